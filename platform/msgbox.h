@@ -1,0 +1,8 @@
+// Message box service: a modal box with a text, a caption and one OK button.
+#pragma once
+
+struct Window;
+
+// Returns when the user has dismissed it; where no box can be shown, writes
+// "<caption>: <text>" to standard error and returns at once.
+void messageBoxShow(Window* owner, const char* text, const char* caption);
