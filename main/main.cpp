@@ -3,5 +3,5 @@
 
 int main()
 {
-    return 0;
+    return demoMain();
 }

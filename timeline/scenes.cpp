@@ -1,35 +1,185 @@
-// Scene functions (stand-ins until the compositions exist: every scene draws nothing).
-#include "timeline/timeline.h"
+// Scene functions: per timeline entry, the draw and overlay routines, the updater and the extra actions.
+#include "effects/effects.h"
 #include "shell/shell.h"
+#include "timeline/timeline.h"
 
-static void standIn()
+void sceneLogoFadeIn()
 {
-    drawRoutine = emptyRoutine;
-    overlayRoutine = emptyRoutine;
+    drawRoutine = drawLogoFadeIn;
+    animateIntro();
 }
 
-void sceneLogoFadeIn() { standIn(); }
-void sceneLogoStripOne() { standIn(); }
-void sceneLogoStripTwo() { standIn(); }
-void sceneCaptionOne() { standIn(); }
-void sceneCaptionTwo() { standIn(); }
-void sceneTunnelCaptionThree() { standIn(); }
-void sceneTunnelSprite() { standIn(); }
-void sceneTunnelPanelOne() { standIn(); }
-void sceneTunnelPlain() { standIn(); }
-void sceneTunnelPanelTwo() { standIn(); }
-void sceneTunnelPanelThree() { standIn(); }
-void sceneTunnelBright() { standIn(); }
-void scenePlaneCaptionFour() { standIn(); }
-void scenePlaneCaptionFive() { standIn(); }
-void scenePlaneCaptionSix() { standIn(); }
-void scenePlaneCaptionSeven() { standIn(); }
-void scenePlaneCaptionEight() { standIn(); }
-void scenePlaneLogo() { standIn(); }
-void scenePlaneCaptionNine() { standIn(); }
-void scenePlaneGreetingsOne() { standIn(); }
-void scenePlaneGreetingsTwo() { standIn(); }
-void sceneTunnelCaptionTen() { standIn(); }
-void sceneTunnelCaptionEleven() { standIn(); }
-void sceneTunnelCaptionTwelve() { standIn(); }
-void sceneDecay() { standIn(); }
+void sceneLogoStripOne()
+{
+    drawRoutine = drawLogoStripOne;
+    animateIntro();
+}
+
+void sceneLogoStripTwo()
+{
+    drawRoutine = drawLogoStripTwo;
+    animateIntroFast();
+}
+
+void sceneCaptionOne()
+{
+    drawRoutine = drawCaptionOne;
+    animateObjects();
+}
+
+void sceneCaptionTwo()
+{
+    drawRoutine = drawCaptionTwo;
+    animateObjectsSlide();
+}
+
+void sceneTunnelCaptionThree()
+{
+    drawRoutine = drawTunnelCaptionThree;
+    overlayRoutine = emptyRoutine;
+    // The tunnel shape is asked for once: later frames of the entry keep the built object.
+    if (captionThreeOnce == 0) {
+        captionThreeOnce = 1;
+        objectSetupState = 2;
+    }
+    animateObjects();
+}
+
+void sceneTunnelSprite()
+{
+    drawRoutine = drawTunnelObjects;
+    overlayRoutine = overlaySpriteOne;
+    animateObjects();
+}
+
+void sceneTunnelPanelOne()
+{
+    drawRoutine = drawTunnelPanelOne;
+    overlayRoutine = clearScreenBand;
+    animateObjectsSlow();
+}
+
+void sceneTunnelPlain()
+{
+    drawRoutine = drawTunnelPlain;
+    overlayRoutine = emptyRoutine;
+    animateObjectsSlow();
+}
+
+void sceneTunnelPanelTwo()
+{
+    drawRoutine = drawTunnelPanelTwo;
+    overlayRoutine = emptyRoutine;
+    animateObjectsSlow();
+}
+
+void sceneTunnelPanelThree()
+{
+    drawRoutine = drawTunnelPanelThree;
+    overlayRoutine = emptyRoutine;
+    animateObjectsSlow();
+}
+
+void sceneTunnelBright()
+{
+    drawRoutine = drawTunnelBright;
+    overlayRoutine = emptyRoutine;
+    animateObjectsSlowSlide();
+}
+
+void scenePlaneCaptionFour()
+{
+    drawRoutine = drawPlaneCaptionFour;
+    overlayRoutine = emptyRoutine;
+    if (planeSetupOnce == 0) {
+        planeSetupOnce = 1;
+        runSpikeSetup(kPlaneSetup);
+    }
+    animateObjectsSlow();
+}
+
+void scenePlaneCaptionFive()
+{
+    drawRoutine = drawPlaneCaptionFive;
+    overlayRoutine = emptyRoutine;
+    animateObjectsSlow();
+}
+
+void scenePlaneCaptionSix()
+{
+    drawRoutine = drawPlaneCaptionSix;
+    overlayRoutine = emptyRoutine;
+    animateObjectsSlow();
+}
+
+void scenePlaneCaptionSeven()
+{
+    drawRoutine = drawPlaneCaptionSeven;
+    overlayRoutine = emptyRoutine;
+    animateObjectsSlow();
+}
+
+void scenePlaneCaptionEight()
+{
+    drawRoutine = drawPlaneCaptionEight;
+    overlayRoutine = emptyRoutine;
+    animateObjects();
+}
+
+void scenePlaneLogo()
+{
+    drawRoutine = drawPlaneLogo;
+    overlayRoutine = emptyRoutine;
+    animateObjects();
+}
+
+void scenePlaneCaptionNine()
+{
+    drawRoutine = drawPlaneCaptionNine;
+    overlayRoutine = emptyRoutine;
+    animateObjects();
+}
+
+void scenePlaneGreetingsOne()
+{
+    drawRoutine = drawPlaneGreetingsOne;
+    overlayRoutine = overlaySpriteTwo;
+    animateObjects();
+}
+
+void scenePlaneGreetingsTwo()
+{
+    drawRoutine = drawPlaneGreetingsTwo;
+    overlayRoutine = overlaySpriteThree;
+    animateObjects();
+}
+
+void sceneTunnelCaptionTen()
+{
+    drawRoutine = drawTunnelCaptionTen;
+    overlayRoutine = emptyRoutine;
+    deformRate = 300.0;
+    animateObjects();
+    requestPalette(2);  // green-grey; carried out once, at the start of the next frame
+}
+
+void sceneTunnelCaptionEleven()
+{
+    drawRoutine = drawTunnelCaptionEleven;
+    overlayRoutine = emptyRoutine;
+    animateObjects();
+}
+
+void sceneTunnelCaptionTwelve()
+{
+    drawRoutine = drawTunnelCaptionTwelve;
+    overlayRoutine = emptyRoutine;
+    requestPalette(4);  // violet
+    animateObjects();
+}
+
+void sceneDecay()
+{
+    // No updater: nothing moves while the last picture dies away.
+    drawRoutine = drawDecay;
+}

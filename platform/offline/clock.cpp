@@ -1,9 +1,12 @@
 // The offline backend's virtual millisecond clock, stepped by the backend per rendered frame.
 #include "platform/clock.h"
 
-uint32_t offlineClockNow = 0;  // ms; advanced by the offline backend's frame control
+#include "platform/offline/internal.h"
+
+uint32_t offlineClockNow = 0;  // ms; set by the frame control in offline.cpp
 
 uint32_t clockMilliseconds()
 {
+    ++offlineCounters.clockReads;
     return offlineClockNow;
 }

@@ -1,0 +1,125 @@
+// Benchmarks of the 3D renderers, each also reported as a multiple of a 256,000-byte memcpy.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "effects/effects.h"
+#include "engine3d/engine3d.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The picture copy every ratio is taken against: one memcpy of the 256,000-byte picture.
+std::vector<uint8_t> copySource(kPictureBytes, 7);
+std::vector<uint8_t> copyTarget(kPictureBytes, 0);
+
+void copyPicture() {
+    std::memcpy(copyTarget.data(), copySource.data(), kPictureBytes);
+    benchmark::DoNotOptimize(copyTarget.data());
+    benchmark::ClobberMemory();
+}
+
+// Nanoseconds of one picture copy, the best of several batches, measured once per run.
+double pictureCopyNanoseconds() {
+    static const double nanoseconds = [] {
+        double best = 1e30;
+        for (int batch = 0; batch < 15; ++batch) {
+            const auto start = Clock::now();
+            for (int i = 0; i < 200; ++i) copyPicture();
+            const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
+            best = std::min(best, elapsed.count() / 200);
+        }
+        return best;
+    }();
+    return nanoseconds;
+}
+
+void BM_memcpy256000(benchmark::State& state) {
+    for (auto _ : state) copyPicture();
+    state.SetBytesProcessed(state.iterations() * kPictureBytes);
+}
+BENCHMARK(BM_memcpy256000);
+
+enum class Setup { Start, Tunnel, Plane };
+
+// Params3D as the show holds it for each set-up, with the object rebuilt and the angles at a
+// few seconds into a scene so that the strands are bent.
+void prepareEngine(Setup setup) {
+    static bool started = false;
+    if (!started) {
+        allocateWorkBuffers();
+        initLineTables();
+        buildSplineBasis();
+        started = true;
+    }
+    std::memset(workBuffer, 0, kWorkBufferBytes);
+    params3D = Params3D{};
+    Params3D& p = params3D;
+    if (setup != Setup::Start) {
+        const bool tunnel = setup == Setup::Tunnel;
+        p.spikeCount = tunnel ? 8 : 6;
+        p.ringPointCount = tunnel ? 3 : 8;
+        p.lineColour = 255;
+        p.screenCentreY = 180.0;
+        p.screenCentreX = tunnel ? 200.0 : 320.0;
+        p.innerRingRadius = tunnel ? 20.0 : 50.0;
+        p.outerRingRadius = 5.0;
+        p.innerRingDistance = tunnel ? 20.0 : 50.0;
+        p.outerRingDistance = tunnel ? 30.0 : 90.0;
+        p.tipDistance = tunnel ? 60.0 : 160.0;
+        p.guideDistance = tunnel ? 100.0 : 300.0;
+        p.shadeKnee = 50.0;
+        p.shadeKneeSlope = 1.0;
+        p.depthOffset = 50.0;
+        p.nearLimit = -80.0;
+        p.splineStep = tunnel ? 5 : 20;
+    }
+    buildSpikeObject();
+    splineTension = splineContinuity = splineBias = 0.0;
+    objectAngle = 360.0 * 50;
+    innerRingRotation = {-200.0 * 50, -200.0 * 50, 0.0};
+    outerRingRotation = {-200.0 * 50, -200.0 * 50, 0.0};
+    tipRotation = {-200.0 * 50, -255.0 * 50, 0.0};
+    guideRotation = {-200.0 * 50, -255.0 * 50, 0.0};
+}
+
+// Times `render` and adds the counter x_memcpy: its time per call over one picture copy's.
+void runRenderer(benchmark::State& state, Setup setup, void (*render)()) {
+    prepareEngine(setup);
+    const double copy = pictureCopyNanoseconds();
+    double total = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        render();
+        const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
+        total += elapsed.count();
+        benchmark::DoNotOptimize(workBuffer);
+        benchmark::ClobberMemory();
+    }
+    state.counters["x_memcpy"] = total / static_cast<double>(state.iterations()) / copy;
+}
+
+void BM_drawTentaclesShaded_start(benchmark::State& s) { runRenderer(s, Setup::Start, drawTentaclesShaded); }
+void BM_drawTentaclesShaded_tunnel(benchmark::State& s) { runRenderer(s, Setup::Tunnel, drawTentaclesShaded); }
+void BM_drawTentaclesShaded_plane(benchmark::State& s) { runRenderer(s, Setup::Plane, drawTentaclesShaded); }
+void BM_drawTentaclesFlat_start(benchmark::State& s) { runRenderer(s, Setup::Start, drawTentaclesFlat); }
+void BM_drawTentaclesFlat_tunnel(benchmark::State& s) { runRenderer(s, Setup::Tunnel, drawTentaclesFlat); }
+void BM_drawTentaclesFlat_plane(benchmark::State& s) { runRenderer(s, Setup::Plane, drawTentaclesFlat); }
+void BM_drawSpikeObject_start(benchmark::State& s) { runRenderer(s, Setup::Start, drawSpikeObject); }
+void BM_drawSpikeObject_tunnel(benchmark::State& s) { runRenderer(s, Setup::Tunnel, drawSpikeObject); }
+void BM_drawSpikeObject_plane(benchmark::State& s) { runRenderer(s, Setup::Plane, drawSpikeObject); }
+BENCHMARK(BM_drawTentaclesShaded_start);
+BENCHMARK(BM_drawTentaclesShaded_tunnel);
+BENCHMARK(BM_drawTentaclesShaded_plane);
+BENCHMARK(BM_drawTentaclesFlat_start);
+BENCHMARK(BM_drawTentaclesFlat_tunnel);
+BENCHMARK(BM_drawTentaclesFlat_plane);
+BENCHMARK(BM_drawSpikeObject_start);
+BENCHMARK(BM_drawSpikeObject_tunnel);
+BENCHMARK(BM_drawSpikeObject_plane);
+
+}  // namespace

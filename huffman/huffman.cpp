@@ -1,0 +1,525 @@
+// The Huffman codec: tree, heap, encoder with its bit writer, block validation and the table decoder.
+#include "huffman/huffman.h"
+
+#include "shell/debug.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <utility>
+
+namespace {
+
+// The codec's fatal path: one line on the given stream, flushed, then exit code 1.
+[[noreturn]] void codecFatal(std::ostream& stream, const std::string& message)
+{
+    stream << message << '\n';
+    stream.flush();
+    std::exit(1);
+}
+
+[[noreturn]] void outOfMemory()
+{
+    codecFatal(std::cout, "Out of memory!");
+}
+
+TreeNode* newNode(std::uint8_t symbol, TreeNode* parent)
+{
+    TreeNode* node = new (std::nothrow) TreeNode{symbol, parent, nullptr, nullptr};
+    if (node == nullptr) {
+        outOfMemory();
+    }
+    return node;
+}
+
+std::unique_ptr<HuffmanTree> newTree()
+{
+    HuffmanTree* tree = new (std::nothrow) HuffmanTree;
+    if (tree == nullptr) {
+        outOfMemory();
+    }
+    return std::unique_ptr<HuffmanTree>(tree);
+}
+
+// A zeroed byte buffer: every stream and every decoded result starts fully defined.
+std::unique_ptr<std::uint8_t[]> newBytes(std::size_t size)
+{
+    std::uint8_t* bytes = new (std::nothrow) std::uint8_t[size]();
+    if (bytes == nullptr) {
+        outOfMemory();
+    }
+    return std::unique_ptr<std::uint8_t[]>(bytes);
+}
+
+std::uint32_t readLe32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::uint64_t readLe64(const std::uint8_t* p)
+{
+    return std::uint64_t(readLe32(p)) | std::uint64_t(readLe32(p + 4)) << 32;
+}
+
+// One entry of the decoding table: the code whose bits, first bit lowest, start the table index.
+struct LookupEntry {
+    std::uint8_t symbol;  // byte value of the code
+    std::uint8_t length;  // code length in bits, 1..kLookupBits; 0 = longer code or none, walk the tree
+};
+
+} // namespace
+
+// ---- Code tree ----
+
+HuffmanTree::HuffmanTree() : root_(newNode(0, nullptr)), cursor_(root_) {}
+
+HuffmanTree::~HuffmanTree()
+{
+    // Post-order through the parent links: no recursion, however deep a chain of added children is.
+    TreeNode* node = root_;
+    while (node != nullptr) {
+        if (node->child0 != nullptr) {
+            node = node->child0;
+        } else if (node->child1 != nullptr) {
+            node = node->child1;
+        } else {
+            TreeNode* parent = node->parent;
+            if (parent != nullptr) {
+                (parent->child0 == node ? parent->child0 : parent->child1) = nullptr;
+            }
+            delete node;
+            node = parent;
+        }
+    }
+}
+
+void HuffmanTree::setSymbol(std::uint8_t s)
+{
+    cursor_->symbol = s;
+}
+
+std::uint8_t HuffmanTree::symbol() const
+{
+    return cursor_->symbol;
+}
+
+bool HuffmanTree::toChild0()
+{
+    if (cursor_->child0 == nullptr) {
+        return false;
+    }
+    cursor_ = cursor_->child0;
+    return true;
+}
+
+bool HuffmanTree::toChild1()
+{
+    if (cursor_->child1 == nullptr) {
+        return false;
+    }
+    cursor_ = cursor_->child1;
+    return true;
+}
+
+bool HuffmanTree::toParent()
+{
+    if (cursor_->parent == nullptr) {
+        return false;
+    }
+    cursor_ = cursor_->parent;
+    return true;
+}
+
+void HuffmanTree::toRoot()
+{
+    cursor_ = root_;
+}
+
+bool HuffmanTree::isLeaf() const
+{
+    return cursor_->child0 == nullptr && cursor_->child1 == nullptr;
+}
+
+void HuffmanTree::addChild0(std::uint8_t s)
+{
+    TreeNode* node = newNode(s, cursor_);
+    node->child0 = cursor_->child0;
+    if (node->child0 != nullptr) {
+        node->child0->parent = node;
+    }
+    cursor_->child0 = node;
+}
+
+void HuffmanTree::addChild1(std::uint8_t s)
+{
+    TreeNode* node = newNode(s, cursor_);
+    node->child1 = cursor_->child1;
+    if (node->child1 != nullptr) {
+        node->child1->parent = node;
+    }
+    cursor_->child1 = node;
+}
+
+void HuffmanTree::merge(HuffmanTree& other)
+{
+    QO_ASSERT(&other != this);
+    // Both nodes exist before anything is relinked, so a failed allocation leaves both trees whole.
+    TreeNode* newRoot = newNode(0, nullptr);
+    TreeNode* taken = newNode(other.root_->symbol, newRoot);
+    taken->child0 = other.root_->child0;
+    taken->child1 = other.root_->child1;
+    if (taken->child0 != nullptr) {
+        taken->child0->parent = taken;
+    }
+    if (taken->child1 != nullptr) {
+        taken->child1->parent = taken;
+    }
+    other.root_->child0 = nullptr;
+    other.root_->child1 = nullptr;
+    other.cursor_ = other.root_;
+    newRoot->child0 = root_;
+    newRoot->child1 = taken;
+    root_->parent = newRoot;
+    root_ = newRoot;
+}
+
+// ---- Min-heap ----
+
+std::ostream& operator<<(std::ostream& out, const HeapEntry& entry)
+{
+    return out << "Number : " << entry.weight << "     Character : " << static_cast<const void*>(entry.tree);
+}
+
+MinHeap::MinHeap() : entries_(new (std::nothrow) HeapEntry[kHeapCapacity]), count_(0)
+{
+    if (entries_ == nullptr) {
+        outOfMemory();
+    }
+}
+
+void MinHeap::push(const HeapEntry& entry)
+{
+    if (count_ == kHeapCapacity) {
+        codecFatal(std::cerr, "Heap overflow!");
+    }
+    int i = count_++;
+    entries_[i] = entry;
+    while (i > 0) {
+        int parent = ((i + 1) >> 1) - 1;
+        if (!(entries_[i] < entries_[parent])) {
+            break;
+        }
+        std::swap(entries_[i], entries_[parent]);
+        i = parent;
+    }
+}
+
+HeapEntry MinHeap::pop()
+{
+    QO_ASSERT(count_ > 0);
+    HeapEntry result = entries_[0];
+    entries_[0] = entries_[--count_];
+    int i = 0;
+    for (;;) {
+        int candidate = i;
+        int left = 2 * i + 1;
+        int right = 2 * i + 2;
+        if (left < count_ && entries_[left] < entries_[candidate]) {
+            candidate = left;
+        }
+        if (right < count_ && entries_[right] < entries_[candidate]) {
+            candidate = right;
+        }
+        if (candidate == i) {
+            break;
+        }
+        std::swap(entries_[i], entries_[candidate]);
+        i = candidate;
+    }
+    return result;
+}
+
+// ---- Codec ----
+
+HuffmanCodec::HuffmanCodec()
+    : symbolCount_(0), codes_{}, lengths_{}, encodedLength_(0), counts_{}, bitAccumulator_(0), bitCount_(0),
+      walkDepth_(0), walkCode_(0)
+{
+}
+
+void HuffmanCodec::encode(const std::uint8_t* data, std::int64_t n)
+{
+    if (n <= 0) {
+        codecFatal(std::cout, "Hmmm... no data!");
+    }
+    // symbolCount is signed 32-bit; a larger input could not be described by its block.
+    if (n > INT32_MAX) {
+        codecFatal(std::cout, "Too much data! " + std::to_string(n) + " bytes, at most 2147483647");
+    }
+    encodedLength_ = 0;
+    symbolCount_ = std::int32_t(n);
+    std::memset(counts_, 0, sizeof counts_);
+    std::memset(codes_, 0, sizeof codes_);
+    for (std::int64_t i = 0; i < n; ++i) {
+        ++counts_[data[i]];
+    }
+
+    // The leaves own their trees; merge empties all but the one that becomes the code tree.
+    std::unique_ptr<HuffmanTree> leaves[kSymbolValues];
+    int k = 0;
+    for (int s = 0; s < kSymbolValues; ++s) {
+        if (counts_[s] != 0) {
+            leaves[s] = newTree();
+            leaves[s]->setSymbol(std::uint8_t(s));
+            heap_.push(HeapEntry{counts_[s], leaves[s].get()});
+            ++k;
+        }
+    }
+    std::cout << "Different characters found : " << k << '\n';
+    for (int left = k; left != 1; --left) {
+        HeapEntry a = heap_.pop();
+        HeapEntry b = heap_.pop();
+        a.tree->merge(*b.tree);
+        heap_.push(HeapEntry{a.weight + b.weight, a.tree});
+    }
+    HuffmanTree* last = heap_.pop().tree;
+    for (auto& leaf : leaves) {
+        if (leaf.get() == last) {
+            tree_ = std::move(leaf);
+        }
+    }
+    tree_->toRoot();
+    // A lone value would sit at depth 0 with an empty code; hung under child 0 it gets code 0 of 1 bit.
+    if (k == 1) {
+        tree_->addChild0(tree_->symbol());
+    }
+
+    std::memset(lengths_, 0, sizeof lengths_);
+    walkDepth_ = 0;
+    walkCode_ = 0;
+    assignCodes();
+
+    // Huffman codes are never longer on average than 8 bits, so the stream fits in n bytes.
+    std::uint64_t total = 0;
+    for (int s = 0; s < kSymbolValues; ++s) {
+        total += std::uint64_t(lengths_[s]) * counts_[s];
+    }
+    std::uint64_t streamBytes = (total + 7) >> 3;
+    QO_ASSERT(streamBytes <= std::uint64_t(n));
+    buffer_ = newBytes(std::size_t(streamBytes) + kStreamPadding);
+
+    bitAccumulator_ = 0;
+    bitCount_ = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        putBits(codes_[data[i]], lengths_[data[i]]);
+    }
+    putBits(0, 7);
+    QO_ASSERT(std::uint64_t(encodedLength_) == streamBytes);
+}
+
+void HuffmanCodec::assignCodes()
+{
+    if (tree_->toChild0()) {
+        ++walkDepth_;
+        walkCode_ = walkCode_ << 1;
+        assignCodes();
+        tree_->toParent();
+        --walkDepth_;
+        walkCode_ >>= 1;
+    }
+    if (tree_->toChild1()) {
+        ++walkDepth_;
+        walkCode_ = walkCode_ << 1 | 1;
+        assignCodes();
+        tree_->toParent();
+        --walkDepth_;
+        walkCode_ >>= 1;
+    }
+    if (tree_->isLeaf()) {
+        if (walkDepth_ > kMaxCodeLength) {
+            codecFatal(std::cout, "BIT overflow!" + std::to_string(walkDepth_));
+        }
+        codes_[tree_->symbol()] = walkCode_;
+        lengths_[tree_->symbol()] = std::uint8_t(walkDepth_);
+    }
+}
+
+void HuffmanCodec::putBit(unsigned bit)
+{
+    bitAccumulator_ = std::uint8_t(bitAccumulator_ >> 1 | bit << 7);
+    if (++bitCount_ == 8) {
+        buffer_[encodedLength_++] = bitAccumulator_;
+        bitCount_ = 0;
+    }
+}
+
+void HuffmanCodec::putBits(std::uint32_t value, int n)
+{
+    for (int j = n - 1; j >= 0; --j) {
+        putBit((value >> j) & 1);
+    }
+}
+
+std::string HuffmanCodec::validateBlock(const std::uint8_t* block, int blockSize)
+{
+    if (blockSize < kBlockHeaderSize) {
+        return "Block too short! " + std::to_string(blockSize) + " bytes, at least 1284";
+    }
+    std::int32_t count = std::int32_t(readLe32(block));
+    if (count < 0) {
+        return "Bad symbol count! " + std::to_string(count);
+    }
+    const std::uint8_t* lengths = block + kBlockLengthsOffset;
+    std::uint32_t codes[kSymbolValues];
+    for (int s = 0; s < kSymbolValues; ++s) {
+        codes[s] = readLe32(block + kBlockCodesOffset + 4 * s);
+        if (lengths[s] > kMaxCodeLength) {
+            return "Bad code length! byte " + std::to_string(s) + " has " + std::to_string(lengths[s]) + " bits";
+        }
+        if (std::uint64_t(codes[s]) >> lengths[s] != 0) {
+            return "Bad code! byte " + std::to_string(s) + " has bits set above its " + std::to_string(lengths[s]) +
+                   " bits";
+        }
+    }
+    // Prefix-free: no code starts another one of the same or greater length (equal codes included).
+    for (int s = 0; s < kSymbolValues; ++s) {
+        for (int t = s + 1; t < kSymbolValues && lengths[s] != 0; ++t) {
+            if (lengths[t] == 0) {
+                continue;
+            }
+            bool sFirst = lengths[s] <= lengths[t];
+            int shorter = sFirst ? s : t;
+            int longer = sFirst ? t : s;
+            if (codes[longer] >> (lengths[longer] - lengths[shorter]) == codes[shorter]) {
+                return "Codes not prefix-free! byte " + std::to_string(s) + " and byte " + std::to_string(t);
+            }
+        }
+    }
+    // Every code has at least one bit: a shorter stream cannot hold the count, and decode never
+    // allocates more than eight result bytes per stream byte.
+    std::int64_t streamBytes = blockSize - kBlockHeaderSize;
+    if (count > 8 * streamBytes) {
+        return "Stream too short! " + std::to_string(streamBytes) + " bytes cannot hold " + std::to_string(count) +
+               " symbols";
+    }
+    return "";
+}
+
+void HuffmanCodec::loadEncoded(const std::uint8_t* block, int blockSize)
+{
+    std::string message = validateBlock(block, blockSize);
+    if (!message.empty()) {
+        codecFatal(std::cout, message);
+    }
+    symbolCount_ = std::int32_t(readLe32(block));
+    for (int s = 0; s < kSymbolValues; ++s) {
+        codes_[s] = readLe32(block + kBlockCodesOffset + 4 * s);
+        lengths_[s] = block[kBlockLengthsOffset + s];
+    }
+    encodedLength_ = blockSize - kBlockHeaderSize;
+    buffer_ = newBytes(std::size_t(encodedLength_) + kStreamPadding);
+    std::memcpy(buffer_.get(), block + kBlockHeaderSize, std::size_t(encodedLength_));
+}
+
+std::unique_ptr<std::uint8_t[]> HuffmanCodec::decode()
+{
+    std::unique_ptr<std::uint8_t[]> result;
+    std::string message = tryDecode(result);
+    if (!message.empty()) {
+        codecFatal(std::cout, message);
+    }
+    return result;
+}
+
+std::string HuffmanCodec::tryDecode(std::unique_ptr<std::uint8_t[]>& out)
+{
+    out.reset();
+    tree_ = newTree();
+    LookupEntry table[kLookupSize] = {};
+    for (int s = 0; s < kSymbolValues; ++s) {
+        int length = lengths_[s];
+        std::uint32_t code = codes_[s];
+        if (length == 0) {
+            continue;
+        }
+        if (length <= kLookupBits) {
+            std::uint32_t reversed = 0;
+            for (int j = 0; j < length; ++j) {
+                reversed |= ((code >> j) & 1) << (length - 1 - j);
+            }
+            for (std::uint32_t index = reversed; index < std::uint32_t(kLookupSize); index += 1u << length) {
+                table[index] = LookupEntry{std::uint8_t(s), std::uint8_t(length)};
+            }
+        } else {
+            tree_->toRoot();
+            for (int j = length - 1; j >= 0; --j) {
+                if ((code >> j) & 1) {
+                    if (!tree_->toChild1()) {
+                        tree_->addChild1(0);
+                        tree_->toChild1();
+                    }
+                } else if (!tree_->toChild0()) {
+                    tree_->addChild0(0);
+                    tree_->toChild0();
+                }
+            }
+            tree_->setSymbol(std::uint8_t(s));
+        }
+    }
+    tree_->toRoot();
+
+    std::unique_ptr<std::uint8_t[]> result = newBytes(std::size_t(symbolCount_));
+    std::uint8_t* output = result.get();
+    const std::uint8_t* stream = buffer_.get();
+    const std::int32_t streamLength = encodedLength_;
+    const std::uint64_t endBit = std::uint64_t(streamLength) * 8;
+    const std::int32_t wanted = symbolCount_;
+    std::uint64_t bitPos = 0;  // stream bit of the next code, bit b of byte p being p x 8 + b
+    std::int32_t i = 0;        // bytes decoded
+    // The stream is followed by kStreamPadding zero bytes: the 8-byte look-ahead from any byte of the
+    // stream, and a tree walk of at most kMaxCodeLength bits from there, read nothing outside it.
+    while (i < wanted && bitPos < endBit) {
+        // After the shift the window holds at least 57 stream bits: room for five table codes. Near
+        // the end of the stream or of the output only one is taken, and the end checks follow it.
+        std::uint64_t window = readLe64(stream + (bitPos >> 3)) >> (bitPos & 7);
+        int run = (bitPos >> 3) + 8 <= std::uint64_t(streamLength) && wanted - i >= 5 ? 5 : 1;
+        int taken = 0;
+        for (; taken < run; ++taken) {
+            LookupEntry entry = table[window & (kLookupSize - 1)];
+            if (entry.length == 0) {
+                break;
+            }
+            output[i++] = entry.symbol;
+            window >>= entry.length;
+            bitPos += entry.length;
+        }
+        if (taken == run) {
+            continue;
+        }
+        // Longer than kLookupBits, or no code at all: walk the decoding tree from the root.
+        tree_->toRoot();
+        do {
+            unsigned b = (stream[bitPos >> 3] >> (bitPos & 7)) & 1;
+            if (!(b != 0 ? tree_->toChild1() : tree_->toChild0())) {
+                if (bitPos >= endBit) {
+                    return "Stream too short! " + std::to_string(i) + " of " + std::to_string(wanted) +
+                           " bytes decoded";
+                }
+                return "Bad stream! no code at bit " + std::to_string(bitPos);
+            }
+            ++bitPos;
+        } while (!tree_->isLeaf());
+        output[i++] = tree_->symbol();
+    }
+    // A last code that needed bits past the end was read from the padding: it is not in the stream.
+    if (bitPos > endBit) {
+        --i;
+    }
+    if (i < wanted) {
+        return "Stream too short! " + std::to_string(i) + " of " + std::to_string(wanted) + " bytes decoded";
+    }
+    tree_->toRoot();
+    out = std::move(result);
+    return "";
+}

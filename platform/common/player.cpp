@@ -1,0 +1,275 @@
+// The shared module player: loading through libopenmpt, tick-sized rendering, position stamps and their look-up.
+#include "platform/common/player.h"
+
+#include <libopenmpt/libopenmpt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// One remembered position: from frame `frame` of the stream on, the song is at (order, pattern, row).
+struct PlayerStamp {
+    uint64_t frame;    // frames since the module started
+    uint32_t order;    // order position
+    uint32_t pattern;  // pattern number at that position
+    uint32_t row;      // row within the pattern
+};
+
+struct MusicModule {
+    openmpt_module* module;  // libopenmpt's loaded module
+};
+
+constexpr double kEndSlackSeconds = 0.0005;  // a tick starting this close to the song's length starts past its end
+constexpr size_t kLogCapacity = 4096;  // bytes of libopenmpt's messages kept (the rest is dropped)
+
+static char loadLog[kLogCapacity] = {};   // libopenmpt's messages for the last load, NUL-terminated
+static size_t loadLogLength = 0;          // bytes used in loadLog
+
+static MusicModule* playing = nullptr;    // the module playing, or null
+static MusicPlayHandle playingHandle = 0;  // its handle; 0 while nothing plays
+static MusicPlayHandle lastHandle = 0;     // the handle given out last (handles are never 0)
+static bool playingLoops = false;          // it repeats for ever
+static bool finished = false;              // the playing module has ended (loop off)
+static double songSeconds = 0;             // length of one pass of the playing module, s
+static uint64_t rendered = 0;              // frames rendered since it started
+static uint32_t tickLeft = 0;              // frames left of the tick being rendered; 0: the next frame starts a tick
+static PlayerStamp stamps[kPlayerStampCapacity];  // ring of position changes, oldest first from stampFirst
+static uint32_t stampFirst = 0;            // index of the oldest stamp
+static uint32_t stampCount = 0;            // stamps held
+static int16_t chunk[kPlayerChunkFrames * kMusicChannels];  // one render step's samples
+
+// libopenmpt's log goes to loadLog, one message per line, never to the terminal.
+static void captureLog(const char* message, void* /*user*/)
+{
+    if (message == nullptr) {
+        return;
+    }
+    const size_t length = std::strlen(message);
+    if (loadLogLength + length + 2 > kLogCapacity) {
+        return;
+    }
+    std::memcpy(loadLog + loadLogLength, message, length);
+    loadLogLength += length;
+    loadLog[loadLogLength++] = '\n';
+    loadLog[loadLogLength] = '\0';
+}
+
+static void clearLog()
+{
+    loadLogLength = 0;
+    loadLog[0] = '\0';
+}
+
+const char* playerLoadLog()
+{
+    return loadLog;
+}
+
+// The whole file, or false when it is missing, unreadable, empty or too large.
+static bool readFile(const char* fileName, std::vector<uint8_t>* bytes)
+{
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool good = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = good ? std::ftell(file) : -1;
+    good = good && size > 0 && static_cast<uint64_t>(size) <= kPlayerMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    if (good) {
+        bytes->resize(static_cast<size_t>(size));
+        good = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+    }
+    std::fclose(file);
+    return good;
+}
+
+MusicModule* playerLoad(const char* fileName)
+{
+    clearLog();
+    std::vector<uint8_t> bytes;
+    if (fileName == nullptr || !readFile(fileName, &bytes)) {
+        return nullptr;
+    }
+    int error = 0;
+    const char* errorMessage = nullptr;
+    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), captureLog, nullptr,
+                                                                openmpt_error_func_store, nullptr, &error,
+                                                                &errorMessage, nullptr);
+    if (errorMessage != nullptr) {
+        captureLog(errorMessage, nullptr);
+        openmpt_free_string(errorMessage);
+    }
+    if (module == nullptr) {
+        return nullptr;
+    }
+    // A damaged module that still loads says what it repaired here.
+    const char* warnings = openmpt_module_get_metadata(module, "warnings");
+    if (warnings != nullptr) {
+        if (warnings[0] != '\0') {
+            captureLog(warnings, nullptr);
+        }
+        openmpt_free_string(warnings);
+    }
+    return new MusicModule{module};
+}
+
+void playerFree(MusicModule* module)
+{
+    if (module == nullptr) {
+        return;
+    }
+    if (module == playing) {
+        playerStop(playingHandle);
+    }
+    openmpt_module_destroy(module->module);
+    delete module;
+}
+
+// Appends a stamp when the position differs from the newest one.
+static void stampPosition(uint64_t frame)
+{
+    openmpt_module* module = playing->module;
+    const PlayerStamp stamp{frame, static_cast<uint32_t>(openmpt_module_get_current_order(module)),
+                            static_cast<uint32_t>(openmpt_module_get_current_pattern(module)),
+                            static_cast<uint32_t>(openmpt_module_get_current_row(module))};
+    if (stampCount > 0) {
+        const PlayerStamp& newest = stamps[(stampFirst + stampCount - 1) % kPlayerStampCapacity];
+        if (newest.order == stamp.order && newest.pattern == stamp.pattern && newest.row == stamp.row) {
+            return;
+        }
+    }
+    if (stampCount == kPlayerStampCapacity) {
+        stampFirst = (stampFirst + 1) % kPlayerStampCapacity;
+        --stampCount;
+    }
+    stamps[(stampFirst + stampCount) % kPlayerStampCapacity] = stamp;
+    ++stampCount;
+}
+
+MusicPlayHandle playerStart(MusicModule* module, bool loop)
+{
+    if (module == nullptr) {
+        return 0;
+    }
+    playing = module;
+    playingLoops = loop;
+    openmpt_module_set_repeat_count(module->module, loop ? -1 : 0);
+    openmpt_module_set_position_order_row(module->module, 0, 0);
+    songSeconds = openmpt_module_get_duration_seconds(module->module);
+    finished = false;
+    rendered = 0;
+    tickLeft = 0;
+    stampFirst = 0;
+    stampCount = 0;
+    stampPosition(0);  // the start, until the first tick says otherwise
+    lastHandle = lastHandle == UINT32_MAX ? 1 : lastHandle + 1;
+    playingHandle = lastHandle;
+    return playingHandle;
+}
+
+void playerStop(MusicPlayHandle handle)
+{
+    if (handle == 0 || handle != playingHandle) {
+        return;
+    }
+    playing = nullptr;
+    playingHandle = 0;
+    finished = false;
+    rendered = 0;
+    tickLeft = 0;
+    stampCount = 0;
+}
+
+bool playerIsPlaying(MusicPlayHandle handle)
+{
+    return handle != 0 && handle == playingHandle;
+}
+
+bool playerActive()
+{
+    return playing != nullptr;
+}
+
+bool playerFinished()
+{
+    return playing != nullptr && finished;
+}
+
+uint64_t playerFramesRendered()
+{
+    return rendered;
+}
+
+// Frames one tick lasts at the module's current tempo: 2.5 s / bpm, truncated, as the XM player counts it.
+static uint32_t tickFrames()
+{
+    const int32_t tempo = openmpt_module_get_current_tempo(playing->module);
+    if (tempo <= 0) {
+        return 1;
+    }
+    const uint64_t frames = static_cast<uint64_t>(kMusicSampleRate) * 5 / (2 * static_cast<uint64_t>(tempo));
+    return frames > 0 ? static_cast<uint32_t>(frames) : 1;
+}
+
+void playerRenderUntil(uint64_t frames, PlayerSink sink)
+{
+    while (playing != nullptr && !finished && rendered < frames) {
+        const uint64_t wanted = frames - rendered;
+        size_t got = 0;
+        uint32_t budget = static_cast<uint32_t>(wanted < kPlayerChunkFrames ? wanted : kPlayerChunkFrames);
+        if (tickLeft == 0) {
+            // The first frame of a tick makes libopenmpt process the tick, so the position and tempo
+            // read right after it belong to the whole tick.
+            got = openmpt_module_read_interleaved_stereo(playing->module, kMusicSampleRate, 1, chunk);
+            if (got == 0) {
+                finished = true;
+                break;
+            }
+            // Without loop, libopenmpt lets the last notes ring out after the end, reporting order 0;
+            // the position stays at the last row played instead.
+            const bool pastEnd = !playingLoops &&
+                                 openmpt_module_get_position_seconds(playing->module) >= songSeconds - kEndSlackSeconds;
+            if (!pastEnd) {
+                stampPosition(rendered);
+            }
+            tickLeft = tickFrames() - 1;
+            --budget;
+        }
+        const uint32_t rest = tickLeft < budget ? tickLeft : budget;
+        if (rest > 0) {
+            const size_t more = openmpt_module_read_interleaved_stereo(playing->module, kMusicSampleRate, rest,
+                                                                       chunk + got * kMusicChannels);
+            got += more;
+            tickLeft -= static_cast<uint32_t>(more);
+            if (more < rest) {
+                finished = true;
+            }
+        }
+        rendered += got;
+        if (sink != nullptr && got > 0) {
+            sink(chunk, static_cast<uint32_t>(got));
+        }
+    }
+}
+
+bool playerPositionHeard(MusicPlayHandle handle, uint64_t framesHeard, MusicPlayStatus* status)
+{
+    if (!playerIsPlaying(handle) || status == nullptr || stampCount == 0) {
+        return false;
+    }
+    // The newest stamp at or before the last heard frame; the oldest when everything heard is older.
+    const uint64_t lastHeard = framesHeard > 0 ? framesHeard - 1 : 0;
+    uint32_t pick = 0;
+    for (uint32_t i = stampCount; i-- > 0;) {
+        if (stamps[(stampFirst + i) % kPlayerStampCapacity].frame <= lastHeard) {
+            pick = i;
+            break;
+        }
+    }
+    const PlayerStamp& stamp = stamps[(stampFirst + pick) % kPlayerStampCapacity];
+    status->position = stamp.order;
+    status->pattern = stamp.pattern;
+    status->row = stamp.row;
+    status->syncValue = 0;
+    return true;
+}

@@ -1,0 +1,39 @@
+// The module player both backends share: libopenmpt rendering in chunks of at most one tick, with position stamps.
+#pragma once
+#include <cstdint>
+
+#include "platform/music.h"
+
+// ---- Output format ----
+constexpr int kMusicSampleRate = 48000;   // frames per second of every rendered stream
+constexpr int kMusicChannels = 2;         // interleaved left, right; int16 samples
+constexpr uint64_t kMusicFramesPerMs = 48;  // kMusicSampleRate / 1000
+constexpr uint32_t kPlayerChunkFrames = 4096;  // most frames one render step hands to the sink (a long tick takes several)
+constexpr uint32_t kPlayerStampCapacity = 2048;  // position changes remembered (the oldest are forgotten)
+constexpr uint64_t kPlayerMaxFileBytes = 64ull << 20;  // larger module files are refused, bytes
+
+// ---- Modules ----
+MusicModule* playerLoad(const char* fileName);  // null: missing, empty, too large, unreadable or refused by libopenmpt
+void playerFree(MusicModule* module);           // null is nothing; a module that plays is stopped first
+const char* playerLoadLog();                    // what libopenmpt said while loading the last file ("" when nothing)
+
+// ---- The playing module (one at a time) ----
+// Starts a module from its beginning; any other module stops. loop: repeat for ever the way the
+// module says (its restart position, or where a jump on its last row leads); else end after one pass.
+MusicPlayHandle playerStart(MusicModule* module, bool loop);  // 0 for a null module
+void playerStop(MusicPlayHandle handle);                       // 0 or a handle no longer playing: nothing
+bool playerIsPlaying(MusicPlayHandle handle);                  // handle is the module playing now (0: never)
+bool playerActive();                                           // a module plays
+bool playerFinished();                                         // the module playing has come to its end (loop off)
+uint64_t playerFramesRendered();                               // frames rendered since the playing module started
+
+// Renders the playing module until `frames` frames have been rendered since its start (or it ends),
+// in chunks of at most one tick and at most kPlayerChunkFrames, each handed to `sink` in order.
+// Every tick's first frame is stamped with the order position, pattern and row it belongs to.
+using PlayerSink = void (*)(const int16_t* samples, uint32_t frames);
+void playerRenderUntil(uint64_t frames, PlayerSink sink);
+
+// Position of the audio heard once `framesHeard` frames of the stream have been heard: the stamp
+// of the last heard frame (the start of the song before anything is heard). A 0 handle, or one no
+// longer playing, leaves the record unchanged and answers false. The sync value is always 0.
+bool playerPositionHeard(MusicPlayHandle handle, uint64_t framesHeard, MusicPlayStatus* status);

@@ -1,0 +1,11 @@
+// The offline message box: collects text and caption instead of showing them.
+#include "platform/msgbox.h"
+
+#include "platform/offline/internal.h"
+
+void messageBoxShow(Window* owner, const char* text, const char* caption)
+{
+    offlineRecord(OfflineCall::messageBoxShow);
+    offlineMessageBoxes.push_back(
+        OfflineMessageBox{text != nullptr ? text : "", caption != nullptr ? caption : "", owner != nullptr});
+}

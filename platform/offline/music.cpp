@@ -1,0 +1,131 @@
+// The offline music layer: the shared player rendered in lockstep with the virtual clock, audio handed to the caller.
+#include "platform/music.h"
+
+#include <algorithm>
+
+#include "platform/common/player.h"
+#include "platform/offline/internal.h"
+
+static bool outputOpen = false;                // musicInit found the (simulated) output
+static uint32_t songStartClock = 0;            // clock when the playing module started, ms
+static uint32_t songPausedMs = 0;              // clock time since then in which the song stood still, ms
+static std::vector<MusicModule*> loadedModules;  // modules loaded and not yet freed, so a reset can free them
+
+void offlineResetMusic()
+{
+    for (MusicModule* module : loadedModules) {
+        playerFree(module);
+    }
+    loadedModules.clear();
+    outputOpen = false;
+    songStartClock = 0;
+    songPausedMs = 0;
+}
+
+void offlineMusicPause(uint32_t ms)
+{
+    songPausedMs += ms;
+}
+
+// Frames of the song that the clock has played: the time since the start, less the pauses, at 48 per ms.
+static uint64_t songClockFrames()
+{
+    const uint32_t elapsed = offlineClockNow - songStartClock;
+    const uint32_t played = elapsed >= songPausedMs ? elapsed - songPausedMs : 0;
+    return played * kMusicFramesPerMs;
+}
+
+static void handToCaller(const int16_t* samples, uint32_t frames)
+{
+    offlineCounters.audioFrames += frames;
+    if (outputOpen && offlineSettings.onAudio) {
+        offlineSettings.onAudio(samples, frames);
+    }
+}
+
+// ---- Set-up and shut-down ----
+
+void musicSetOption(int /*option*/, intptr_t /*value*/)
+{
+    offlineRecord(OfflineCall::musicSetOption);
+}
+
+void musicStartup()
+{
+    offlineRecord(OfflineCall::musicStartup);
+}
+
+bool musicInit()
+{
+    offlineRecord(OfflineCall::musicInit);
+    outputOpen = !offlineSettings.noAudioDevice;
+    return outputOpen;
+}
+
+MusicModule* musicLoadModule(const char* fileName)
+{
+    offlineRecord(OfflineCall::musicLoadModule);
+    MusicModule* module = playerLoad(offlineSettings.moduleFile != nullptr ? offlineSettings.moduleFile : fileName);
+    if (module != nullptr) {
+        loadedModules.push_back(module);
+    }
+    return module;
+}
+
+MusicPlayHandle musicPlayModule(MusicModule* module, bool loop)
+{
+    offlineRecord(OfflineCall::musicPlayModule);
+    const MusicPlayHandle handle = playerStart(module, loop);
+    if (handle != 0) {
+        songStartClock = offlineClockNow;
+        songPausedMs = 0;
+    }
+    return handle;
+}
+
+void musicStopModule(MusicPlayHandle handle)
+{
+    offlineRecord(OfflineCall::musicStopModule);
+    playerStop(handle);
+}
+
+void musicFreeModule(MusicModule* module)
+{
+    offlineRecord(OfflineCall::musicFreeModule);
+    const auto found = std::find(loadedModules.begin(), loadedModules.end(), module);
+    if (found == loadedModules.end()) {
+        return;  // null, or not a module of ours
+    }
+    loadedModules.erase(found);
+    playerFree(module);
+}
+
+void musicClose()
+{
+    offlineRecord(OfflineCall::musicClose);
+    outputOpen = false;
+}
+
+// ---- While running ----
+
+void musicPoll()
+{
+    ++offlineCounters.polls;
+    if (!playerActive()) {
+        return;
+    }
+    playerRenderUntil(songClockFrames() + offlineSettings.audioLeadMs * kMusicFramesPerMs, handToCaller);
+}
+
+bool musicGetPlayStatus(MusicPlayHandle handle, MusicPlayStatus* status)
+{
+    ++offlineCounters.statusReads;
+    const uint64_t heard = std::min(playerFramesRendered(), songClockFrames());
+    if (!playerPositionHeard(handle, heard, status)) {
+        return false;
+    }
+    if (offlineSettings.songScript) {
+        offlineSettings.songScript(offlineFrame, status);
+    }
+    return true;
+}

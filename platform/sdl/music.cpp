@@ -1,0 +1,149 @@
+// The SDL music layer: the shared player mixed in musicPoll on the main thread and queued to SDL's audio device.
+#include "platform/music.h"
+
+#include <SDL.h>
+
+#include "platform/clock.h"
+#include "platform/common/player.h"
+
+constexpr uint64_t kLeadFrames = 120 * kMusicFramesPerMs;  // how far rendering runs ahead of what is heard
+constexpr int kDeviceBufferFrames = 1024;                  // the device buffer asked for, frames
+
+static SDL_AudioDeviceID audioDevice = 0;  // the open output; 0: none, the music plays silently against the clock
+static uint64_t deviceBufferFrames = 0;    // frames the device holds beyond SDL's queue
+static uint64_t heardFrames = 0;           // the playing stream's heard point, never moving backwards
+static uint64_t silentPending = 0;         // without a device: frames "queued" and not yet due by the clock
+static uint32_t silentLastMs = 0;          // without a device: clock when silentPending was last brought up to date
+
+static void queueToDevice(const int16_t* samples, uint32_t frames)
+{
+    SDL_QueueAudio(audioDevice, samples, frames * kMusicChannels * sizeof(int16_t));
+}
+
+static void queueSilently(const int16_t* /*samples*/, uint32_t frames)
+{
+    silentPending += frames;
+}
+
+// Brings the heard point up to date: what was rendered, less what still waits in SDL's queue and the
+// device buffer; without a device, less what a device consuming 48 frames per ms would still hold.
+// When the loop stops polling, either kind of queue runs dry and the song stands still until it polls again.
+static uint64_t updateHeard()
+{
+    const uint64_t rendered = playerFramesRendered();
+    uint64_t inFlight = 0;
+    if (audioDevice != 0) {
+        const uint64_t queued = SDL_GetQueuedAudioSize(audioDevice) / (kMusicChannels * sizeof(int16_t));
+        const uint64_t handedOver = rendered > queued ? rendered - queued : 0;
+        inFlight = queued + (handedOver < deviceBufferFrames ? handedOver : deviceBufferFrames);
+    } else {
+        const uint32_t now = clockMilliseconds();
+        const uint64_t due = static_cast<uint64_t>(now - silentLastMs) * kMusicFramesPerMs;
+        silentLastMs = now;
+        silentPending = silentPending > due ? silentPending - due : 0;
+        inFlight = silentPending;
+    }
+    const uint64_t heard = rendered > inFlight ? rendered - inFlight : 0;
+    if (heard > heardFrames) {
+        heardFrames = heard;
+    }
+    return heardFrames;
+}
+
+// ---- Set-up and shut-down ----
+
+void musicSetOption(int /*option*/, intptr_t /*value*/)
+{
+}
+
+void musicStartup()
+{
+}
+
+bool musicInit()
+{
+    if (audioDevice != 0) {
+        return true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return false;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = kMusicSampleRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = kMusicChannels;
+    wanted.samples = kDeviceBufferFrames;
+    wanted.callback = nullptr;  // queued from musicPoll: no audio thread of ours
+    SDL_AudioSpec obtained{};
+    audioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (audioDevice == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    deviceBufferFrames = obtained.samples;
+    SDL_PauseAudioDevice(audioDevice, 0);
+    return true;
+}
+
+MusicModule* musicLoadModule(const char* fileName)
+{
+    return playerLoad(fileName);
+}
+
+MusicPlayHandle musicPlayModule(MusicModule* module, bool loop)
+{
+    const MusicPlayHandle handle = playerStart(module, loop);
+    if (handle != 0) {
+        if (audioDevice != 0) {
+            SDL_ClearQueuedAudio(audioDevice);
+        }
+        heardFrames = 0;
+        silentPending = 0;
+        silentLastMs = clockMilliseconds();
+    }
+    return handle;
+}
+
+void musicStopModule(MusicPlayHandle handle)
+{
+    if (playerIsPlaying(handle) && audioDevice != 0) {
+        SDL_ClearQueuedAudio(audioDevice);
+    }
+    playerStop(handle);
+}
+
+void musicFreeModule(MusicModule* module)
+{
+    playerFree(module);
+}
+
+void musicClose()
+{
+    if (audioDevice != 0) {
+        SDL_CloseAudioDevice(audioDevice);
+        audioDevice = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    // A module still playing goes on against the clock.
+    silentPending = 0;
+    silentLastMs = clockMilliseconds();
+}
+
+// ---- While running ----
+
+void musicPoll()
+{
+    if (!playerActive()) {
+        return;
+    }
+    const uint64_t heard = updateHeard();
+    playerRenderUntil(heard + kLeadFrames, audioDevice != 0 ? queueToDevice : queueSilently);
+}
+
+bool musicGetPlayStatus(MusicPlayHandle handle, MusicPlayStatus* status)
+{
+    if (!playerIsPlaying(handle)) {
+        return false;
+    }
+    return playerPositionHeard(handle, updateHeard(), status);
+}

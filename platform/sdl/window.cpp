@@ -1,0 +1,193 @@
+// The SDL window and message queue: a desktop-sized borderless window, SDL events turned into messages.
+#include "platform/window.h"
+
+#include <cstdlib>
+
+#include "platform/common/queue.h"
+#include "platform/sdl/internal.h"
+
+struct Window {
+    SDL_Window* window;         // SDL's window; null when none
+    WindowProcedure procedure;  // the program's procedure
+};
+
+static Window theWindow{nullptr, nullptr};  // the one window of a run
+
+SDL_Window* sdlWindowOf(Window* window)
+{
+    return window == &theWindow ? theWindow.window : nullptr;
+}
+
+SDL_Window* sdlMainWindow()
+{
+    return theWindow.window;
+}
+
+// Appends a message; a full queue drops it (the system would coalesce or lose input the same way).
+static void post(WindowMessageKind kind, int64_t wParam)
+{
+    queueAppend(WindowMessage{kind, wParam, 0});
+}
+
+// Moves SDL's waiting events into the queue as the show's messages.
+static void pump()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_QUIT:
+            post(WindowMessageKind::close, 0);
+            break;
+        case SDL_KEYDOWN:
+            post(WindowMessageKind::keyDown, event.key.keysym.sym);
+            break;
+        case SDL_MOUSEMOTION:
+            post(WindowMessageKind::setCursor, 0);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            sdlDisplayLost();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                post(WindowMessageKind::close, 0);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                post(WindowMessageKind::activateApp, 1);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                post(WindowMessageKind::activateApp, 0);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                sdlDisplayRepaint();
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// ---- Window ----
+
+Window* windowCreate(const char* title, WindowProcedure procedure)
+{
+    if (theWindow.window != nullptr || procedure == nullptr) {
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when the picture is scaled
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        return nullptr;
+    }
+    static bool quitAtExit = false;  // SDL_Quit is registered once, to give the desktop back at the end
+    if (!quitAtExit) {
+        quitAtExit = std::atexit(SDL_Quit) == 0;
+    }
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        desktop.w = 640;
+        desktop.h = 480;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w,
+                         desktop.h,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP |
+                             SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    queueClear();
+    theWindow = Window{window, procedure};
+    return &theWindow;
+}
+
+void windowShow(Window* window)
+{
+    if (sdlWindowOf(window) == nullptr) {
+        return;
+    }
+    SDL_ShowWindow(theWindow.window);
+    SDL_RaiseWindow(theWindow.window);
+    sdlDisplayRepaint();
+    // A newly shown window is the active application; the focus events that follow keep it honest.
+    post(WindowMessageKind::activateApp, 1);
+}
+
+void windowDestroy(Window* window)
+{
+    if (sdlWindowOf(window) == nullptr) {
+        return;
+    }
+    theWindow.procedure(window, WindowMessage{WindowMessageKind::destroy, 0, 0});
+    sdlDisplayWindowGone();
+    SDL_DestroyWindow(theWindow.window);
+    theWindow.window = nullptr;
+}
+
+void cursorHide(Window* /*window*/)
+{
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+// ---- Queue ----
+
+bool messagePeek()
+{
+    pump();
+    return queueCount() > 0;
+}
+
+void messageWait()
+{
+    pump();
+    while (queueCount() == 0) {
+        // Wakes at least every quarter second, so an event SDL keeps to itself cannot stall the wait.
+        SDL_WaitEventTimeout(nullptr, 250);
+        pump();
+    }
+}
+
+bool messageGet(WindowMessage* message)
+{
+    pump();
+    WindowMessage next{};
+    while (!queueTake(&next)) {
+        messageWait();
+    }
+    if (message != nullptr) {
+        *message = next;
+    }
+    return next.kind != WindowMessageKind::quit;
+}
+
+void messageDispatch(const WindowMessage& message)
+{
+    if (message.kind == WindowMessageKind::quit || theWindow.window == nullptr) {
+        return;
+    }
+    theWindow.procedure(&theWindow, message);
+}
+
+void messagePost(Window* /*window*/, const WindowMessage& message)
+{
+    queueAppend(message);
+}
+
+void messagePostQuit(int exitCode)
+{
+    post(WindowMessageKind::quit, exitCode);
+}
+
+int64_t windowDefaultProcedure(Window* window, const WindowMessage& message)
+{
+    if (message.kind == WindowMessageKind::close) {
+        windowDestroy(window);
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+// The music start with its three failure boxes, and the play status read by the sequencer.
+#include "shell/shell.h"
+
+#include "platform/msgbox.h"
+
+MusicModule* musicModule = nullptr;
+MusicPlayHandle playHandle = 0;
+MusicPlayStatus playStatus = {};
+
+void startMusic()
+{
+    musicSetOption(kMusicOptionWindow, reinterpret_cast<intptr_t>(mainWindow));
+    musicSetOption(kMusicOptionOutput, kMusicOptionOutputValue);
+    musicStartup();
+    if (!musicInit())
+        messageBoxShow(mainWindow, kMusicErrorText, kMusicInitFailed);
+    musicModule = musicLoadModule(kModuleFileName);
+    if (musicModule == nullptr)
+        messageBoxShow(mainWindow, kMusicErrorText, kModuleNotFound);
+    // A module that did not load is passed on as null: the music layer answers 0, nothing to play.
+    playHandle = musicPlayModule(musicModule, true);
+    if (playHandle == 0)
+        messageBoxShow(mainWindow, kMusicErrorText, kPlayingProblem);
+}
+
+void readPlayStatus()
+{
+    musicGetPlayStatus(playHandle, &playStatus);
+}

@@ -1,0 +1,62 @@
+// The three ramp palettes and the rule by which a scene's request is shown at the next frame.
+#include "shell/shell.h"
+
+#include "assets/assets.h"
+
+uint8_t paletteState = 0;
+
+static HardwareColour hardwareColour(const PaletteEntry& entry)
+{
+    return HardwareColour{static_cast<uint8_t>(entry.red * kPaletteComponentScale),
+                          static_cast<uint8_t>(entry.green * kPaletteComponentScale),
+                          static_cast<uint8_t>(entry.blue * kPaletteComponentScale), 0};
+}
+
+void fillRampPaletteEntries(const PaletteFile& ramp, HardwareColour entries[256])
+{
+    for (int i = 0; i < kRampEntries; ++i)
+        entries[i] = hardwareColour(ramp.entries[i]);
+    for (int i = 0; i < kSharedEntries; ++i)
+        entries[kRampEntries + i] = hardwareColour(palShared.entries[i]);
+}
+
+DisplayPalette* buildRampPalette(const PaletteFile& ramp)
+{
+    HardwareColour entries[256];
+    fillRampPaletteEntries(ramp, entries);
+    return paletteCreate(directDraw, entries);
+}
+
+void applyRampPalette(const PaletteFile& ramp)
+{
+    DisplayPalette* palette = buildRampPalette(ramp);
+    if (palette == nullptr)
+        return;
+    surfaceSetPalette(primarySurface, palette);
+    // The replaced palette is no longer shown; releasing it keeps one palette object alive at a time.
+    if (currentPalette != nullptr)
+        paletteRelease(currentPalette);
+    currentPalette = palette;
+}
+
+void applyPendingPalette()
+{
+    if (paletteState == 0) {
+        applyRampPalette(palRampB);
+        paletteState = 1;
+    }
+    if (paletteState == 2) {
+        applyRampPalette(palRampA);
+        paletteState = 3;
+    }
+    if (paletteState == 4) {
+        applyRampPalette(palRampC);
+        paletteState = 5;
+    }
+}
+
+void requestPalette(uint8_t value)
+{
+    if (paletteState < value)
+        paletteState = value;
+}

@@ -1,0 +1,87 @@
+// The routine slots and the steps of a rendered frame, from the palette step to the flip.
+#include "shell/shell.h"
+
+#include <cstring>
+
+#include "assets/assets.h"
+#include "effects/effects.h"
+#include "shell/debug.h"
+#include "timeline/timeline.h"
+
+void emptyRoutine() {}
+Routine drawRoutine = emptyRoutine;
+Routine overlayRoutine = emptyRoutine;
+uint8_t* screenPixels = nullptr;
+int32_t screenPitch = kDisplayWidth;
+
+void renderFrame()
+{
+    // The destroy released the display; the quit message is already queued for the next pass.
+    if (backSurface == nullptr)
+        return;
+    applyPendingPalette();
+    const DisplayResult lock = surfaceLock(backSurface, &surfaceDesc.pixels, &surfaceDesc.pitch);
+    if (lock != DisplayResult::ok) {
+        // A lost chain would fail every later lock too; restoring it lets the next frame through.
+        if (lock == DisplayResult::surfaceLost)
+            restorePrimarySurface();
+        return;
+    }
+    QO_ASSERT(surfaceDesc.pixels != nullptr && surfaceDesc.pitch >= kDisplayWidth);
+    screenPixels = surfaceDesc.pixels;
+    screenPitch = surfaceDesc.pitch;
+    sequencerTick();
+    drawRoutine();
+    clearSideBorders();
+    addCornerMarks();
+    copyPictureToScreen();
+    overlayRoutine();
+    presentFrame();
+}
+
+void clearSideBorders()
+{
+    for (int k = 0; k < kPictureHeight; ++k)
+        std::memset(workBuffer + kBorderRunOffset + kPictureWidth * k, 0, kBorderRunBytes);
+}
+
+static void addMark(const uint8_t* mark, int top, int height)
+{
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = workBuffer + (top + y) * kPictureWidth + kCornerMarkX;
+        const uint8_t* markRow = mark + y * kRawMarkWidth;
+        for (int x = 0; x < kRawMarkWidth; ++x) {
+            // Summed in int: a pixel left at 255 by a thick line saturates instead of wrapping.
+            const int sum = row[x] + markRow[x];
+            row[x] = static_cast<uint8_t>(sum > kMaxIntensity ? kMaxIntensity : sum);
+        }
+    }
+}
+
+void addCornerMarks()
+{
+    addMark(rawCornerLabel, kCornerLabelY, kCornerLabelHeight);
+    addMark(rawCornerLogo, kCornerLogoY, kCornerLogoHeight);
+}
+
+void copyPictureToScreen()
+{
+    const uint8_t* source = workBuffer + kFirstShownRow * kPictureWidth;
+    uint8_t* target = screenPixels + (kFirstShownRow + kScreenRowOffset) * screenPitch;
+    for (int y = 0; y < kShownRows; ++y)
+        std::memcpy(target + y * screenPitch, source + y * kPictureWidth, kPictureWidth);
+}
+
+void presentFrame()
+{
+    if (surfaceUnlock(backSurface) == DisplayResult::surfaceLost)
+        restorePrimarySurface();
+    for (;;) {
+        const DisplayResult flip = surfaceFlip(primarySurface);
+        if (flip == DisplayResult::stillDrawing)
+            continue;
+        if (flip == DisplayResult::surfaceLost)
+            restorePrimarySurface();
+        return;
+    }
+}

@@ -1,0 +1,339 @@
+// Tests of the music layer over the offline backend: loading, refusals, heard position, looping, pauses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/common/player.h"
+#include "platform/music.h"
+#include "platform/offline/offline.h"
+#include "platform/window.h"
+#include "tests/support/test_module.h"
+
+namespace {
+
+std::string fixturePath(const std::string& name)
+{
+    return ::testing::TempDir() + "quell_platform_" + name;
+}
+
+std::string writeFixture(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = fixturePath(name);
+    EXPECT_TRUE(testmodule::writeFile(path, bytes)) << path;
+    return path;
+}
+
+// What a frame of the show does to time and music: the flip moves the clock, the next pass polls.
+void stepFrame()
+{
+    offlineAdvanceFrame();
+    musicPoll();
+}
+
+struct Position {
+    uint32_t order, row;
+    bool operator==(const Position&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Position& p)
+{
+    return out << "(order " << p.order << ", row " << p.row << ")";
+}
+
+Position statusOf(MusicPlayHandle handle)
+{
+    MusicPlayStatus status{};
+    EXPECT_TRUE(musicGetPlayStatus(handle, &status));
+    return Position{status.position, status.row};
+}
+
+// Where a song of equal patterns, played from the start and looping to order 0, is once `heard`
+// frames have been heard: the row of the last heard frame.
+Position expectedPosition(uint64_t heard, uint64_t rowFrames, uint32_t rows, uint32_t orders)
+{
+    const uint64_t rowIndex = heard > 0 ? (heard - 1) / rowFrames : 0;
+    return Position{static_cast<uint32_t>((rowIndex / rows) % orders), static_cast<uint32_t>(rowIndex % rows)};
+}
+
+class MusicTest : public ::testing::Test {
+protected:
+    void TearDown() override { offlineReset(); }
+};
+
+TEST_F(MusicTest, ReportsThePositionOfTheAudioBeingHeard)
+{
+    struct Case {
+        int fps;
+        uint32_t leadMs;  // queued ahead of what is heard
+        int bpm;
+    };
+    const Case cases[] = {{60, 0, 125}, {60, 120, 125}, {50, 35, 137}, {144, 10, 125}};
+    constexpr uint32_t kOrders = 3, kRows = 8, kSpeed = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("fps " + std::to_string(c.fps) + ", lead " + std::to_string(c.leadMs) + " ms, bpm " +
+                     std::to_string(c.bpm));
+        const std::string path =
+            writeFixture("heard.xm", testmodule::buildXm(testmodule::distinctRowsSong(kOrders, kRows, kSpeed, c.bpm)));
+        OfflineSettings settings;
+        settings.framesPerSecond = c.fps;
+        settings.audioLeadMs = c.leadMs;
+        offlineReset(settings);
+        ASSERT_TRUE(musicInit());
+        MusicModule* module = musicLoadModule(path.c_str());
+        ASSERT_NE(module, nullptr) << playerLoadLog();
+        const MusicPlayHandle handle = musicPlayModule(module, true);
+        ASSERT_NE(handle, 0u);
+
+        const uint64_t rowFrames = testmodule::framesForTicks(kSpeed, c.bpm);
+        const uint64_t songFrames = rowFrames * kRows * kOrders;
+        bool wrapped = false;
+        Position previous{0, 0};
+        musicPoll();
+        for (int64_t frame = 0; offlineClockNow * kMusicFramesPerMs < songFrames * 3 / 2; ++frame) {
+            const uint64_t heard = static_cast<uint64_t>(offlineClockNow) * kMusicFramesPerMs;
+            // What is rendered runs ahead of what is heard by exactly the queued amount.
+            ASSERT_EQ(playerFramesRendered(), heard + c.leadMs * kMusicFramesPerMs) << "frame " << frame;
+            const Position now = statusOf(handle);
+            ASSERT_EQ(now, expectedPosition(heard, rowFrames, kRows, kOrders)) << "frame " << frame;
+            wrapped = wrapped || (previous.order == kOrders - 1 && now.order == 0);
+            previous = now;
+            stepFrame();
+        }
+        EXPECT_TRUE(wrapped) << "the return to order 0 was never reported";
+        musicStopModule(handle);
+        musicFreeModule(module);
+    }
+}
+
+TEST_F(MusicTest, LoopsTheWayTheModuleSays)
+{
+    struct Case {
+        const char* name;
+        int restart;          // restart position stored in the module
+        int jumpTo;           // -1, or a position jump on the last row of the last order
+        bool loop;            // loop flag given to musicPlayModule
+        uint32_t afterLast;   // order reported once the last order has played; kEnded: the song ended there
+    };
+    constexpr uint32_t kEnded = 99;
+    const Case cases[] = {
+        {"wrap to order 0", 0, -1, true, 0},
+        {"restart position", 1, -1, true, 1},
+        {"jump on the last row", 0, 2, true, 2},
+        {"no loop", 0, -1, false, kEnded},
+    };
+    constexpr uint32_t kOrders = 4, kRows = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testmodule::Song song = testmodule::distinctRowsSong(kOrders, kRows, 3, 125);
+        song.restart = c.restart;
+        if (c.jumpTo >= 0) {
+            testmodule::Cell& cell = song.patterns[kOrders - 1].cells[(kRows - 1) * song.channels + 1];
+            cell.effect = testmodule::kEffectJump;
+            cell.param = static_cast<uint8_t>(c.jumpTo);
+        }
+        const std::string path = writeFixture("loop.xm", testmodule::buildXm(song));
+        offlineReset();
+        MusicModule* module = musicLoadModule(path.c_str());
+        ASSERT_NE(module, nullptr);
+        const MusicPlayHandle handle = musicPlayModule(module, c.loop);
+
+        std::vector<uint32_t> orders{0};
+        for (int frame = 0; frame < 100; ++frame) {
+            stepFrame();
+            const Position now = statusOf(handle);
+            if (now.order != orders.back()) {
+                orders.push_back(now.order);
+            }
+        }
+        ASSERT_GE(orders.size(), kOrders);
+        for (uint32_t i = 0; i < kOrders; ++i) {
+            EXPECT_EQ(orders[i], i);
+        }
+        if (c.afterLast == kEnded) {
+            EXPECT_EQ(orders.size(), kOrders) << "a song without loop went on";
+            EXPECT_TRUE(playerFinished());
+            EXPECT_EQ(statusOf(handle), (Position{kOrders - 1, kRows - 1}));
+        } else {
+            ASSERT_GT(orders.size(), kOrders);
+            EXPECT_EQ(orders[kOrders], c.afterLast);
+        }
+        musicFreeModule(module);
+    }
+}
+
+TEST_F(MusicTest, RefusesFilesItCannotPlayAndAcceptsNullHandles)
+{
+    std::vector<uint8_t> randomBytes(5000);
+    uint32_t seed = 20240611;
+    for (uint8_t& byte : randomBytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 24);
+    }
+    const std::vector<uint8_t> whole = testmodule::buildXm(testmodule::distinctRowsSong(2));
+    const std::vector<uint8_t> headerOnly(whole.begin(), whole.begin() + 60);
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;  // null: no file at all
+    };
+    const std::vector<uint8_t> empty;
+    const Case cases[] = {{"missing", nullptr}, {"empty", &empty}, {"random bytes", &randomBytes},
+                          {"header only", &headerOnly}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("refused_") + std::to_string(&c - cases) + ".xm";
+        std::remove(fixturePath(name).c_str());
+        const std::string path = c.bytes != nullptr ? writeFixture(name, *c.bytes) : fixturePath(name);
+        offlineReset();
+        MusicModule* module = musicLoadModule(path.c_str());
+        EXPECT_EQ(module, nullptr);
+
+        // What the start passes on after such a failure is nothing to play.
+        const MusicPlayHandle handle = musicPlayModule(module, true);
+        EXPECT_EQ(handle, 0u);
+        MusicPlayStatus status{7, 8, 9, 10};
+        for (int frame = 0; frame < 5; ++frame) {
+            stepFrame();
+            EXPECT_FALSE(musicGetPlayStatus(handle, &status));
+        }
+        EXPECT_EQ(status.position, 7u);
+        EXPECT_EQ(status.pattern, 8u);
+        EXPECT_EQ(status.row, 9u);
+        EXPECT_EQ(status.syncValue, 10u);
+        musicStopModule(handle);
+        musicFreeModule(module);
+        musicClose();
+        EXPECT_EQ(offlineCounters.audioFrames, 0);
+    }
+}
+
+TEST_F(MusicTest, StoppedAndReplacedHandlesLeaveTheStatusAlone)
+{
+    const std::string path = writeFixture("handles.xm", testmodule::buildXm(testmodule::distinctRowsSong(2, 4, 3)));
+    offlineReset();
+    MusicModule* module = musicLoadModule(path.c_str());
+    ASSERT_NE(module, nullptr);
+    const MusicPlayHandle first = musicPlayModule(module, true);
+    for (int frame = 0; frame < 10; ++frame) {
+        stepFrame();
+    }
+    const MusicPlayHandle second = musicPlayModule(module, true);  // starts it again from the top
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    MusicPlayStatus status{5, 5, 5, 5};
+    EXPECT_FALSE(musicGetPlayStatus(first, &status));
+    EXPECT_EQ(status.position, 5u);
+    EXPECT_EQ(status.row, 5u);
+    EXPECT_EQ(statusOf(second), (Position{0, 0}));
+
+    musicStopModule(second);
+    EXPECT_FALSE(musicGetPlayStatus(second, &status));
+    EXPECT_EQ(status.row, 5u);
+    musicFreeModule(module);
+    musicFreeModule(nullptr);
+}
+
+TEST_F(MusicTest, DamagedModuleThatLoadsStillPlays)
+{
+    const std::vector<uint8_t> whole = testmodule::buildXm(testmodule::distinctRowsSong(3, 4, 3));
+    struct Case {
+        const char* name;
+        size_t keep;  // bytes of the module kept
+    };
+    const Case cases[] = {{"sample data cut short", whole.size() - 100}, {"cut inside the patterns", 400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFixture("damaged.xm", std::vector<uint8_t>(whole.begin(), whole.begin() + c.keep));
+        offlineReset();
+        MusicModule* module = musicLoadModule(path.c_str());
+        ASSERT_NE(module, nullptr);
+        const MusicPlayHandle handle = musicPlayModule(module, true);
+        ASSERT_NE(handle, 0u);
+        for (int frame = 0; frame < 40; ++frame) {
+            stepFrame();
+        }
+        // 40 frames at 60 fps are 32,000 audio frames: past the first row of order 1 in the intact layout.
+        const Position now = statusOf(handle);
+        EXPECT_TRUE(now.order > 0 || now.row > 0) << now;
+        EXPECT_GT(offlineCounters.audioFrames, 0);
+        musicFreeModule(module);
+    }
+}
+
+TEST_F(MusicTest, HandsTheHeardAudioOutUnlessThereIsNoDevice)
+{
+    const std::string path = writeFixture("audio.xm", testmodule::buildXm(testmodule::distinctRowsSong(3, 4, 3)));
+    for (const bool noDevice : {false, true}) {
+        SCOPED_TRACE(noDevice ? "no audio device" : "audio device");
+        uint64_t handed = 0;
+        int peak = 0;
+        OfflineSettings settings;
+        settings.noAudioDevice = noDevice;
+        settings.onAudio = [&](const int16_t* samples, uint32_t frames) {
+            handed += frames;
+            for (uint32_t i = 0; i < frames * 2; ++i) {
+                peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+            }
+        };
+        offlineReset(settings);
+        EXPECT_EQ(musicInit(), !noDevice);
+        MusicModule* module = musicLoadModule(path.c_str());
+        const MusicPlayHandle handle = musicPlayModule(module, true);
+        for (int frame = 0; frame < 30; ++frame) {
+            stepFrame();
+        }
+        // Frame 30 reads 500 ms: in lockstep 24,000 frames are rendered, rows of 2,880 frames: row 8.
+        EXPECT_EQ(playerFramesRendered(), 24000u);
+        EXPECT_EQ(statusOf(handle), (Position{2, 0}));
+        EXPECT_EQ(handed, noDevice ? 0u : 24000u);
+        if (!noDevice) {
+            EXPECT_GT(peak, 1000) << "the fixture's tone is missing from the audio";
+        }
+        musicClose();
+        musicFreeModule(module);
+    }
+}
+
+TEST_F(MusicTest, InactiveStretchPausesTheSong)
+{
+    const std::string path = writeFixture("pause.xm", testmodule::buildXm(testmodule::distinctRowsSong(4, 8, 3)));
+    OfflineSettings settings;
+    settings.events.push_back(OfflineEvent{10, OfflineEventKind::inactive, {}, 5000});
+    settings.stopAfterFrames = 20;
+    settings.stopKind = OfflineStopKind::quit;
+    offlineReset(settings);
+    MusicModule* module = musicLoadModule(path.c_str());
+    const MusicPlayHandle handle = musicPlayModule(module, true);
+
+    // The passes of the main loop: poll, then a message, a frame, or a wait while inactive.
+    bool active = true;
+    for (;;) {
+        musicPoll();
+        if (messagePeek()) {
+            WindowMessage message{};
+            if (!messageGet(&message)) {
+                break;
+            }
+            if (message.kind == WindowMessageKind::activateApp) {
+                active = message.wParam != 0;
+            }
+        } else if (active) {
+            offlineAdvanceFrame();
+        } else {
+            messageWait();
+        }
+    }
+    EXPECT_EQ(offlineFrame, 20);
+    EXPECT_EQ(offlineClockNow, 5000u + 333u);
+    // The song heard 333 ms (row 5 of order 0), not the 5.3 s that passed on the clock.
+    EXPECT_EQ(playerFramesRendered(), 333u * kMusicFramesPerMs);
+    EXPECT_EQ(statusOf(handle), (Position{0, 5}));
+    musicFreeModule(module);
+}
+
+}  // namespace

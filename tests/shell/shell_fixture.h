@@ -1,0 +1,81 @@
+// Shared set-up of the shell tests: a fresh offline run, the show's globals at their start values, fixture files.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "effects/effects.h"
+#include "engine3d/engine3d.h"
+#include "platform/offline/offline.h"
+#include "shell/shell.h"
+#include "tests/support/test_module.h"
+#include "timeline/timeline.h"
+
+// The globals of the shell and the sequencer as a fresh process has them.
+inline void resetShowGlobals()
+{
+    mainWindow = nullptr;
+    directDraw = nullptr;
+    primarySurface = nullptr;
+    backSurface = nullptr;
+    currentPalette = nullptr;
+    surfaceDesc = SurfaceDesc{};
+    appActive = 0;
+    paletteState = 0;
+    drawRoutine = emptyRoutine;
+    overlayRoutine = emptyRoutine;
+    screenPixels = nullptr;
+    screenPitch = kDisplayWidth;
+    musicModule = nullptr;
+    playHandle = 0;
+    playStatus = MusicPlayStatus{};
+    songPosition = 0;
+    songRow = 0;
+    songKey = 0;
+    timelineIndex = 0;
+    frameStep = 0.0;
+    lastTick = 0;
+    clockStarted = 0;
+    quitRequested = 0;
+    params3D = Params3D{};
+}
+
+// A new offline run with the given settings and the show's globals reset.
+inline void startRun(const OfflineSettings& settings = {})
+{
+    offlineReset(settings);
+    resetShowGlobals();
+}
+
+// The display and the effects up, as demoMain has them before the music start; no module plays.
+inline void startDisplayAndEffects(const OfflineSettings& settings = {})
+{
+    startRun(settings);
+    ASSERT_EQ(initWindowAndDisplay(), 1);
+    initEffects();
+}
+
+// A file name of this test process in the temporary folder (ctest runs tests side by side).
+inline std::string fixturePath(const std::string& name)
+{
+    return ::testing::TempDir() + "quell_shell_" + std::to_string(getpid()) + "_" + name;
+}
+
+// Writes a small valid module of `orders` order positions of 16 rows each and returns its path.
+inline std::string writeFixtureModule(const std::string& name, int orders = 4)
+{
+    const std::string path = fixturePath(name);
+    EXPECT_TRUE(testmodule::writeFile(path, testmodule::buildXm(testmodule::distinctRowsSong(orders))));
+    return path;
+}
+
+// The collected message boxes as (text, caption) pairs.
+inline std::vector<std::pair<std::string, std::string>> collectedBoxes()
+{
+    std::vector<std::pair<std::string, std::string>> boxes;
+    for (const OfflineMessageBox& box : offlineMessageBoxes)
+        boxes.emplace_back(box.text, box.caption);
+    return boxes;
+}

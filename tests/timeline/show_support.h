@@ -1,0 +1,69 @@
+// Test support for whole runs of the demo over the offline backend: start state and per-frame records.
+#pragma once
+#include <cstdint>
+
+#include "effects/effects.h"
+#include "engine3d/engine3d.h"
+#include "shell/shell.h"
+#include "timeline/timeline.h"
+
+namespace showtest {
+
+// Puts back the start values of the show's globals that a run reads before it writes them, so
+// that a run does not depend on what an earlier test in the same process left.
+inline void resetShowState()
+{
+    params3D = Params3D{};
+    objectAngle = 0.0;
+    innerRingRotation = outerRingRotation = tipRotation = guideRotation = AngleTriple{};
+    splineTension = splineContinuity = splineBias = 0.0;
+    deformAngleX = deformAngleY = deformAngleZ = 0.0;
+    deformScrollU = deformScrollV = 0;
+    depthPhase = 0;
+    deformRate = 60.0;
+    objectSetupState = 0;
+    captionThreeOnce = 0;
+    planeSetupOnce = 0;
+    timelineIndex = 0;
+    quitRequested = 0;
+    clockStarted = 0;
+    lastTick = 0;
+    frameStep = 0.0;
+    paletteState = 0;
+    drawRoutine = emptyRoutine;
+    overlayRoutine = emptyRoutine;
+}
+
+// What a flip shows and the show's state at that moment.
+struct FrameRecord {
+    int64_t frame;           // 0 first
+    int32_t entry;           // timelineIndex
+    uint16_t position;       // songPosition
+    uint8_t paletteState;    // after the frame's scene
+    int32_t spikeCount;      // params3D, after the frame's draw routine
+    int32_t ringPointCount;  // params3D
+    double deformRate;       // rate of the deformation angles
+    HardwareColour entry32;  // palette entry 32 in force for the frame
+    int32_t litPixels;       // picture pixels outside the corner marks not shown black
+};
+
+// Screen pixels of the shown picture (rows 41..437) outside the two corner marks whose colour
+// under `palette` is brighter than near-black (component sum above 24).
+inline int32_t countLitPixels(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette)
+{
+    int32_t lit = 0;
+    for (int y = 41; y <= 437; ++y) {
+        const int pictureRow = y - 40;
+        const bool markRows = (pictureRow >= 8 && pictureRow <= 35) || (pictureRow >= 340 && pictureRow <= 392);
+        for (int x = 0; x < 640; ++x) {
+            if (markRows && x >= 500 && x <= 619) {
+                continue;
+            }
+            const HardwareColour& c = palette[pixels[y * pitch + x]];
+            lit += c.red + c.green + c.blue > 24;
+        }
+    }
+    return lit;
+}
+
+}  // namespace showtest

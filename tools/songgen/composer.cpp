@@ -1,0 +1,702 @@
+// The composer of "question.xm": the arrangement order by order, its chords, melodies and grooves.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "songgen.h"
+
+namespace {
+
+// ---- Channels ----
+enum Channel : int {
+    chKick,      // kick and the low booms
+    chSnare,     // clap, snare and snare fills
+    chHat,       // closed and open hat: one channel, so a closed hat chokes the open one
+    chPerc,      // shaker and toms
+    chCrash,     // crash and the break's reverse crash
+    chFx,        // riser and reverse crash
+    chBass,      // bass
+    chPad0,      // four chord voices, lowest first: pad, strings or stabs
+    chPad1,
+    chPad2,
+    chPad3,
+    chLead,      // lead melody
+    chEcho,      // the lead three rows later, softer, to the left
+    chArp,       // pluck arpeggio
+    chBell,      // bell melody
+    chHarmony    // the lead a diatonic third lower, to the right
+};
+static_assert(chHarmony + 1 == kSongChannels, "every channel has a role");
+constexpr int kPadVoices = 4;  // chord voices
+constexpr int kEchoRows = 3;   // delay of the echo: a dotted eighth
+
+// Volume column values (0..64) of each part; the samples are all at the same peak level.
+constexpr int kVolKick = 58;
+constexpr int kVolBoom = 50;      // kick an octave and a fifth down: the impacts
+constexpr int kVolClap = 36;
+constexpr int kVolSnare = 38;
+constexpr int kVolHat = 20;       // closed hat
+constexpr int kVolOpenHat = 20;
+constexpr int kVolShaker = 12;
+constexpr int kVolTom = 40;
+constexpr int kVolCrash = 34;
+constexpr int kVolReverse = 34;
+constexpr int kVolRiser = 30;
+constexpr int kVolBass = 44;
+constexpr int kVolPad = 16;       // per voice
+constexpr int kVolStrings = 18;   // per voice
+constexpr int kVolStab = 24;      // per voice
+constexpr int kVolLead = 30;
+constexpr int kVolEcho = 13;
+constexpr int kVolHarmony = 16;
+constexpr int kVolArp = 18;
+constexpr int kVolBell = 26;
+
+constexpr int kNoteKick = kXmNoteC4;        // kick at its own pitch
+constexpr int kNoteBoom = kXmNoteC4 - 7;    // F-3: the kick slowed into a long low boom
+constexpr int kNoteShaker = kXmNoteC4 + 7;  // closed hat raised a fifth: a shaker
+constexpr int kNoteRiserBar = kXmNoteC4 + 12;  // the riser at double speed lasts 16 rows
+
+constexpr int kPanLeft = 0x58;   // 8xx panning of the echo and the left chord voices
+constexpr int kPanRight = 0xA8;  // 8xx panning of the harmony and the right chord voices
+constexpr int kEffectPanning = 0x08;   // 8xx: set panning
+constexpr int kEffectExtended = 0x0E;  // Exy: extended commands
+constexpr int kRetrigger3 = 0x93;      // E93: retrigger the note every 3 ticks (two hits a row)
+
+[[noreturn]] void composeError(const std::string& what) {
+    std::fprintf(stderr, "quell-songgen: %s\n", what.c_str());
+    std::exit(1);
+}
+
+uint8_t volumeColumn(int v) { return uint8_t(0x10 + std::clamp(v, 0, 64)); }
+
+// ---- Notes, chords and melodies ----
+
+// A note name such as "A4", "G#5" or "Bb3" as an XM note value (C-0 = 1).
+int parseNote(const std::string& name) {
+    static const int letters[7] = {9, 11, 0, 2, 4, 5, 7};  // semitones of A..G above C
+    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') composeError("bad note name " + name);
+    int semitone = letters[name[0] - 'A'];
+    size_t i = 1;
+    if (name[i] == '#') { ++semitone; ++i; }
+    else if (name[i] == 'b') { --semitone; ++i; }
+    if (i + 1 != name.size() || name[i] < '0' || name[i] > '7') composeError("bad note octave " + name);
+    return 1 + 12 * (name[i] - '0') + semitone;
+}
+
+struct Chord {
+    int root;                 // pitch class 0..11 (C = 0) before transposition
+    std::vector<int> tones;   // semitones above the root
+};
+
+// A chord name: root letter, optional # or b, then "", "m", "7", "m7", "maj7", "sus4" or "madd9".
+Chord parseChord(const std::string& name) {
+    static const int letters[7] = {9, 11, 0, 2, 4, 5, 7};
+    if (name.empty() || name[0] < 'A' || name[0] > 'G') composeError("bad chord " + name);
+    Chord c;
+    c.root = letters[name[0] - 'A'];
+    size_t i = 1;
+    if (i < name.size() && name[i] == '#') { c.root = (c.root + 1) % 12; ++i; }
+    else if (i < name.size() && name[i] == 'b') { c.root = (c.root + 11) % 12; ++i; }
+    const std::string q = name.substr(i);
+    if (q.empty()) c.tones = {0, 4, 7};
+    else if (q == "m") c.tones = {0, 3, 7};
+    else if (q == "7") c.tones = {0, 4, 7, 10};
+    else if (q == "m7") c.tones = {0, 3, 7, 10};
+    else if (q == "maj7") c.tones = {0, 4, 7, 11};
+    else if (q == "sus4") c.tones = {0, 5, 7};
+    else if (q == "madd9") c.tones = {0, 3, 7, 2};
+    else composeError("bad chord quality " + name);
+    return c;
+}
+
+// Four chords, one a bar, written in A minor.
+std::vector<Chord> parseProgression(const char* text) {
+    std::vector<Chord> out;
+    std::string word;
+    for (const char* p = text;; ++p) {
+        if (*p == ' ' || *p == 0) {
+            if (!word.empty()) out.push_back(parseChord(word));
+            word.clear();
+            if (*p == 0) break;
+        } else {
+            word += *p;
+        }
+    }
+    if (out.size() != 4) composeError(std::string("a progression needs four chords: ") + text);
+    return out;
+}
+
+struct MelodyNote {
+    int row;     // first row
+    int note;    // XM note value; 0 for a rest
+    int length;  // rows
+};
+
+// A melody text: "note:rows" tokens, "-:rows" for a rest, filling exactly `rows` rows.
+std::vector<MelodyNote> parseMelody(const char* text, int rows) {
+    std::vector<MelodyNote> out;
+    int row = 0;
+    const char* p = text;
+    while (*p) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        const char* colon = std::strchr(p, ':');
+        if (!colon) composeError(std::string("melody token without a length: ") + p);
+        const std::string name(p, colon);
+        char* end = nullptr;
+        const long length = std::strtol(colon + 1, &end, 10);
+        if (length <= 0) composeError(std::string("bad melody length in ") + text);
+        out.push_back({row, name == "-" ? 0 : parseNote(name), int(length)});
+        row += int(length);
+        p = end;
+    }
+    if (row != rows) composeError(std::string("melody does not fill its pattern: ") + text);
+    return out;
+}
+
+// ---- The melodies (A minor; sections in other keys transpose them) ----
+// The question: rises through the tonic chord and stops on the second degree, unanswered.
+constexpr const char* kQuestion = "A4:4 C5:4 E5:8 F5:4 E5:4 C5:8 G5:4 E5:4 C5:4 E5:4 D5:8 B4:8";
+// The question over i VI iv V, ending on the leading note.
+constexpr const char* kQuestionTwo = "A4:4 C5:4 E5:8 F5:4 A5:4 F5:8 D5:4 F5:4 A5:4 F5:4 G#5:8 E5:8";
+// The question climbing in eighths and sixteenths before the climax.
+constexpr const char* kQuestionBuild =
+    "A4:2 C5:2 E5:2 A5:2 C6:4 B5:4 A5:2 F5:2 C5:2 F5:2 A5:4 C6:4 "
+    "B5:2 G5:2 D5:2 G5:2 B5:4 D6:4 E6:4 D6:4 B5:4 G#5:4";
+// The answer: the question again, turning back to the tonic the final chord brings.
+constexpr const char* kAnswer = "A4:4 C5:4 E5:8 F5:4 E5:4 C5:8 G5:4 E5:4 C5:4 E5:4 D5:4 B4:4 C5:4 B4:4";
+// The planes theme, first half over VI VII i i and second half over VI VII III V.
+constexpr const char* kPlanesA = "A4:3 C5:3 F5:2 E5:4 C5:4 B4:3 D5:3 G5:2 F5:4 D5:4 E5:3 C5:3 A4:2 B4:2 C5:2 D5:2 E5:2 A5:12 -:4";
+constexpr const char* kPlanesB = "A4:3 C5:3 F5:2 E5:4 C5:4 B4:3 D5:3 G5:2 A5:4 G5:4 E5:3 G5:3 C6:2 B5:4 G5:4 G#5:6 B5:2 E5:8";
+// The greetings tune, in the relative major's colours.
+constexpr const char* kGreetOne = "E5:4 G5:4 C6:4 B5:2 G5:2 D5:4 G5:4 B5:6 A5:2 C6:4 B5:2 A5:2 E5:8 F5:4 A5:4 C6:4 A5:4";
+constexpr const char* kGreetTwo = "A5:4 G5:2 F5:2 C5:8 E5:4 G5:4 C6:8 B5:4 A5:4 G5:4 D5:4 G5:12 -:4";
+// The climax anthem over i VI III VII, and its second line over iv VI VII i.
+constexpr const char* kAnthemOne =
+    "E5:2 A5:4 B5:2 C6:4 B5:2 A5:2 A5:2 F5:4 A5:2 C6:4 A5:4 G5:2 E5:4 G5:2 C6:4 B5:2 G5:2 D6:6 B5:2 G5:4 B5:4";
+constexpr const char* kAnthemTwo =
+    "F5:2 A5:4 D6:2 C6:4 A5:4 C6:2 A5:4 F5:2 A5:4 C6:4 B5:2 D6:4 B5:2 G5:4 B5:4 C6:4 B5:4 A5:8";
+// Bells of the opening's second pattern: notes on the rows the logo strips appear (2, 31, 32, 62).
+constexpr const char* kOpeningBells = "-:2 E6:6 C6:4 A5:4 A5:4 C6:4 F6:7 E6:1 D6:8 F6:4 A6:4 G#6:8 E6:6 B6:2";
+// Bells over the credit panels.
+constexpr const char* kCreditBellsOne = "E6:16 B5:16 C6:16 D6:8 B5:8";
+constexpr const char* kCreditBellsTwo = "E6:16 G6:16 A6:16 G#6:16";
+
+// ---- The arrangement ----
+enum Groove : unsigned {
+    gKick = 1,          // kick on every beat
+    gKickBroken = 2,    // half-time kick: beat one and the and of three
+    gClap = 4,          // clap on beats two and four
+    gSnareBack = 8,     // snare on beat three (half time)
+    gHatOff = 16,       // closed hat on the off-beats
+    gHat16 = 32,        // sixteenth hats, open on the off-beats
+    gHat8 = 64,         // soft eighth hats
+    gShaker = 128,      // sixteenth shaker
+};
+enum class Bass { none, sub, offbeat, rolling };
+enum class Pad { none, pad, strings };
+enum class Arp { none, eighths, up, upDown, gate };
+enum class Fill { none, snareBar, snareHalf, toms };
+
+struct OrderPlan {
+    int key;               // semitones above A minor
+    const char* chords;    // one chord a bar, named in A minor
+    unsigned groove;       // Groove bits
+    Bass bass;
+    Pad pad;
+    Arp arp;
+    const char* lead;      // lead melody or null
+    const char* bell;      // bell melody or null
+    int bellShift;         // semitones added to the bell melody
+    bool echo;             // lead echo
+    bool harmony;          // lead third below
+    bool crash;            // crash on row 0
+    Fill fill;             // drum fill that ends the pattern
+    bool riser;            // riser over the last bar
+};
+
+constexpr unsigned kBeat = gKick | gClap | gHatOff;   // the beat as it enters
+constexpr unsigned kFull = gKick | gClap | gHat16;    // the full groove
+constexpr unsigned kHalf = gKickBroken | gSnareBack | gHat8;  // the greetings' half time
+
+// Orders 0..24 and the finale; the break (25..32) and the final chord (34) are written apart.
+const OrderPlan kPlan[] = {
+    // key chords           groove                     bass            pad           arp           lead             bell              shift echo   harm   crash  fill              riser
+    {0, "Am F C G",  0,                         Bass::none,    Pad::pad,     Arp::none,    nullptr,         kQuestion,         12, false, false, false, Fill::none,      false},  // 0 logo
+    {0, "Am F Dm E", 0,                         Bass::none,    Pad::pad,     Arp::none,    nullptr,         kOpeningBells,      0, false, false, false, Fill::none,      true},   // 1 strips
+    {0, "Am F C G",  gKick | gHatOff,           Bass::sub,     Pad::pad,     Arp::eighths, nullptr,         nullptr,            0, false, false, true,  Fill::none,      false},  // 2 beat
+    {0, "Am F C G",  kBeat,                     Bass::offbeat, Pad::pad,     Arp::up,      nullptr,         nullptr,            0, false, false, false, Fill::snareBar,  true},   // 3
+    {0, "Am F C G",  kFull,                     Bass::rolling, Pad::pad,     Arp::up,      nullptr,         nullptr,            0, false, false, true,  Fill::none,      false},  // 4 tunnel
+    {0, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  nullptr,         kQuestion,         12, false, false, true,  Fill::toms,      false},  // 5 variation
+    {0, "Am Em F G", gKick | gClap | gHat8,     Bass::offbeat, Pad::none,    Arp::gate,    nullptr,         kCreditBellsOne,    0, false, false, true,  Fill::none,      false},  // 6 credits
+    {0, "Am Em F E", gKick | gClap | gHat8,     Bass::offbeat, Pad::none,    Arp::gate,    nullptr,         kCreditBellsTwo,    0, false, false, true,  Fill::snareBar,  true},   // 7
+    {0, "F G Am Am", gKick,                     Bass::sub,     Pad::strings, Arp::none,    kPlanesA,        nullptr,            0, false, false, true,  Fill::none,      false},  // 8 planes
+    {0, "F G C E",   gKick | gHatOff,           Bass::offbeat, Pad::strings, Arp::none,    kPlanesB,        nullptr,            0, false, false, true,  Fill::none,      false},  // 9 + hats, bass
+    {0, "F G Am Am", kBeat,                     Bass::offbeat, Pad::strings, Arp::none,    kPlanesA,        nullptr,            0, false, false, true,  Fill::none,      false},  // 10 + clap
+    {0, "F G C E",   kBeat,                     Bass::offbeat, Pad::strings, Arp::eighths, kPlanesB,        nullptr,            0, false, false, true,  Fill::none,      false},  // 11 + arpeggio
+    {0, "F G Am Am", kFull,                     Bass::rolling, Pad::pad,     Arp::up,      kPlanesA,        nullptr,            0, false, false, true,  Fill::none,      false},  // 12 + full groove
+    {0, "F G C E",   kFull,                     Bass::rolling, Pad::pad,     Arp::up,      kPlanesB,        nullptr,            0, true,  false, true,  Fill::none,      false},  // 13 + echo
+    {0, "F G Am Am", kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::up,      kPlanesA,        kPlanesA,          12, true,  true,  true,  Fill::none,      false},  // 14 + harmony, bells
+    {0, "F G C E",   kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kPlanesB,        nullptr,            0, true,  true,  true,  Fill::snareHalf, true},   // 15 + build
+    {0, "C G Am F",  kHalf,                     Bass::sub,     Pad::strings, Arp::upDown,  nullptr,         kGreetOne,          0, false, false, true,  Fill::none,      false},  // 16 greetings
+    {0, "F C G G",   kHalf,                     Bass::sub,     Pad::strings, Arp::upDown,  kGreetTwo,       kGreetOne,          0, true,  false, true,  Fill::snareBar,  true},   // 17
+    {2, "Am F C G",  kFull,                     Bass::rolling, Pad::pad,     Arp::up,      kQuestion,       nullptr,            0, true,  false, true,  Fill::none,      false},  // 18 B minor
+    {2, "Am F Dm E", kFull,                     Bass::rolling, Pad::pad,     Arp::gate,    kQuestionTwo,    kQuestionTwo,      12, true,  true,  true,  Fill::none,      true},   // 19
+    {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::up,      kQuestion,       nullptr,            0, true,  false, true,  Fill::none,      false},  // 20 C minor
+    {3, "Am F G E",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kQuestionBuild,  nullptr,            0, true,  true,  true,  Fill::snareHalf, true},   // 21 build
+    {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kAnthemOne,      kAnthemOne,        12, true,  true,  true,  Fill::none,      false},  // 22 climax
+    {3, "Dm F G Am", kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::gate,    kAnthemTwo,      kAnthemTwo,        12, true,  true,  true,  Fill::none,      false},  // 23
+    {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kAnthemOne,      kAnthemOne,        12, true,  true,  true,  Fill::none,      false},  // 24 (break at 48)
+};
+const OrderPlan kFinalePlan =
+    {0, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::up,      kAnswer,         kQuestion,         12, true,  false, true,  Fill::none,      false};  // 33 finale
+constexpr int kPlannedOrders = int(sizeof(kPlan) / sizeof(kPlan[0]));
+static_assert(kPlannedOrders == kFirstBreakOrder, "the plan covers orders 0..24");
+
+constexpr int kBreakRow = 48;  // row of order 24 at which the break begins
+
+// ---- Pattern writing ----
+struct Song {
+    XmModule module;
+    int voicing[kPadVoices] = {0, 0, 0, 0};           // notes the chord voices hold; 0 none
+    int voiceInstrument[kPadVoices] = {0, 0, 0, 0};   // instrument each chord voice last played
+};
+
+struct PatternWriter {
+    XmPattern pattern;
+    XmCell& at(int row, int ch) { return patternCell(pattern, kSongChannels, row, ch); }
+    void note(int row, int ch, int note, int instrument, int volume) {
+        if (row < 0 || row >= pattern.rows) return;
+        XmCell& c = at(row, ch);
+        c.note = uint8_t(note);
+        c.instrument = uint8_t(instrument);
+        c.volume = volumeColumn(volume);
+    }
+    void keyOff(int row, int ch) {
+        if (row < 0 || row >= pattern.rows) return;
+        XmCell& c = at(row, ch);
+        c = XmCell{};
+        c.note = kXmNoteOff;
+    }
+    void effect(int row, int ch, int effect, int param) {
+        if (row < 0 || row >= pattern.rows) return;
+        at(row, ch).effect = uint8_t(effect);
+        at(row, ch).param = uint8_t(param);
+    }
+};
+
+// Volume of a drum-line character: X accent, x normal, o medium, g ghost.
+int hitLevel(char c) {
+    switch (c) {
+        case 'X': return 64;
+        case 'x': return 50;
+        case 'o': return 40;
+        case 'g': return 26;
+        default: return 0;
+    }
+}
+
+// One bar of a drum line (16 characters, '.' silent) on `ch`, scaled by `volume`.
+void drumBar(PatternWriter& w, int bar, int ch, int instrument, int note, int volume, const char* line) {
+    for (int r = 0; r < 16 && line[r]; ++r) {
+        const int level = hitLevel(line[r]);
+        if (level) w.note(bar * 16 + r, ch, note, instrument, volume * level / 64);
+    }
+}
+
+void writeGroove(PatternWriter& w, unsigned groove, int bars) {
+    for (int bar = 0; bar < bars; ++bar) {
+        if (groove & gKick) drumBar(w, bar, chKick, instKick, kNoteKick, kVolKick, "X...x...X...x...");
+        if (groove & gKickBroken) drumBar(w, bar, chKick, instKick, kNoteKick, kVolKick, "X.........x.....");
+        if (groove & gClap) drumBar(w, bar, chSnare, instClap, kNoteKick, kVolClap, "....X.......X...");
+        if (groove & gSnareBack) drumBar(w, bar, chSnare, instSnare, kXmNoteC4, kVolSnare, "........X.....g.");
+        if (groove & gHatOff) drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "..X...x...X...x.");
+        if (groove & gHat8) drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "o.x.o.x.o.x.o.X.");
+        if (groove & gHat16) {
+            drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "gx.xgx.xgx.xgx.x");
+            drumBar(w, bar, chHat, instOpenHat, kXmNoteC4, kVolOpenHat, "..x...x...x...X.");
+        }
+        if (groove & gShaker) drumBar(w, bar, chPerc, instClosedHat, kNoteShaker, kVolShaker, "gxoxgxoxgxoxgxox");
+    }
+}
+
+void writeFill(PatternWriter& w, Fill fill) {
+    if (fill == Fill::snareBar) {
+        // Sixteenths over the last bar, growing louder, the kick dropping out for the last beat.
+        for (int r = 48; r < 64; ++r) w.note(r, chSnare, kXmNoteC4, instSnare, 14 + (r - 48) * 2);
+        for (int r = 60; r < 64; ++r) w.at(r, chKick) = XmCell{};
+    } else if (fill == Fill::snareHalf) {
+        // Eighths over bar three, sixteenths over bar four, then rolls over the last beat.
+        for (int r = 32; r < 48; r += 2) w.note(r, chSnare, kXmNoteC4, instSnare, 12 + (r - 32));
+        for (int r = 48; r < 64; ++r) w.note(r, chSnare, kXmNoteC4, instSnare, 24 + (r - 48));
+        for (int r = 60; r < 64; ++r) w.effect(r, chSnare, kEffectExtended, kRetrigger3);
+        for (int r = 56; r < 64; ++r) w.at(r, chKick) = XmCell{};
+    } else if (fill == Fill::toms) {
+        // Toms falling over the last two beats.
+        const int notes[8] = {kXmNoteC4 + 7, kXmNoteC4 + 7, kXmNoteC4 + 4, kXmNoteC4 + 4,
+                              kXmNoteC4, kXmNoteC4, kXmNoteC4 - 3, kXmNoteC4 - 5};
+        for (int i = 0; i < 8; ++i) w.note(56 + i, chPerc, notes[i], instTom, kVolTom - (i % 2) * 8);
+    }
+}
+
+// The note of pitch class `pc` nearest above `low`.
+int noteAtOrAbove(int pc, int low) {
+    int n = low;
+    while (((n - 1) % 12 + 12) % 12 != pc) ++n;
+    return n;
+}
+
+int pitchClass(int note) { return ((note - 1) % 12 + 12) % 12; }
+
+// A voicing of the chord in four voices between E-3 and E-5 that moves the voices the least
+// from `previous` (none: close to the middle of the range); every chord tone sounds.
+void voiceChord(const Chord& chord, int key, const int previous[kPadVoices], int out[kPadVoices]) {
+    constexpr int kLow = 41;   // E-3
+    constexpr int kHigh = 65;  // E-5
+    std::vector<int> candidates;
+    for (int n = kLow; n <= kHigh; ++n)
+        for (int t : chord.tones)
+            if (pitchClass(n) == (chord.root + key + t) % 12) candidates.push_back(n);
+    double best = 1e9;
+    const size_t c = candidates.size();
+    for (size_t a = 0; a < c; ++a)
+        for (size_t b = a + 1; b < c; ++b)
+            for (size_t d = b + 1; d < c; ++d)
+                for (size_t e = d + 1; e < c; ++e) {
+                    const int v[4] = {candidates[a], candidates[b], candidates[d], candidates[e]};
+                    if (v[3] - v[0] > 19) continue;
+                    bool all = true;
+                    for (int t : chord.tones) {
+                        const int pc = (chord.root + key + t) % 12;
+                        if (std::none_of(v, v + 4, [&](int n) { return pitchClass(n) == pc; })) all = false;
+                    }
+                    if (!all) continue;
+                    double cost = 0;
+                    for (int i = 0; i < 4; ++i)
+                        cost += previous[0] ? std::abs(v[i] - previous[i]) : std::abs(v[i] - (53 + 4 * i - 6));
+                    cost += 0.2 * std::abs((v[0] + v[3]) / 2.0 - 53.0);  // stay near the middle
+                    if (pitchClass(v[0]) == (chord.root + key) % 12) cost -= 1.5;  // prefer the root below
+                    if (cost < best) {
+                        best = cost;
+                        std::copy(v, v + 4, out);
+                    }
+                }
+    if (best >= 1e9) composeError("no voicing for a chord");
+}
+
+const int kVoicePan[kPadVoices] = {0x70, kPanLeft, kPanRight, 0x90};  // 8xx panning of each chord voice
+
+// Sounds a voicing on the four chord voices; a voice already holding its note with the same
+// instrument is left to ring unless `retrigger`.
+void chordVoices(Song& song, PatternWriter& w, int row, const int v[kPadVoices], int instrument, int volume,
+                 bool retrigger) {
+    for (int i = 0; i < kPadVoices; ++i) {
+        if (!retrigger && v[i] == song.voicing[i] && song.voiceInstrument[i] == instrument) continue;
+        w.note(row, chPad0 + i, v[i], instrument, volume);
+        w.effect(row, chPad0 + i, kEffectPanning, kVoicePan[i]);
+        song.voicing[i] = v[i];
+        song.voiceInstrument[i] = instrument;
+    }
+}
+
+// Voices a chord from where the voices are and sounds it.
+void chordHit(Song& song, PatternWriter& w, int row, const Chord& chord, int key, int instrument, int volume) {
+    int v[kPadVoices];
+    voiceChord(chord, key, song.voicing, v);
+    chordVoices(song, w, row, v, instrument, volume, true);
+}
+
+void releaseVoices(Song& song, PatternWriter& w, int row) {
+    for (int i = 0; i < kPadVoices; ++i) {
+        w.keyOff(row, chPad0 + i);
+        song.voiceInstrument[i] = 0;
+    }
+}
+
+// The bass root for a chord: between F#-1 and F-2.
+int bassRoot(const Chord& chord, int key) { return noteAtOrAbove((chord.root + key) % 12, 19); }
+
+void writeBass(PatternWriter& w, Bass style, const std::vector<Chord>& chords, int key) {
+    for (int bar = 0; bar < 4; ++bar) {
+        const int root = bassRoot(chords[size_t(bar)], key);
+        const int b = bar * 16;
+        switch (style) {
+            case Bass::none:
+                break;
+            case Bass::sub:
+                w.note(b, chBass, root, instBass, kVolBass);
+                w.keyOff(b + 14, chBass);
+                break;
+            case Bass::offbeat:
+                for (int beat = 0; beat < 4; ++beat) {
+                    w.note(b + beat * 4 + 2, chBass, root + (beat == 3 ? 12 : 0), instBass, kVolBass);
+                    w.keyOff(b + beat * 4 + 3, chBass);
+                }
+                break;
+            case Bass::rolling:
+                // Three sixteenths after every kick; the last of each bar jumps an octave.
+                for (int beat = 0; beat < 4; ++beat) {
+                    for (int s = 1; s < 4; ++s) {
+                        const bool up = (beat == 3 && s == 3) || (beat == 1 && s == 2);
+                        w.note(b + beat * 4 + s, chBass, root + (up ? 12 : 0), instBass, kVolBass - (s == 1 ? 8 : 0));
+                    }
+                    w.keyOff(b + beat * 4, chBass);
+                }
+                break;
+        }
+    }
+}
+
+// Plucked chord tones over each bar, taken from the bar's voicing an octave and two up.
+void writeArp(PatternWriter& w, Arp style, const int voicings[4][kPadVoices]) {
+    static const int upOrder[16] = {0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 4, 2};
+    static const int upDownOrder[16] = {0, 2, 4, 2, 1, 3, 5, 3, 0, 2, 4, 5, 4, 3, 2, 1};
+    static const char gateLine[17] = "x.xx.xx.x.xx.x.x";
+    constexpr int kHighest = 84;  // B-6: the pluck's partials stay below kTopPartialHz
+    for (int bar = 0; bar < 4; ++bar) {
+        const int* v = voicings[bar];
+        int tones[6] = {v[0] + 12, v[1] + 12, v[2] + 12, v[3] + 12, v[1] + 24, v[2] + 24};
+        for (int& t : tones)
+            while (t > kHighest) t -= 12;
+        for (int r = 0; r < 16; ++r) {
+            const int row = bar * 16 + r;
+            const int accent = r % 4 == 0 ? 6 : 0;
+            switch (style) {
+                case Arp::none:
+                    break;
+                case Arp::eighths:
+                    if (r % 2 == 0) w.note(row, chArp, tones[upOrder[r] % 4], instPluck, kVolArp + accent - 2);
+                    break;
+                case Arp::up:
+                    w.note(row, chArp, tones[upOrder[r]], instPluck, kVolArp + accent - 2);
+                    break;
+                case Arp::upDown:
+                    w.note(row, chArp, tones[upDownOrder[r]], instPluck, kVolArp + accent - 2);
+                    break;
+                case Arp::gate:
+                    if (gateLine[r] == 'x') w.note(row, chArp, tones[(r * 3) % 6], instPluck, kVolArp + accent);
+                    break;
+            }
+        }
+    }
+}
+
+// The harmony under a melody note: the highest tone of the bar's chord three to nine
+// semitones below it, so that the two voices sound thirds, fourths or sixths.
+int harmonyBelow(int note, const Chord& chord, int key) {
+    for (int n = note - 3; n >= note - 9; --n)
+        for (int t : chord.tones)
+            if (pitchClass(n) == (chord.root + key + t) % 12) return n;
+    return note - 12;
+}
+
+void writeMelody(PatternWriter& w, int ch, const char* text, int shift, int instrument, int volume, int rows) {
+    for (const MelodyNote& m : parseMelody(text, kRowsPerPattern)) {
+        if (m.row >= rows) break;
+        if (m.note) w.note(m.row, ch, m.note + shift, instrument, volume);
+        else w.keyOff(m.row, ch);
+    }
+}
+
+// The lead, with its echo and harmony where the plan asks for them.
+void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>& chords, int rows) {
+    for (const MelodyNote& m : parseMelody(plan.lead, kRowsPerPattern)) {
+        if (m.row >= rows) break;
+        const int n = m.note ? m.note + plan.key : 0;
+        if (n) w.note(m.row, chLead, n, instLead, kVolLead);
+        else w.keyOff(m.row, chLead);
+        if (plan.echo && m.row + kEchoRows < rows) {
+            if (n) {
+                w.note(m.row + kEchoRows, chEcho, n, instLead, kVolEcho);
+                w.effect(m.row + kEchoRows, chEcho, kEffectPanning, kPanLeft);
+            } else {
+                w.keyOff(m.row + kEchoRows, chEcho);
+            }
+        }
+        if (plan.harmony) {
+            if (n) {
+                w.note(m.row, chHarmony, harmonyBelow(n, chords[size_t(m.row / 16)], plan.key), instLead, kVolHarmony);
+                w.effect(m.row, chHarmony, kEffectPanning, kPanRight);
+            } else {
+                w.keyOff(m.row, chHarmony);
+            }
+        }
+    }
+}
+
+// Key off on the sustained channels that this order leaves silent, so nothing hangs over.
+void silenceIdle(PatternWriter& w, const OrderPlan& plan) {
+    if (!plan.lead) w.keyOff(0, chLead);
+    if (!plan.lead || !plan.echo) w.keyOff(0, chEcho);
+    if (!plan.lead || !plan.harmony) w.keyOff(0, chHarmony);
+    if (plan.bass == Bass::none) w.keyOff(0, chBass);
+}
+
+PatternWriter composeOrder(Song& song, const OrderPlan& plan, int rows) {
+    PatternWriter w{makePattern(kRowsPerPattern, kSongChannels)};
+    const std::vector<Chord> chords = parseProgression(plan.chords);
+    silenceIdle(w, plan);
+    writeGroove(w, plan.groove, rows / 16);
+    writeFill(w, plan.fill);
+    writeBass(w, plan.bass, chords, plan.key);
+    // One voicing a bar, each led from the one before; the pads sound them, the arpeggio plucks them.
+    int voicings[4][kPadVoices];
+    for (int bar = 0; bar < 4; ++bar)
+        voiceChord(chords[size_t(bar)], plan.key, bar == 0 ? song.voicing : voicings[bar - 1], voicings[bar]);
+    writeArp(w, plan.arp, voicings);
+    if (plan.pad != Pad::none) {
+        const int instrument = plan.pad == Pad::pad ? instPad : instStrings;
+        const int volume = plan.pad == Pad::pad ? kVolPad : kVolStrings;
+        for (int bar = 0; bar * 16 < rows; ++bar) chordVoices(song, w, bar * 16, voicings[bar], instrument, volume, false);
+    } else if (song.voiceInstrument[0] == instPad || song.voiceInstrument[0] == instStrings) {
+        releaseVoices(song, w, 0);
+    }
+    if (plan.lead) writeLead(w, plan, chords, rows);
+    if (plan.bell) writeMelody(w, chBell, plan.bell, plan.key + plan.bellShift, instBell, kVolBell, rows);
+    if (plan.crash) {
+        w.note(0, chCrash, kXmNoteC4, instCrash, kVolCrash);
+        if (!(plan.groove & (gKick | gKickBroken))) w.note(0, chKick, kNoteBoom, instKick, kVolBoom);
+    }
+    if (plan.riser) w.note(48, chFx, kNoteRiserBar, instRiser, kVolRiser);
+    return w;
+}
+
+// ---- Orders with their own events ----
+
+// 0: the pads and the first bells begin at once, over a low boom.
+void accentsLogo(PatternWriter& w) { w.note(0, chKick, kNoteBoom, instKick, kVolBoom); }
+
+// 1: the logo strips: bells on 2, 31, 32 and 62 (in the melody), a tom on 31, a reverse crash
+// swelling into a soft crash and boom on 32, snare hits leading to 62.
+void accentsStrips(PatternWriter& w) {
+    w.note(2, chArp, parseNote("E5"), instPluck, kVolArp + 8);
+    w.note(31, chPerc, kXmNoteC4 - 5, instTom, kVolTom);
+    w.note(32 - kReverseCrashRows, chCrash, kXmNoteC4, instReverseCrash, kVolReverse);
+    w.note(32, chCrash, kXmNoteC4, instCrash, kVolCrash - 6);
+    w.note(32, chKick, kNoteBoom, instKick, kVolBoom);
+    w.note(56, chSnare, kXmNoteC4, instSnare, 20);
+    w.note(60, chSnare, kXmNoteC4, instSnare, 28);
+    w.note(62, chSnare, kXmNoteC4, instSnare, kVolSnare);
+    w.note(62, chHat, kXmNoteC4, instOpenHat, kVolOpenHat + 8);
+    w.note(62, chPerc, kXmNoteC4, instTom, kVolTom);
+}
+
+// 2: the last sixteenth stabs the coming bar's chord before the bar.
+void accentsBeat(Song& song, PatternWriter& w) {
+    chordHit(song, w, 63, parseChord("Am"), 0, instStab, kVolStab);
+    w.note(63, chSnare, kXmNoteC4, instClap, kVolClap);
+    w.note(63, chHat, kXmNoteC4, instOpenHat, kVolOpenHat + 8);
+}
+
+// 6 and 7: the credit panels: stabs on 0, 26, 32 and 58 over a groove without pads.
+void accentsCredits(Song& song, PatternWriter& w, const OrderPlan& plan) {
+    const std::vector<Chord> chords = parseProgression(plan.chords);
+    for (int row : {0, 26, 32, 58}) chordHit(song, w, row, chords[size_t(row / 16)], plan.key, instStab, kVolStab);
+    for (int row : {26, 58}) {
+        w.note(row, chSnare, kXmNoteC4, instClap, kVolClap);
+        w.note(row, chHat, kXmNoteC4, instOpenHat, kVolOpenHat + 8);
+    }
+    w.note(32, chCrash, kXmNoteC4, instCrash, kVolCrash - 4);
+}
+
+// 24: the climax stops on row 48: an impact, the chord let go, the riser climbing through the
+// break to the finale.
+void breakImpact(Song& song, PatternWriter& w, const OrderPlan& plan) {
+    for (int r = kBreakRow; r < kRowsPerPattern; ++r)
+        for (int ch = 0; ch < kSongChannels; ++ch) w.at(r, ch) = XmCell{};
+    const std::vector<Chord> chords = parseProgression(plan.chords);
+    w.note(kBreakRow, chKick, kNoteBoom, instKick, 64);
+    w.note(kBreakRow, chCrash, kXmNoteC4, instCrash, kVolCrash + 8);
+    w.note(kBreakRow, chSnare, kXmNoteC4, instSnare, kVolSnare);
+    w.note(kBreakRow, chFx, kXmNoteC4, instRiser, kVolRiser);
+    chordHit(song, w, kBreakRow, chords[3], plan.key, instStrings, kVolStrings + 6);
+    w.note(kBreakRow, chBell, parseNote("D6") + plan.key, instBell, kVolBell);
+    for (int ch : {chBass, chLead, chEcho, chHarmony, chArp, chHat, chPerc}) w.keyOff(kBreakRow, ch);
+    releaseVoices(song, w, kBreakRow + 8);
+}
+
+// 25..32: short patterns; the reverse crash swells from 25 into the finale, the snare rolls in.
+XmPattern breakPattern(int order) {
+    PatternWriter w{makePattern(kBreakPatternRows, kSongChannels)};
+    if (order == kFirstBreakOrder) w.note(0, chCrash, kXmNoteC4, instReverseCrash, kVolReverse + 6);
+    if (order >= kFinaleOrder - 2) {
+        for (int r = 0; r < kBreakPatternRows; ++r) {
+            w.note(r, chSnare, kXmNoteC4, instSnare, 18 + 6 * ((order - (kFinaleOrder - 2)) * 2 + r));
+            w.effect(r, chSnare, kEffectExtended, kRetrigger3);
+        }
+    }
+    return w.pattern;
+}
+
+// 34: the final chord, A minor with an added ninth, held and let go to fade.
+XmPattern finalChord(Song& song) {
+    PatternWriter w{makePattern(kRowsPerPattern, kSongChannels)};
+    for (int ch : {chSnare, chHat, chPerc, chArp, chEcho, chHarmony}) w.keyOff(0, ch);
+    w.note(0, chKick, kNoteBoom, instKick, 64);
+    w.note(0, chCrash, kXmNoteC4, instCrash, kVolCrash + 4);
+    w.note(0, chBass, bassRoot(parseChord("Am"), 0), instBass, kVolBass);
+    chordHit(song, w, 0, parseChord("Amadd9"), 0, instStrings, kVolStrings + 8);
+    w.note(0, chLead, parseNote("A4"), instLead, kVolLead);
+    w.note(0, chBell, parseNote("A5"), instBell, kVolBell);
+    w.note(8, chBell, parseNote("E6"), instBell, kVolBell - 6);
+    w.note(16, chBell, parseNote("B6"), instBell, kVolBell - 10);
+    w.note(24, chBell, parseNote("C7"), instBell, kVolBell - 14);
+    w.keyOff(16, chLead);
+    w.keyOff(24, chBass);
+    releaseVoices(song, w, 28);
+    return w.pattern;
+}
+
+}  // namespace
+
+double songRowSeconds() { return kSongSpeed * 2.5 / kSongBpm; }
+
+XmModule composeSong() {
+    Song song;
+    XmModule& m = song.module;
+    m.name = "question";
+    m.trackerName = "Zarni songgen";
+    m.channels = kSongChannels;
+    m.speed = kSongSpeed;
+    m.bpm = kSongBpm;
+    m.restartPosition = 0;
+    m.linearFrequencies = true;
+    m.instruments = synthesiseInstruments(songRowSeconds());
+    if (int(m.instruments.size()) != instCount) composeError("instrument table and synthesis disagree");
+
+    for (int order = 0; order < kPlannedOrders; ++order) {
+        const OrderPlan& plan = kPlan[order];
+        PatternWriter w = composeOrder(song, plan, kRowsPerPattern);
+        if (order == 0) accentsLogo(w);
+        if (order == 1) accentsStrips(w);
+        if (order == 2) accentsBeat(song, w);
+        if (order == 6 || order == 7) accentsCredits(song, w, plan);
+        if (order == kFirstBreakOrder - 1) breakImpact(song, w, plan);
+        m.orders.push_back(uint8_t(m.patterns.size()));
+        m.patterns.push_back(std::move(w.pattern));
+    }
+    // The break: the first and the last two short patterns carry events, the rest share one.
+    int quietBreak = -1;
+    for (int order = kFirstBreakOrder; order < kFinaleOrder; ++order) {
+        const bool eventful = order == kFirstBreakOrder || order >= kFinaleOrder - 2;
+        if (!eventful && quietBreak >= 0) {
+            m.orders.push_back(uint8_t(quietBreak));
+            continue;
+        }
+        if (!eventful) quietBreak = int(m.patterns.size());
+        m.orders.push_back(uint8_t(m.patterns.size()));
+        m.patterns.push_back(breakPattern(order));
+    }
+    std::fill(song.voicing, song.voicing + kPadVoices, 0);
+    PatternWriter finale = composeOrder(song, kFinalePlan, kRowsPerPattern);
+    m.orders.push_back(uint8_t(m.patterns.size()));
+    m.patterns.push_back(std::move(finale.pattern));
+    m.orders.push_back(uint8_t(m.patterns.size()));
+    m.patterns.push_back(finalChord(song));
+    if (int(m.orders.size()) != kSongOrders) composeError("order list has the wrong length");
+    return m;
+}
