@@ -23,19 +23,17 @@ void copyPicture() {
     benchmark::ClobberMemory();
 }
 
-// Nanoseconds of one picture copy, the best of several batches, measured once per run.
+// Nanoseconds of one picture copy, the best of several batches, measured right after each
+// renderer so that both figures see the same machine load.
 double pictureCopyNanoseconds() {
-    static const double nanoseconds = [] {
-        double best = 1e30;
-        for (int batch = 0; batch < 15; ++batch) {
-            const auto start = Clock::now();
-            for (int i = 0; i < 200; ++i) copyPicture();
-            const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
-            best = std::min(best, elapsed.count() / 200);
-        }
-        return best;
-    }();
-    return nanoseconds;
+    double best = 1e30;
+    for (int batch = 0; batch < 20; ++batch) {
+        const auto start = Clock::now();
+        for (int i = 0; i < 50; ++i) copyPicture();
+        const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
+        best = std::min(best, elapsed.count() / 50);
+    }
+    return best;
 }
 
 void BM_memcpy256000(benchmark::State& state) {
@@ -90,7 +88,6 @@ void prepareEngine(Setup setup) {
 // Times `render` and adds the counter x_memcpy: its time per call over one picture copy's.
 void runRenderer(benchmark::State& state, Setup setup, void (*render)()) {
     prepareEngine(setup);
-    const double copy = pictureCopyNanoseconds();
     double total = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -100,7 +97,7 @@ void runRenderer(benchmark::State& state, Setup setup, void (*render)()) {
         benchmark::DoNotOptimize(workBuffer);
         benchmark::ClobberMemory();
     }
-    state.counters["x_memcpy"] = total / static_cast<double>(state.iterations()) / copy;
+    state.counters["x_memcpy"] = total / static_cast<double>(state.iterations()) / pictureCopyNanoseconds();
 }
 
 void BM_drawTentaclesShaded_start(benchmark::State& s) { runRenderer(s, Setup::Start, drawTentaclesShaded); }

@@ -17,66 +17,62 @@ namespace {
 // ---- Box blur ----
 // The window sum of position p is P[p + R] - P[p - R], P being the running total of the line;
 // both totals are kept modulo 65,536, which loses nothing since a window of 256 bytes sums to
-// at most 65,280. The line is done in chunks whose totals fit a small table; each chunk's
-// totals come from a prefix scan of 16 bytes at a time, and the outputs from a subtraction of
-// the table against itself shifted by 2R.
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
+// at most 65,280. The line is cut in two halves that go side by side, one in each half of a
+// 16-lane vector, so that the two running totals do not wait on each other; each half is done
+// in chunks whose totals fit a small table: a prefix scan of 8 bytes per half at a time, then
+// the outputs as the table minus itself shifted by 2R.
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+typedef uint8_t U8x8 __attribute__((vector_size(8)));
 typedef uint8_t U8x16 __attribute__((vector_size(16)));
 
 constexpr int kBlurOutputs = kPictureBytes - 2 * kPictureWidth;  // 254,720: rows 398, 399 stay
-constexpr int kBlurChunk = 2048;                                 // outputs per chunk
-static_assert(kBlurChunk % 16 == 0 && kBlurOutputs % 16 == 0, "chunks are whole blocks of 16");
+constexpr int kBlurHalf = kBlurOutputs / 2;                      // outputs of each half
+constexpr int kBlurChunk = 2048;                                 // outputs per chunk and half
+static_assert(kBlurChunk % 16 == 0 && kBlurHalf % 16 == 0, "chunks are whole blocks of 16");
 constexpr int kMaxWindow = 256;                                  // 2R of level 7
-// Running totals of one chunk: P[0] = 0 and one per input byte, rounded up to whole blocks.
-constexpr int kTotalsRoom = kBlurChunk + kMaxWindow + 32;
+// Running totals of one chunk: P[0] = 0 and one per input byte, rounded up to whole steps.
+constexpr int kTotalsRoom = kBlurChunk + kMaxWindow + 16;
 
-QO_LOOP_BODY U16x8 prefixOf8(U16x8 x)
+// The prefix sums of lanes 0..7 and of lanes 8..15, each half on its own.
+QO_LOOP_BODY U16x16 prefixOfHalves(U16x16 x)
 {
-    const U16x8 zero = {};
-    x += __builtin_shufflevector(zero, x, 0, 8, 9, 10, 11, 12, 13, 14);
-    x += __builtin_shufflevector(zero, x, 0, 1, 8, 9, 10, 11, 12, 13);
-    x += __builtin_shufflevector(zero, x, 0, 1, 2, 3, 8, 9, 10, 11);
+    const U16x16 zero = {};
+    x += __builtin_shufflevector(zero, x, 0, 16, 17, 18, 19, 20, 21, 22, 0, 24, 25, 26, 27, 28, 29, 30);
+    x += __builtin_shufflevector(zero, x, 0, 1, 16, 17, 18, 19, 20, 21, 0, 1, 24, 25, 26, 27, 28, 29);
+    x += __builtin_shufflevector(zero, x, 0, 1, 2, 3, 16, 17, 18, 19, 0, 1, 2, 3, 24, 25, 26, 27);
     return x;
 }
 
-// totals[k] = in[0] + ... + in[k - 1] mod 65,536 for k = 0 .. 16 * blocks.
-QO_LOOP_BODY void runningTotals(const uint8_t* in, int blocks, uint16_t* totals)
+// totalsA[k] = inA[0] + ... + inA[k - 1] mod 65,536 for k = 0 .. 8 * steps, and the same for B.
+QO_LOOP_BODY void runningTotals(const uint8_t* inA, const uint8_t* inB, int steps, uint16_t* totalsA, uint16_t* totalsB)
 {
-    const U8x16 zeroBytes = {};
-    U16x8 carry = {};
-    totals[0] = 0;
-    for (int b = 0; b < blocks; ++b) {
-        U8x16 bytes;
-        std::memcpy(&bytes, in + 16 * b, 16);
-        U16x8 low = reinterpret_cast<U16x8>(__builtin_shufflevector(
-            bytes, zeroBytes, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16, 7, 16));
-        U16x8 high = reinterpret_cast<U16x8>(__builtin_shufflevector(
-            bytes, zeroBytes, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16));
-        low = prefixOf8(low) + carry;
-        high = prefixOf8(high) + __builtin_shufflevector(low, low, 7, 7, 7, 7, 7, 7, 7, 7);
-        carry = __builtin_shufflevector(high, high, 7, 7, 7, 7, 7, 7, 7, 7);
-        std::memcpy(totals + 1 + 16 * b, &low, 16);
-        std::memcpy(totals + 9 + 16 * b, &high, 16);
+    U16x16 carry = {};
+    totalsA[0] = 0;
+    totalsB[0] = 0;
+    for (int s = 0; s < steps; ++s) {
+        U8x8 bytesA, bytesB;
+        std::memcpy(&bytesA, inA + 8 * s, 8);
+        std::memcpy(&bytesB, inB + 8 * s, 8);
+        const U8x16 bytes = __builtin_shufflevector(bytesA, bytesB, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const U16x16 sums = prefixOfHalves(__builtin_convertvector(bytes, U16x16)) + carry;
+        carry = __builtin_shufflevector(sums, sums, 7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15);
+        std::memcpy(totalsA + 1 + 8 * s, &sums, 16);
+        std::memcpy(totalsB + 1 + 8 * s, reinterpret_cast<const uint8_t*>(&sums) + 16, 16);
     }
 }
 
 // out[i] = min(63, (totals[i + window] - totals[i]) >> shift), count a multiple of 16.
 QO_LOOP_BODY void windowMeans(const uint16_t* totals, int window, int shift, int count, uint8_t* out)
 {
-    const U16x8 top = {63, 63, 63, 63, 63, 63, 63, 63};
+    const U16x16 top = {63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
     for (int i = 0; i < count; i += 16) {
-        U16x8 a0, a1, b0, b1;
-        std::memcpy(&a0, totals + i + window, 16);
-        std::memcpy(&a1, totals + i + 8 + window, 16);
-        std::memcpy(&b0, totals + i, 16);
-        std::memcpy(&b1, totals + i + 8, 16);
-        U16x8 m0 = (a0 - b0) >> shift;
-        U16x8 m1 = (a1 - b1) >> shift;
-        m0 = m0 > top ? top : m0;
-        m1 = m1 > top ? top : m1;
-        const U8x16 packed = __builtin_shufflevector(reinterpret_cast<U8x16>(m0), reinterpret_cast<U8x16>(m1),
-                                                     0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-        std::memcpy(out + i, &packed, 16);
+        U16x16 ahead, behind;
+        std::memcpy(&ahead, totals + i + window, 32);
+        std::memcpy(&behind, totals + i, 32);
+        U16x16 mean = (ahead - behind) >> shift;
+        mean = mean > top ? top : mean;
+        const U8x16 bytes = __builtin_convertvector(mean, U8x16);
+        std::memcpy(out + i, &bytes, 16);
     }
 }
 
@@ -85,21 +81,24 @@ QO_LOOP_BODY void boxBlurLoop(int radius, int shift)
     const uint8_t* line = scratchBuffer;
     const int window = 2 * radius;
     // The first chunk's window starts R bytes before the picture: those count 0.
-    alignas(16) uint8_t head[kMaxWindow / 2 + kBlurChunk + kMaxWindow + 32];
-    alignas(16) uint16_t totals[kTotalsRoom];
-    for (int first = 0; first < kBlurOutputs; first += kBlurChunk) {
-        const int count = kBlurOutputs - first < kBlurChunk ? kBlurOutputs - first : kBlurChunk;
+    alignas(32) uint8_t head[kMaxWindow / 2 + kTotalsRoom];
+    alignas(32) uint16_t totalsA[kTotalsRoom];
+    alignas(32) uint16_t totalsB[kTotalsRoom];
+    for (int first = 0; first < kBlurHalf; first += kBlurChunk) {
+        const int count = kBlurHalf - first < kBlurChunk ? kBlurHalf - first : kBlurChunk;
         // Inputs first - R .. first + count + R - 2 give totals[0 .. count + 2R - 1].
-        const int blocks = (count + window + 15) / 16;
-        const uint8_t* in = head;
+        const int steps = (count + window + 7) / 8;
+        const uint8_t* inA = head;
         if (first >= radius) {
-            in = line + (first - radius);
+            inA = line + (first - radius);
         } else {
             std::memset(head, 0, radius - first);
-            std::memcpy(head + (radius - first), line, 16 * blocks - (radius - first));
+            std::memcpy(head + (radius - first), line, 8 * steps - (radius - first));
         }
-        runningTotals(in, blocks, totals);
-        windowMeans(totals, window, shift, count, workBuffer + first);
+        const uint8_t* inB = line + (kBlurHalf + first - radius);
+        runningTotals(inA, inB, steps, totalsA, totalsB);
+        windowMeans(totalsA, window, shift, count, workBuffer + first);
+        windowMeans(totalsB, window, shift, count, workBuffer + kBlurHalf + first);
     }
 }
 

@@ -11,12 +11,13 @@ uint8_t scaleTable75[256];
 uint8_t scaleTable60[256];
 uint8_t scaleTable90[256];
 int8_t fadeLevel = 0;
+bool wideLoopsEnabled = true;
 
 bool wideLoopsAvailable()
 {
 #if defined(__x86_64__) && !defined(_WIN32)
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
+    static const bool processorHasAvx2 = __builtin_cpu_supports("avx2");
+    return wideLoopsEnabled && processorHasAvx2;
 #else
     return false;
 #endif

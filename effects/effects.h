@@ -13,7 +13,8 @@
 #endif
 #define QO_LOOP_BODY [[gnu::always_inline]] static inline
 
-bool wideLoopsAvailable();  // true where the AVX2 builds of the loops run
+extern bool wideLoopsEnabled;  // true at start; false keeps every loop on the baseline build (tests run both)
+bool wideLoopsAvailable();     // wideLoopsEnabled and the processor has AVX2: the AVX2 builds run
 
 // ---- Work buffers and fades ----
 constexpr int kPictureWidth = 640;                         // WorkBuffer columns
@@ -125,12 +126,15 @@ extern int32_t deformScrollV;   // added to every grid V, 8.8
 extern int32_t gridCursor;      // index of the next grid point, 0..1,066
 
 void loadDeformRotation();  // setRotation(deformAngleX, deformAngleY, deformAngleZ)
+// round(value), ties to even, modulo 2^32 (only the low 16 bits of a grid value are read);
+// 0 for a value that is not finite.
+int32_t roundGridValue(double value);
 // Grid point gridCursor: U = u + deformScrollU, V = v + deformScrollV (both mod 2^32), Shade = shade;
 // then gridCursor + 1. A full grid ends the program with a message.
 void pushGridPoint(int32_t u, int32_t v, int32_t shade);
 void pushGridPointClamped(int32_t u, int32_t v, int32_t shade);  // as pushGridPoint, shade clamped to 0..16128
-// Rays onto the cylinder X^2 + Z^2 = 1. Coordinates are rounded ties to even and kept mod 2^32;
-// one without a finite value (a ray with Z = 0) becomes 0.
+// Rays onto the cylinder X^2 + Z^2 = 1, every value through roundGridValue: a ray with Z = 0
+// has no finite height and gets V = 0 before the scroll.
 void buildTunnelGrid();
 // Rays onto the planes z' = +-1 (z' = 0.045 Z); a ray with z' = 0 gets U = V = 0 before the scroll.
 void buildPlaneGrid();

@@ -18,19 +18,22 @@ namespace {
 
 constexpr double kTunnelShadeScale = kTunnelShadeMax;  // 3840.0: the shade constant as a double
 constexpr double kTwoTo32 = 4294967296.0;              // grid values are kept modulo 2^32
+constexpr double kTwoTo31 = 2147483648.0;              // values below this in size convert directly
 
-// round(value), ties to even, as a grid value: only its low 16 bits are ever used, so a value
-// beyond the 32-bit range is taken modulo 2^32 (exactly: fmod is exact and the rounding
-// commutes with whole multiples of 2^32), and one without a finite value becomes 0.
+}  // namespace
+
+// A value beyond the 32-bit range never reaches an integer conversion: it is first reduced
+// modulo 2^32, exactly (fmod is exact, and rounding ties to even commutes with adding whole
+// multiples of 2^32, which are even).
 int32_t roundGridValue(double value)
 {
+    if (value > -kTwoTo31 && value < kTwoTo31)
+        return static_cast<int32_t>(std::nearbyint(value));  // nearly every value: no reduction
     if (!std::isfinite(value))
         return 0;
     const double rounded = std::nearbyint(std::fmod(value, kTwoTo32));  // -2^32 .. 2^32
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(rounded)));
 }
-
-}  // namespace
 
 void loadDeformRotation()
 {

@@ -96,6 +96,14 @@ void projectPoint(double depthOffset);
 // min(shadeBase, max(0, knee(shadeBase - shadeFalloff * projDepth))) of the last projection.
 double shadeForDepth();
 
+// ---- Rounding ----
+// Nearest integer of v with ties to even, as a double, for |v| < 2^51: adding and taking away
+// 1.5 * 2^52 leaves no fraction bits, and the default rounding mode breaks ties to even. The
+// same result as std::nearbyint, without a library call per projected point.
+inline double roundHalfEven(double v) {
+    return (v + 6755399441055744.0) - 6755399441055744.0;
+}
+
 // ---- Line drawing ----
 constexpr int kLineRowCount = 400;  // rows of the picture the lines are clipped to
 

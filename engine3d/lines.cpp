@@ -3,7 +3,7 @@
 #include "engine3d/engine3d.h"
 #include "shell/debug.h"
 
-#include <cmath>
+#include <array>
 #include <cstddef>
 
 int32_t rowOffsetTable[kLineRowCount] = {};
@@ -21,8 +21,29 @@ int32_t lineY0 = 0;  // row of end 0
 int32_t lineX1 = 0;  // column of end 1
 int32_t lineY1 = 0;  // row of end 1
 
-bool fitsInt32(double value) {
-    return value >= -2147483648.0 && value <= 2147483647.0;
+// Rounds to the nearest integer, ties to even; false when the result does not fit int32.
+bool roundToInt32(double value, int32_t& result) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return false;  // also NaN
+    const double rounded = roundHalfEven(value);
+    if (rounded < -2147483648.0 || rounded > 2147483647.0) return false;
+    result = static_cast<int32_t>(rounded);
+    return true;
+}
+
+// r = floor(2^40 / n) + 1 for n = 1..639, the longest major axis inside the picture, so that a
+// division per line becomes a multiplication. r = (2^40 + e) / n with 0 < e <= n, so N r / 2^40
+// exceeds N / n by N e / (n 2^40) < 1 / n whenever N n < 2^40: (N r) >> 40 is floor(N / n) exactly.
+constexpr int kLongestMajor = kPictureWidth - 1;
+constexpr auto kReciprocals = [] {
+    std::array<uint64_t, kLongestMajor + 1> r{};
+    for (int n = 1; n <= kLongestMajor; ++n) r[n] = (uint64_t{1} << 40) / static_cast<uint64_t>(n) + 1;
+    return r;
+}();
+
+// floor(numerator / n) for 1 <= n <= 639 and numerator < 2^23 n (the product stays below 2^64)
+// and numerator < 2^27 (numerator * n < 2^40, so it is exact).
+uint32_t divideByMajor(uint32_t numerator, int32_t n) {
+    return static_cast<uint32_t>((numerator * kReciprocals[n]) >> 40);
 }
 
 // Moves end A along the line towards end B onto one edge. a is the coordinate that the edge
@@ -36,14 +57,22 @@ bool clipLineEnd(int32_t& aA, int32_t& bA, int32_t& shadeA, int32_t aB, int32_t 
     if (d == 0.0) return false;
     const double slope = (static_cast<double>(bB) - static_cast<double>(bA)) / d;
     const double t = measure - static_cast<double>(aA);
-    const double b = std::nearbyint(t * slope + static_cast<double>(bA));
-    const double shade = std::nearbyint(
-        (static_cast<double>(shadeB) - static_cast<double>(shadeA)) / d * t + static_cast<double>(shadeA));
-    if (!fitsInt32(b) || !fitsInt32(shade)) return false;
-    bA = static_cast<int32_t>(b);
+    int32_t b = 0;
+    int32_t shade = 0;
+    if (!roundToInt32(t * slope + static_cast<double>(bA), b)) return false;
+    if (!roundToInt32((static_cast<double>(shadeB) - static_cast<double>(shadeA)) / d * t + static_cast<double>(shadeA),
+                      shade)) {
+        return false;
+    }
+    bA = b;
     aA = edge;
-    shadeA = static_cast<int32_t>(shade);
+    shadeA = shade;
     return true;
+}
+
+bool insidePicture(int32_t x, int32_t y) {
+    return static_cast<uint32_t>(x) < static_cast<uint32_t>(kPictureWidth) &&
+           static_cast<uint32_t>(y) < static_cast<uint32_t>(kPictureHeight);
 }
 
 // Steps 2 to 4 of both drawers on the working state: trivial rejection, the four clip steps in
@@ -83,41 +112,62 @@ bool clipLine() {
            y1 >= 0 && y1 <= kLastRow;
 }
 
-// The fixed-point walk of a clipped line: n pixels from end 0, end 1 excluded. The minor
-// position advances by q / 65536 per pixel, its fraction carried in the top half of an unsigned
-// accumulator whose overflow is one more minor step.
-struct LineWalk {
-    ptrdiff_t start;      // byte offset of end 0 in the WorkBuffer
-    int32_t count;        // n: pixels drawn
-    ptrdiff_t baseStep;   // major step plus the whole minor steps of q, bytes
-    ptrdiff_t minorStep;  // one step along the minor axis, bytes
-    uint32_t fracStep;    // (q mod 65536) << 16
-};
+// D = shadeDelta * 65536 / n, truncated toward zero.
+int64_t shadeStepOf(int32_t shadeDelta, int32_t n) {
+    // Clipped shades stay near 0..63; anything wider takes the plain division.
+    if (shadeDelta < -127 || shadeDelta > 127) return static_cast<int64_t>(shadeDelta) * 65536 / n;
+    const uint32_t magnitude = divideByMajor(static_cast<uint32_t>(shadeDelta < 0 ? -shadeDelta : shadeDelta) << 16, n);
+    return shadeDelta < 0 ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+}
 
-LineWalk walkClippedLine() {
+// Step 5 of both drawers, on the working state left by clipping: n pixels from end 0, end 1
+// excluded. The minor position advances by q / 65536 per pixel, its fraction carried in the top
+// half of an unsigned accumulator whose overflow is one more minor step; the shade is held the
+// same way as 16.16 fixed point.
+template <bool kThick>
+void drawClippedLine(uint8_t colour) {
     const int32_t dx = lineX1 >= lineX0 ? lineX1 - lineX0 : lineX0 - lineX1;
     const int32_t dy = lineY1 >= lineY0 ? lineY1 - lineY0 : lineY0 - lineY1;
     const ptrdiff_t columnStep = lineX1 >= lineX0 ? 1 : -1;
     const ptrdiff_t rowStep = lineY1 >= lineY0 ? kPictureWidth : -kPictureWidth;
-    LineWalk walk;
-    walk.start = rowOffsetTable[lineY0] + lineX0;
-    ptrdiff_t majorStep = 0;
-    int32_t minorDelta = 0;
-    if (dx > dy) {
-        walk.count = dx;
-        minorDelta = dy;
-        majorStep = columnStep;
-        walk.minorStep = rowStep;
+    const bool xMajor = dx > dy;
+    const int32_t n = xMajor ? dx : (dy == 0 ? 1 : dy);
+    const ptrdiff_t majorStep = xMajor ? columnStep : rowStep;
+    const ptrdiff_t minorStep = xMajor ? rowStep : columnStep;
+    const uint32_t q = divideByMajor(static_cast<uint32_t>(xMajor ? dy : dx) << 16, n);
+    const ptrdiff_t baseStep = majorStep + static_cast<ptrdiff_t>(q >> 16) * minorStep;  // whole steps
+    const uint32_t fracStep = q << 16;                                                   // the fraction
+    const ptrdiff_t start = rowOffsetTable[lineY0] + lineX0;
+    uint8_t* pixel = workBuffer + start;
+    uint32_t error = 0;
+    if constexpr (kThick) {
+        // Only end 0 can be the picture's first or last byte: every later pixel lies strictly
+        // between the two ends along the major axis, so away from both corners.
+        if (start > 0) pixel[-1] = colour;
+        pixel[0] = colour;
+        if (start < kPictureBytes - 1) pixel[1] = colour;
+        for (int32_t k = 1; k < n; ++k) {
+            error += fracStep;
+            pixel += baseStep;
+            if (error < fracStep) pixel += minorStep;
+            pixel[-1] = colour;
+            pixel[0] = colour;
+            pixel[1] = colour;
+        }
     } else {
-        walk.count = dy == 0 ? 1 : dy;
-        minorDelta = dx;
-        majorStep = rowStep;
-        walk.minorStep = columnStep;
+        const int64_t shadeStep = shadeStepOf(lineShadeEnd - lineShadeStart, n);  // D
+        int64_t shade = static_cast<int64_t>(lineShadeStart) * 65536;
+        // Clipping can extrapolate a shade a little below 0 (a segment that meets the picture
+        // only in the corner it was clipped to), so the sum is held at 0 as well as at 63.
+        for (int32_t k = 0; k < n; ++k) {
+            const int64_t sum = *pixel + (shade >> 16);
+            *pixel = static_cast<uint8_t>(sum > 63 ? 63 : (sum < 0 ? 0 : sum));
+            shade += shadeStep;
+            error += fracStep;
+            pixel += baseStep;
+            if (error < fracStep) pixel += minorStep;
+        }
     }
-    const uint32_t q = static_cast<uint32_t>(minorDelta) * 65536u / static_cast<uint32_t>(walk.count);
-    walk.baseStep = majorStep + static_cast<ptrdiff_t>(q >> 16) * walk.minorStep;
-    walk.fracStep = q << 16;
-    return walk;
 }
 
 }  // namespace
@@ -134,21 +184,9 @@ void drawShadedLine(int x0, int y0, int x1, int y1) {
     lineY0 = y0;
     lineX1 = x1;
     lineY1 = y1;
-    if (!clipLine()) return;
-    const LineWalk walk = walkClippedLine();
-    // 16.16 shade: starts at shadeStart with fraction 0, D truncated toward zero.
-    const int64_t shadeStep = static_cast<int64_t>(lineShadeEnd - lineShadeStart) * 65536 / walk.count;
-    int64_t shade = static_cast<int64_t>(lineShadeStart) * 65536;
-    uint8_t* pixel = workBuffer + walk.start;
-    uint32_t error = 0;
-    for (int32_t k = 0; k < walk.count; ++k) {
-        const int64_t sum = *pixel + (shade >> 16);
-        *pixel = static_cast<uint8_t>(sum > 63 ? 63 : sum);
-        shade += shadeStep;
-        error += walk.fracStep;
-        pixel += walk.baseStep;
-        if (error < walk.fracStep) pixel += walk.minorStep;
-    }
+    // With both ends inside, no rejection or clip step applies.
+    if (!(insidePicture(x0, y0) && insidePicture(x1, y1)) && !clipLine()) return;
+    drawClippedLine<false>(0);
 }
 
 void drawThickLine(int x0, int y0, int x1, int y1, uint8_t colour) {
@@ -157,21 +195,6 @@ void drawThickLine(int x0, int y0, int x1, int y1, uint8_t colour) {
     lineY0 = y0;
     lineX1 = x1;
     lineY1 = y1;
-    if (!clipLine()) return;
-    const LineWalk walk = walkClippedLine();
-    uint8_t* pixel = workBuffer + walk.start;
-    // Only end 0 can be the picture's first or last byte: every later pixel lies strictly
-    // between the two ends along the major axis, so away from both corners.
-    if (walk.start > 0) pixel[-1] = colour;
-    pixel[0] = colour;
-    if (walk.start < kPictureBytes - 1) pixel[1] = colour;
-    uint32_t error = 0;
-    for (int32_t k = 1; k < walk.count; ++k) {
-        error += walk.fracStep;
-        pixel += walk.baseStep;
-        if (error < walk.fracStep) pixel += walk.minorStep;
-        pixel[-1] = colour;
-        pixel[0] = colour;
-        pixel[1] = colour;
-    }
+    if (!(insidePicture(x0, y0) && insidePicture(x1, y1)) && !clipLine()) return;
+    drawClippedLine<true>(colour);
 }

@@ -22,10 +22,9 @@ double angleToRadians(double angle) {
 // the near limit can have a divisor close to 0 and a coordinate far beyond int32; it is pinned
 // to the int32 range (the line clipper then drops or clips it) instead of overflowing.
 int32_t roundCoordinate(double value) {
-    const double rounded = std::nearbyint(value);
-    if (!(rounded >= -2147483648.0)) return INT32_MIN;  // also NaN
-    if (rounded > 2147483647.0) return INT32_MAX;
-    return static_cast<int32_t>(rounded);
+    if (!(value > -2147483648.0)) return INT32_MIN;  // also NaN
+    if (value > 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(roundHalfEven(value));
 }
 
 }  // namespace

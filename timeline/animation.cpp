@@ -20,8 +20,8 @@ const SpikeSetup kTunnelSetup = {8, 3, 255, 180, 200, 20, 5, 20, 30, 60, 100, 6,
 const SpikeSetup kPlaneSetup = {6, 8, 255, 180, 320, 50, 5, 50, 90, 160, 300, 6, 0.2, 50, 1.0, 50, -80, 20, 0};
 
 // trunc(p + change) as a 32-bit integer. A sum beyond the 32-bit range (only after an absurdly
-// long frame) wraps modulo 2^32 instead of being an undefined conversion; the scroll offsets
-// are read modulo 65,536 anyway.
+// long frame) wraps modulo 2^32 instead of being an undefined conversion, the scroll offsets
+// being read modulo 65,536 anyway; a sum without a value leaves p as it was.
 static int32_t truncatedStep(int32_t p, double change)
 {
     const double sum = std::trunc(static_cast<double>(p) + change);

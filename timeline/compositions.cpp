@@ -130,7 +130,8 @@ static void buildDeformTables(void (*buildGrid)())
     expandGridLayer(2);
 }
 
-// Zoom, block tunnel with the given renderer, fade, blur.
+// The start shared by the block-tunnel routines: zoom, tunnel, fade, blur. The fogged texture
+// serves entries 7 and 8, the lit one entries 9 to 15.
 static void drawBlockTunnelFog()
 {
     applyZoomFeedback();

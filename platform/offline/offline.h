@@ -57,7 +57,9 @@ enum class OfflineStopKind : uint8_t {
 };
 
 // ---- Run settings ----
-// Given to offlineReset; the copy in force is offlineSettings, whose fields a test may change mid-run.
+// Given to offlineReset; the copy in force is offlineSettings. The stop and the events are scheduled
+// at the reset, and frame rate, clock start and pitch belong to the whole run; every other field is
+// read when it is used, so a test may change it mid-run.
 struct OfflineSettings {
     const char* moduleFile = nullptr;  // loaded whenever a module is asked for ("question.xm"); null: the name as asked
     int framesPerSecond = 60;          // virtual frame rate: frame k reads the clock floor(k * 1000 / fps) ms

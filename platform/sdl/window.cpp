@@ -18,11 +18,6 @@ SDL_Window* sdlWindowOf(Window* window)
     return window == &theWindow ? theWindow.window : nullptr;
 }
 
-SDL_Window* sdlMainWindow()
-{
-    return theWindow.window;
-}
-
 // Appends a message; a full queue drops it (the system would coalesce or lose input the same way).
 static void post(WindowMessageKind kind, int64_t wParam)
 {
@@ -81,6 +76,8 @@ Window* windowCreate(const char* title, WindowProcedure procedure)
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when the picture is scaled
+    // On Windows the window then has the display's real pixels rather than a blurred stretch of fewer.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return nullptr;
     }
@@ -116,6 +113,9 @@ void windowShow(Window* window)
     SDL_RaiseWindow(theWindow.window);
     sdlDisplayRepaint();
     // A newly shown window is the active application; the focus events that follow keep it honest.
+    // The pointer is hidden from the start: the window covers the desktop, and a pointer that
+    // never moves would otherwise never ask the procedure for its shape.
+    SDL_ShowCursor(SDL_DISABLE);
     post(WindowMessageKind::activateApp, 1);
 }
 

@@ -138,8 +138,9 @@ TEST(EmbeddedAssets, EveryPixelIsInItsValueClass) {
         EXPECT_EQ(bad, 0) << "first at pixel (" << firstBad % std::max(1, e.width) << ", "
                           << firstBad / std::max(1, e.width) << ") = " << (firstBad >= 0 ? p[firstBad] : 0);
         // Grey pictures use their top level (full use of the range); the logo its 31.
-        if (e.values == Values::Upto)
+        if (e.values == Values::Upto) {
             EXPECT_EQ(highest, e.top);
+        }
     }
 }
 
@@ -182,8 +183,9 @@ TEST(EmbeddedAssets, SharedPaletteKeepsItsFixedEntries) {
     EXPECT_TRUE(e[191].red == 63 && e[191].green == 63 && e[191].blue == 63);
     for (int i = 0; i < 256; ++i) {
         EXPECT_LE(std::max({e[i].red, e[i].green, e[i].blue}), 63) << "entry " << i;
-        if (i >= 192)
+        if (i >= 192) {
             EXPECT_TRUE(e[i].red == 0 && e[i].green == 0 && e[i].blue == 0) << "entry " << i;
+        }
     }
     // The sprites are painted in more than a handful of the 192 colours.
     int distinct = 0;
@@ -225,8 +227,9 @@ TEST(EmbeddedAssets, RampsHoldTheirTableValues) {
         for (int i = 0; i < 256; ++i) {
             const PaletteEntry& e = ramp->entries[i];
             EXPECT_LE(std::max({e.red, e.green, e.blue}), 63);
-            if (i >= 64)
+            if (i >= 64) {
                 EXPECT_TRUE(e.red == 0 && e.green == 0 && e.blue == 0) << "entry " << i;
+            }
         }
 }
 

@@ -85,7 +85,8 @@ press() {
     xdotool key --clearmodifiers "$2"
 }
 
-# Finds a message box by its caption, dismisses it with Return (again, should a key get lost).
+# Finds a message box by its caption and dismisses it with Return, sent to the box itself (the box
+# takes keys delivered to its window; typed keys alone do not always reach it). Again, should one get lost.
 dismiss_box() {
     caption="$1"
     await "box \"$caption\"" find_window "^$caption\$"
@@ -93,7 +94,8 @@ dismiss_box() {
     tries=0
     while xdotool getwindowname "$box" >/dev/null 2>&1; do
         [ "$tries" -lt 20 ] || fail "box \"$caption\" would not close"
-        press "$box" Return
+        xdotool windowfocus "$box" >/dev/null 2>&1
+        xdotool key --window "$box" Return
         sleep 1
         tries=$((tries + 1))
     done

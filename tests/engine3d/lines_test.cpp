@@ -87,6 +87,25 @@ TEST_F(LineTest, ShadedLinesSaturateAt63) {
     EXPECT_EQ(pixel(4, 0), 60);
 }
 
+TEST_F(LineTest, ExtrapolatedClipShadeNeverWrapsAPixel) {
+    // Both ends are clipped onto (639, 399) through a line that lies right of the picture; the
+    // shade extrapolated there is -1. It is added as such, but never below 0.
+    struct Case {
+        uint8_t before;
+        uint8_t after;
+    };
+    for (const Case& c : {Case{0, 0}, Case{10, 9}}) {
+        std::memset(workBuffer, 0, kWorkBufferBytes);
+        workBuffer[399 * kPictureWidth + 639] = c.before;
+        lineShadeStart = 6;
+        lineShadeEnd = 37;
+        drawShadedLine(699, 86, 639, 969);
+        EXPECT_EQ(lineShadeStart, -1);
+        EXPECT_EQ(pixel(639, 399), c.after);
+        EXPECT_EQ(litBytes(), c.after != 0 ? 1 : 0);
+    }
+}
+
 TEST_F(LineTest, ClippingLeavesTheClippedShades) {
     lineShadeStart = 0;
     lineShadeEnd = 20;

@@ -63,6 +63,20 @@ TEST_F(TransformTest, LargeAnglesAreNotWrapped) {
     EXPECT_NEAR(currentPoint.y, 0.0, 1e-9);
 }
 
+TEST_F(TransformTest, RoundingBreaksTiesToEven) {
+    struct Case {
+        double value;
+        double rounded;
+    };
+    const Case cases[] = {
+        {2.5, 2.0},   {3.5, 4.0},   {-0.5, 0.0},  {-1.5, -2.0}, {-2.5, -2.0},
+        {0.49999999999999994, 0.0},  // just below a half: adding 0.5 and flooring would give 1
+        {2.5000000000000004, 3.0},   {-7.25, -7.0}, {-7.75, -8.0},
+        {2147483646.5, 2147483646.0}, {-2147483648.5, -2147483648.0}, {1125899906842624.5, 1125899906842624.0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
+}
+
 TEST_F(TransformTest, ProjectionLandsOnTheExpectedPixels) {
     struct Case {
         Point3D point;

@@ -206,6 +206,13 @@ TEST(HuffmanCodec, VariedDataRoundTripsThroughTheCodecAndThroughABlock)
         EXPECT_EQ(loaded.symbolCount(), int(c.data.size()));
         EXPECT_EQ(streamOf(loaded), streamOf(codec));
         EXPECT_TRUE(decoded(loaded) == c.data);
+
+        // Bytes after the last code are not read: the decoder stops at the symbol count.
+        BlockFields longer = fieldsOf(codec);
+        longer.stream.insert(longer.stream.end(), 16, 0xFF);
+        block = longer.bytes();
+        loaded.loadEncoded(block.data(), int(block.size()));
+        EXPECT_TRUE(decoded(loaded) == c.data) << "with 16 bytes more in the stream";
     }
 }
 

@@ -190,6 +190,15 @@ TEST(HuffmanCodec, BrokenStreamsAreFoundByDecode)
          "Stream too short! 4 of 8 bytes decoded"},
         {"padding taken for one more code, then the end",
          [](BlockFields& f) { f.symbolCount = 24; }, "Stream too short! 12 of 24 bytes decoded"},
+        {"ten-bit codes cut inside a look-ahead window",  // three codes in 32 bits, the fourth runs out
+         [](BlockFields& f) {
+             f = BlockFields{};
+             setCode(f, 'x', 0, 10);
+             setCode(f, 'y', 1, 1);
+             f.symbolCount = 5;
+             f.stream = {0, 0, 0, 0};
+         },
+         "Stream too short! 3 of 5 bytes decoded"},
         {"pattern that is no code",  // a = 0, b = 10, then 11
          [](BlockFields& f) {
              f = BlockFields{};

@@ -129,6 +129,18 @@ TEST_F(Animation, ScrollOffsetsLoseTheFractionEachFrame)
     }
 }
 
+TEST_F(Animation, TheLongestFrameWrapsTheScrollInsteadOfOverflowing)
+{
+    // 2^31 - 1 ms, the longest frame a signed tick difference gives: -100 per unit passes the
+    // 32-bit range, and the offset (read modulo 65,536) wraps modulo 2^32.
+    frameStep = 2147483647 * kFrameStepScale;
+    deformScrollU = -5;
+    animateObjectsSlow();
+    const int64_t sum = static_cast<int64_t>(-5.0 + -100.0 * frameStep);
+    EXPECT_EQ(deformScrollU, static_cast<int32_t>(static_cast<uint32_t>(sum)));
+    EXPECT_EQ(deformScrollV, static_cast<int32_t>(-10.0 * frameStep));  // still in range
+}
+
 TEST_F(Animation, DepthFollowsThePhaseBeforeItsStep)
 {
     // The constant is 3.14, so a quarter period leaves the depth a hair below 100.

@@ -186,13 +186,14 @@ TEST_F(Composition, PlaneGreetingsOneShadesItsSecondPassBrighter)
 {
     // An object deep enough for the far pass at depth 200 to reach the lit depths, so that the
     // shading settings in force for each pass show in the picture.
+    params3D.spikeCount = 16;
     params3D.ringPointCount = 4;
     params3D.innerRingRadius = 30;
     params3D.innerRingDistance = 100;
     params3D.outerRingRadius = 20;
-    params3D.outerRingDistance = 250;
-    params3D.tipDistance = 400;
-    params3D.guideDistance = 500;
+    params3D.outerRingDistance = 200;
+    params3D.tipDistance = 230;
+    params3D.guideDistance = 260;
     buildSpikeObject();
     startParams = params3D;
     expectSameAs(drawPlaneGreetingsOne, [] {

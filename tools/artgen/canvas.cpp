@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "detmath.h"
+
 Canvas makeCanvas(int width, int height, float fill) {
     Canvas c;
     c.width = width;
@@ -129,9 +131,9 @@ namespace {
 // Distance to the ellipse |(dx, dy * aspect)| = r, to first order: the implicit value over its
 // gradient, so that the edge stays one pixel wide whatever the aspect.
 float ellipseDistance(float dx, float dy, float r, float aspect, bool ring, float halfWidth) {
-    float len = std::hypot(dx, dy * aspect);
+    float len = dhypot(dx, dy * aspect);
     float f = ring ? std::abs(len - r) - halfWidth : len - r;
-    float gradient = len > 1e-4f ? std::hypot(dx, dy * aspect * aspect) / len : 1.0f;
+    float gradient = len > 1e-4f ? dhypot(dx, dy * aspect * aspect) / len : 1.0f;
     return f / std::max(gradient, 1e-4f);
 }
 
@@ -156,7 +158,7 @@ Canvas lineMask(int width, int height, float x0, float y0, float x1, float y1, f
                             float dx = x1 - x0, dy = y1 - y0;
                             float len2 = dx * dx + dy * dy;
                             float t = len2 > 0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / len2, 0.0f, 1.0f) : 0.0f;
-                            return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy)) - w / 2;
+                            return dhypot(x - (x0 + t * dx), y - (y0 + t * dy)) - w / 2;
                         });
 }
 

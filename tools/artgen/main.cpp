@@ -10,6 +10,7 @@
 
 #include "../imgconv/convert.h"
 #include "art.h"
+#include "text.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -37,5 +38,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    closeFonts();
     return 0;
 }

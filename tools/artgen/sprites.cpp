@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "canvas.h"
+#include "detmath.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ float sphere(float x, float y, float cx, float cy, float r) {
     // Half vector between the light and the viewer for the highlight.
     float hx = kLx, hy = kLy, hz = kLz + 1.0f;
     float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-    float spec = std::pow(std::max(0.0f, (dx * hx + dy * hy + dz * hz) / hl), 40.0f);
+    float spec = dpow(std::max(0.0f, (dx * hx + dy * hy + dz * hz) / hl), 40.0f);
     return 0.06f + 0.8f * lambert + 0.3f * spec;
 }
 
@@ -147,14 +148,14 @@ PngPicture drawLantern(const AssetSpec& spec, const SharedPalette& shared) {
         return 0.78f - 0.55f * across(x, cx - 52, cx + 52) + 0.1f * (y - 38) / 34.0f;
     });
     layer(c, rectMask(W, H, cx - 58, 72, cx + 58, 80), kSteel, [&](float x, float y) {
-        return cylinder(across(x, cx - 58, cx + 58)) * (0.75f + 0.25f * std::sin(kPi * (y - 72) / 8.0f));
+        return cylinder(across(x, cx - 58, cx + 58)) * (0.75f + 0.25f * dsin(kPi * (y - 72) / 8.0f));
     });
     // Glass panes: amber, lit from the flame, with a cool reflection on the left of each pane.
     auto glass = [&](float x, float y) {
-        float d = std::hypot(x - flameX, (y - flameY) * 0.8f);
-        float glow = 0.22f + 0.78f * std::exp(-d / 52.0f);
-        float paneU = x < cx ? across(x, cx - 46, cx - 3) : across(x, cx + 3, cx + 46);
-        float streak = (paneU > 0.10f && paneU < 0.17f) ? 0.18f : 0.0f;
+        float d = dhypot(x - flameX, (y - flameY) * 0.8f);
+        float glow = 0.22f + 0.78f * dexp(-d / 52.0f);
+        float paneU = across(x, cx - 44, cx + 44);
+        float streak = (paneU > 0.08f && paneU < 0.13f) ? 0.2f : 0.0f;
         return glow + streak;
     };
     layer(c, rectMask(W, H, cx - 46, 80, cx + 46, 236), kAmber, glass);
@@ -169,7 +170,7 @@ PngPicture drawLantern(const AssetSpec& spec, const SharedPalette& shared) {
     for (int y = 128; y < 190; ++y)
         for (int x = static_cast<int>(cx) - 16; x < static_cast<int>(cx) + 16; ++x) {
             float t = (y + 0.5f - 130.0f) / 56.0f;  // 0 at the tip, 1 at the base
-            float half = 12.0f * std::sin(kPi * std::pow(std::clamp(t, 0.0f, 1.0f), 0.62f) * 0.92f);
+            float half = 12.0f * dsin(kPi * dpow(std::clamp(t, 0.0f, 1.0f), 0.62f) * 0.92f);
             float d = std::abs(x + 0.5f - flameX) - half;
             flame.at(x, y) = edgeCoverage(d);
             float heat = half > 0 ? 1.0f - std::abs(x + 0.5f - flameX) / half : 0.0f;
@@ -185,8 +186,8 @@ PngPicture drawLantern(const AssetSpec& spec, const SharedPalette& shared) {
     });
     fixedLayer(c, warm, kWarm);
     fixedLayer(c, core, kWhite);
-    // Posts, mullion and rails: the frame, in front of the glass.
-    const float posts[3][2] = {{cx - 54, cx - 44}, {cx - 4, cx + 4}, {cx + 44, cx + 54}};
+    // Posts and rails: the frame, in front of the glass.
+    const float posts[2][2] = {{cx - 54, cx - 44}, {cx + 44, cx + 54}};
     for (const auto& p : posts)
         layer(c, rectMask(W, H, p[0], 78, p[1], 240), kSteel, [&](float x, float) { return cylinder(across(x, p[0], p[1])); });
     layer(c, rectMask(W, H, cx - 54, 80, cx + 54, 86), kSteel, [&](float x, float) { return 0.25f + 0.55f * cylinder(across(x, cx - 54, cx + 54)); });
@@ -218,15 +219,15 @@ PngPicture drawOrbitEmblem(const AssetSpec& spec, const SharedPalette& shared) {
     SpriteCanvas c = makeSprite(W, H);
     const float cx = 80.0f, cy = 80.0f, r = 44.0f;
     const float tilt = -0.34f, rx = 70.0f, ry = 17.0f, band = 3.2f;
-    const float ct = std::cos(tilt), st = std::sin(tilt);
+    const float ct = dcos(tilt), st = dsin(tilt);
     // The orbit as a thin ellipse; `front` says whether a point of it passes before the sphere.
     Canvas orbitBack = makeCanvas(W, H), orbitFront = makeCanvas(W, H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             float px = x + 0.5f - cx, py = y + 0.5f - cy;
             float u = px * ct + py * st, v = -px * st + py * ct;
-            float e = std::hypot(u / rx, v / ry);
-            float grad = std::hypot(u / (rx * rx), v / (ry * ry)) / std::max(e, 1e-4f);
+            float e = dhypot(u / rx, v / ry);
+            float grad = dhypot(u / (rx * rx), v / (ry * ry)) / std::max(e, 1e-4f);
             float d = std::abs(e - 1.0f) / std::max(grad, 1e-4f) - band / 2;
             float cover = edgeCoverage(d);
             (v > 0 ? orbitFront : orbitBack).at(x, y) = cover;
@@ -241,7 +242,7 @@ PngPicture drawOrbitEmblem(const AssetSpec& spec, const SharedPalette& shared) {
     layer(c, orbitFront, kTeal, orbitShade);
     // The moon on the near side of the orbit, left of centre.
     float angle = 2.35f;
-    float mu = rx * std::cos(angle), mv = ry * std::sin(angle);
+    float mu = rx * dcos(angle), mv = ry * dsin(angle);
     float mx = cx + mu * ct - mv * st, my = cy + mu * st + mv * ct;
     layer(c, discMask(W, H, mx, my, 8.5f), kTeal, [&](float x, float y) { return sphere(x, y, mx, my, 8.5f) * 1.1f; });
     // One white glint where the light meets the sphere.
@@ -259,7 +260,7 @@ PngPicture drawPrismEmblem(const AssetSpec& spec, const SharedPalette& shared) {
     // The ring as a torus seen face-on: its cross-section shaded from the left.
     layer(c, ringMask(W, H, cx, cy, R, w), kEmber, [&](float x, float y) {
         float dx = x - cx, dy = y - cy;
-        float len = std::max(1e-3f, std::hypot(dx, dy));
+        float len = std::max(1e-3f, dhypot(dx, dy));
         float s = std::clamp((len - R) / (w / 2), -1.0f, 1.0f);  // across the tube, -1 inside .. 1 outside
         float nz = std::sqrt(1.0f - s * s);
         float nx = dx / len * s, ny = dy / len * s;
@@ -270,25 +271,26 @@ PngPicture drawPrismEmblem(const AssetSpec& spec, const SharedPalette& shared) {
     float vx[3], vy[3];
     for (int k = 0; k < 3; ++k) {
         float a = -kPi / 2 + k * 2 * kPi / 3;
-        vx[k] = cx + tr * std::cos(a);
-        vy[k] = cy + 6.0f + tr * std::sin(a);
+        vx[k] = cx + tr * dcos(a);
+        vy[k] = cy + 6.0f + tr * dsin(a);
     }
     float mx = cx - 4.0f, my = cy + 10.0f;  // the ridge where the facets meet, toward the light
     for (int k = 0; k < 3; ++k) {
         int n = (k + 1) % 3;
         float ex = (vx[k] + vx[n]) / 2 - mx, ey = (vy[k] + vy[n]) / 2 - my;
-        float el = std::hypot(ex, ey);
+        float el = dhypot(ex, ey);
         float facing = std::max(0.0f, (ex * kLx + ey * kLy) / el);
         float base = 0.2f + 0.75f * facing;
         layer(c, polygonMask(W, H, {mx, my, vx[k], vy[k], vx[n], vy[n]}), kSteel, [&](float x, float y) {
-            float t = std::hypot(x - mx, y - my) / tr;
+            float t = dhypot(x - mx, y - my) / tr;
             return base * (1.0f - 0.25f * t) + 0.08f;
         });
     }
     for (int k = 0; k < 3; ++k)
         layer(c, lineMask(W, H, mx, my, vx[k], vy[k], 1.0f), kSteel, [](float, float) { return 0.95f; });
-    Canvas glint = discMask(W, H, cx - 42.0f, cy - 40.0f, 2.4f);
-    fixedLayer(c, glint, kWhite);
+    // The highlight where the ring's tube faces the light.
+    float gx = cx - (R - 1.0f) * 0.74f, gy = cy - (R - 1.0f) * 0.67f;
+    fixedLayer(c, discMask(W, H, gx, gy, 2.6f), kWhite);
     return finish(spec, c, shared);
 }
 

@@ -218,6 +218,7 @@ struct Run {
     int64_t sheetDelay = 20;   // frames into an entry that its thumbnail shows
     std::string failure;       // first runtime failure
     bool boxesShown = false;
+    bool stopRequested = false;  // a key press has been posted
     bool neverEnds = false;    // no song and no limit: stop at once and exit 2
     int64_t framesDone = 0;
     double expectedFrames = 0.0;
@@ -253,12 +254,20 @@ const char* sceneName(void (*scene)())
     return "?";
 }
 
+// Ends the show the way a viewer does: a key press, read by the loop's next pass.
+void requestStop()
+{
+    if (run.stopRequested)
+        return;
+    run.stopRequested = true;
+    messagePost(mainWindow, WindowMessage{WindowMessageKind::keyDown, 0, 0});
+}
+
 void fail(const std::string& message)
 {
     if (run.failure.empty())
         run.failure = message;
-    offlineSettings.stopAfterFrames = 0;  // the stop arrives at the next pump
-    offlineSettings.stopKind = OfflineStopKind::quit;
+    requestStop();
 }
 
 void showBoxes()
@@ -307,8 +316,7 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
         showBoxes();
         if (playHandle == 0 && !run.options.frames && !run.options.untilKey) {
             run.neverEnds = true;
-            offlineSettings.stopAfterFrames = 1;
-            offlineSettings.stopKind = OfflineStopKind::quit;
+            requestStop();
             return;
         }
     }
@@ -339,8 +347,8 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
         if (frame - run.entryFirstFrame[entry] <= run.sheetDelay)
             convertFrame(pixels, pitch, palette, 1, run.sheet[entry].rgb);
     }
-    if (run.options.untilKey && songKey >= *run.options.untilKey && offlineSettings.stopAfterFrames < 0)
-        offlineSettings.stopAfterFrames = frame + 1;
+    if (run.options.untilKey && songKey >= *run.options.untilKey)
+        requestStop();
     progress(frame, false);
 }
 

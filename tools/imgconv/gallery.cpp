@@ -4,7 +4,8 @@
 //
 // Intensities are shown through palette B, raised by the largest left shift that keeps their
 // top value within 0..63 (as the show's blits raise most of them); text images are drawn over a
-// mid-grey field the way addTextImage draws them; sprites through palShared.
+// mid-grey field the way addTextImage draws them; sprites through palShared. The backdrops, which
+// the show draws on every other row, are shown with each row twice.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -50,6 +51,9 @@ struct Canvas {
         p[2] = static_cast<uint8_t>(e.blue << 2);
     }
 };
+
+// Shown rows per stored row.
+int rowRepeat(const AssetSpec& spec) { return std::string(spec.name).rfind("imgBackdrop", 0) == 0 ? 2 : 1; }
 
 int displayShift(int maxValue) {
     int shift = 0;
@@ -97,7 +101,7 @@ int main(int argc, char** argv) {
         }
         places.push_back({x, y});
         x += spec->width + kMargin;
-        shelf = std::max(shelf, spec->height);
+        shelf = std::max(shelf, spec->height * rowRepeat(*spec));
     }
     Canvas canvas{kGalleryWidth, y + shelf + kMargin, {}};
     canvas.rgb.assign(static_cast<size_t>(canvas.width) * canvas.height * 3, 48);
@@ -107,9 +111,10 @@ int main(int argc, char** argv) {
             if (std::string(s.name) == kEmbedded[i].name)
                 spec = &s;
         const uint8_t* pixels = spec->form == AssetForm::Image ? imagePixels(kEmbedded[i].data) : kEmbedded[i].data;
-        for (int r = 0; r < spec->height; ++r)
+        int repeat = rowRepeat(*spec);
+        for (int r = 0; r < spec->height * repeat; ++r)
             for (int c = 0; c < spec->width; ++c)
-                canvas.put(places[i].x + c, places[i].y + r, shownColour(*spec, pixels[r * spec->width + c]));
+                canvas.put(places[i].x + c, places[i].y + r, shownColour(*spec, pixels[r / repeat * spec->width + c]));
     }
     PngPicture picture;
     picture.width = canvas.width;

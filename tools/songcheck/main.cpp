@@ -1,11 +1,11 @@
 // The soundtrack checker's entry: renders a module and prints its measures, writes its spectrogram.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "songcheck.h"
-#include "timeline/timeline.h"
 
 namespace {
 
@@ -28,8 +28,10 @@ void printStretch(const OpenmptRender& r, const char* name, double from, double 
         for (int k = 0; k < 4; ++k) energy[k] += bands[k] * bands[k];
     }
     const double total = energy[0] + energy[1] + energy[2] + energy[3];
-    std::printf("  %-10s %6.1f..%6.1f s  %6.1f LUFS  bands %%: low %4.1f  mid %4.1f  high %4.1f  air %4.1f\n", name,
-                from, to, lufs, total > 0 ? 100 * energy[0] / total : 0, total > 0 ? 100 * energy[1] / total : 0,
+    double peak = 0;
+    for (size_t i = a; i < b && i < r.left.size(); ++i) peak = std::max({peak, double(std::fabs(r.left[i])), double(std::fabs(r.right[i]))});
+    std::printf("  %-10s %6.1f..%6.1f s  %6.1f LUFS  peak %5.1f dBFS  bands %%: low %4.1f  mid %4.1f  high %4.1f  air %4.1f\n", name,
+                from, to, lufs, 20 * std::log10(std::max(peak, 1e-9)), total > 0 ? 100 * energy[0] / total : 0, total > 0 ? 100 * energy[1] / total : 0,
                 total > 0 ? 100 * energy[2] / total : 0, total > 0 ? 100 * energy[3] / total : 0);
 }
 
@@ -81,8 +83,7 @@ int main(int argc, char** argv) {
         printStretch(r, kSections[s].name, from, to);
     }
 
-    std::vector<uint16_t> keys;
-    for (const TimelineEntry& e : kTimeline) keys.push_back(e.startKey);
+    const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineKeyCount);
     const std::vector<double> curve = onsetCurve(r.left, r.right);
     std::printf("onsets at the timeline keys (strongest within %.0f ms, over the median row of the section; need %.1f):\n",
                 kOnsetSpanSeconds * 1000, kOnsetRatioNeeded);

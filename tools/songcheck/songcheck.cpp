@@ -66,6 +66,13 @@ Biquad kHighPass() { return {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621
 
 }  // namespace
 
+const uint16_t kTimelineKeys[] = {
+    0x0000, 0x0102, 0x011F, 0x0120, 0x013E, 0x0200, 0x023F, 0x0400, 0x0500, 0x0600, 0x061A,
+    0x0620, 0x063A, 0x0700, 0x071A, 0x0720, 0x0800, 0x0900, 0x0A00, 0x0B00, 0x0C00, 0x0D00,
+    0x0E00, 0x0F00, 0x1000, 0x1100, 0x1200, 0x1300, 0x1400, 0x1600, 0x1830, 0x2100,
+};
+const int kTimelineKeyCount = int(sizeof(kTimelineKeys) / sizeof(kTimelineKeys[0]));
+
 const Section kSections[] = {
     {0x0000, "opening"},    // pads and bells over the logo
     {0x0200, "beat"},       // the kick enters
@@ -252,33 +259,56 @@ double longestSilence(const std::vector<float>& left, const std::vector<float>& 
 }
 
 std::vector<double> onsetCurve(const std::vector<float>& left, const std::vector<float>& right) {
+    // The song is heard after silence: frames before the first count as zero, so that the
+    // first sound has an onset like any other.
     const size_t frames = std::min(left.size(), right.size());
     if (frames < size_t(kOnsetWindow)) return {};
-    const size_t spectra = (frames - kOnsetWindow) / kOnsetHop + 1;
-    constexpr int kLowBin = 1;                                  // 47 Hz
-    constexpr int kHighBin = 16000 * kOnsetWindow / kCheckRate; // 16 kHz
+    const size_t spectra = frames / kOnsetHop + 1;
+    auto mono = [&](long i) { return i < 0 ? 0.0 : 0.5 * (double(left[size_t(i)]) + double(right[size_t(i)])); };
     std::vector<double> window(kOnsetWindow);
     double windowSum = 0;
     for (int i = 0; i < kOnsetWindow; ++i) {
         window[size_t(i)] = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * i / kOnsetWindow);
         windowSum += window[size_t(i)];
     }
-    std::vector<std::vector<float>> history(kOnsetLag + 1, std::vector<float>(kHighBin + 1, 0.0f));
+    // Triangular mel bands: each bin's share of each band, so that every octave counts alike
+    // rather than the top octaves holding most of the bins.
+    auto mel = [](double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); };
+    auto hzOf = [](double m) { return 700.0 * (std::pow(10.0, m / 2595.0) - 1.0); };
+    std::vector<double> edges(kOnsetBands + 2);
+    for (int b = 0; b < kOnsetBands + 2; ++b)
+        edges[size_t(b)] = hzOf(mel(kOnsetLowHz) + (mel(kOnsetHighHz) - mel(kOnsetLowHz)) * b / (kOnsetBands + 1));
+    const int bins = kOnsetWindow / 2;
+    struct BandBin {
+        int band, bin;
+        double weight;
+    };
+    std::vector<BandBin> shares;
+    for (int b = 0; b < kOnsetBands; ++b)
+        for (int k = 1; k < bins; ++k) {
+            const double hz = double(k) * kCheckRate / kOnsetWindow;
+            const double lo = edges[size_t(b)], mid = edges[size_t(b) + 1], hi = edges[size_t(b) + 2];
+            if (hz > lo && hz < hi) shares.push_back({b, k, hz <= mid ? (hz - lo) / (mid - lo) : (hi - hz) / (hi - mid)});
+        }
+    std::vector<std::vector<double>> history(kOnsetLag + 1, std::vector<double>(kOnsetBands, 0.0));
     std::vector<double> curve(spectra, 0.0);
+    std::vector<double> amplitude(static_cast<size_t>(bins)), energy(static_cast<size_t>(kOnsetBands));
     std::vector<std::complex<double>> a(kOnsetWindow);
     for (size_t j = 0; j < spectra; ++j) {
-        const size_t start = j * kOnsetHop;
-        for (int i = 0; i < kOnsetWindow; ++i)
-            a[size_t(i)] = 0.5 * (double(left[start + size_t(i)]) + double(right[start + size_t(i)])) * window[size_t(i)];
+        const long start = long(j * kOnsetHop) - kOnsetWindow;
+        for (int i = 0; i < kOnsetWindow; ++i) a[size_t(i)] = mono(start + i) * window[size_t(i)];
         fft(a);
-        std::vector<float>& now = history[j % (kOnsetLag + 1)];
-        const std::vector<float>& then = history[(j + 1) % (kOnsetLag + 1)];  // kOnsetLag spectra ago
+        // Magnitude as a sinusoid's amplitude.
+        for (int k = 0; k < bins; ++k) amplitude[size_t(k)] = std::abs(a[size_t(k)]) * 2.0 / windowSum;
+        std::vector<double>& now = history[j % (kOnsetLag + 1)];
+        const std::vector<double>& then = history[(j + 1) % (kOnsetLag + 1)];  // kOnsetLag spectra ago
+        std::fill(energy.begin(), energy.end(), 0.0);
+        for (const BandBin& s : shares) energy[size_t(s.band)] += s.weight * amplitude[size_t(s.bin)] * amplitude[size_t(s.bin)];
         double flux = 0;
-        for (int k = kLowBin; k <= kHighBin; ++k) {
-            // Magnitude as a sinusoid's amplitude, compressed so that soft parts count too.
-            const double amplitude = std::abs(a[size_t(k)]) * 2.0 / windowSum;
-            now[size_t(k)] = float(std::log1p(1000.0 * amplitude));
-            if (j >= size_t(kOnsetLag)) flux += std::max(0.0, double(now[size_t(k)]) - double(then[size_t(k)]));
+        for (int b = 0; b < kOnsetBands; ++b) {
+            // Compressed so that soft parts count too.
+            now[size_t(b)] = std::log1p(1000.0 * std::sqrt(energy[size_t(b)]));
+            if (j >= size_t(kOnsetLag)) flux += std::max(0.0, now[size_t(b)] - then[size_t(b)]);
         }
         curve[j] = flux;
     }
@@ -287,10 +317,10 @@ std::vector<double> onsetCurve(const std::vector<float>& left, const std::vector
 
 double onsetAt(const std::vector<double>& curve, double time) {
     double best = 0;
-    const double first = time * kCheckRate - kOnsetWindow / 2.0;
+    const double first = time * kCheckRate + kOnsetWindow / 2.0;
     const long j0 = std::max(0L, long(std::ceil(first / kOnsetHop)));
     for (long j = j0; j < long(curve.size()); ++j) {
-        const double centre = (double(j) * kOnsetHop + kOnsetWindow / 2.0) / kCheckRate;
+        const double centre = (double(j) * kOnsetHop - kOnsetWindow / 2.0) / kCheckRate;
         if (centre >= time + kOnsetSpanSeconds) break;
         if (centre >= time) best = std::max(best, curve[size_t(j)]);
     }
@@ -337,9 +367,13 @@ bool writeSpectrogram(const OpenmptRender& render, const std::string& pngPath, c
             error = "quotes and backslashes are not allowed in the spectrogram's path or title";
             return false;
         }
+    // Read from a pipe, sox cannot know the length: it is given so that the picture holds the whole song.
+    const size_t frames = std::min(render.left.size(), render.right.size());
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", double(frames) / kCheckRate);
     const std::string command = "sox -q -t raw -r " + std::to_string(kCheckRate) +
-                                " -e floating-point -b 32 -c 1 -L - -n spectrogram -x 1800 -Y 700 -z 96 -t '" +
-                                title + "' -c 'quell-songcheck' -o '" + pngPath + "'";
+                                " -e floating-point -b 32 -c 1 -L - -n spectrogram -d " + seconds +
+                                " -x 2400 -Y 720 -z 96 -t '" + title + "' -c 'quell-songcheck' -o '" + pngPath + "'";
     std::FILE* pipe = popen(command.c_str(), "w");
     if (!pipe) {
         error = "cannot start sox";
@@ -347,7 +381,6 @@ bool writeSpectrogram(const OpenmptRender& render, const std::string& pngPath, c
     }
     std::vector<float> mono(4096);
     bool written = true;
-    const size_t frames = std::min(render.left.size(), render.right.size());
     for (size_t i = 0; i < frames && written; i += mono.size()) {
         const size_t n = std::min(mono.size(), frames - i);
         for (size_t k = 0; k < n; ++k) mono[k] = 0.5f * (render.left[i + k] + render.right[i + k]);

@@ -63,15 +63,23 @@ double longestSilence(const std::vector<float>& left, const std::vector<float>& 
 constexpr int kOnsetWindow = 1024;          // frames of each spectrum (21 ms)
 constexpr int kOnsetHop = 240;              // frames between spectra (5 ms)
 constexpr int kOnsetLag = 2;                // spectra between the two compared (10 ms)
+constexpr int kOnsetBands = 40;             // mel bands the spectra are summed into
+constexpr double kOnsetLowHz = 40.0;        // lowest edge of the mel bands
+constexpr double kOnsetHighHz = 16000.0;    // highest edge of the mel bands
 constexpr double kOnsetSpanSeconds = 0.1;   // the span after a row's start whose strongest onset counts
 constexpr double kOnsetRatioNeeded = 2.0;   // a key's onset over its section's median row onset
 
-// Spectral flux of the mono mix: for each spectrum, the sum over bins of the rise in
-// log-compressed magnitude since kOnsetLag spectra before. Spectrum j is centred on frame
-// j * kOnsetHop + kOnsetWindow / 2.
+// Spectral flux of the mono mix: for each spectrum, the sum over kOnsetBands mel bands of the
+// rise in log-compressed band amplitude since kOnsetLag spectra before. Spectrum j is centred on frame
+// j * kOnsetHop - kOnsetWindow / 2: the first spectra look at the silence before the song.
 std::vector<double> onsetCurve(const std::vector<float>& left, const std::vector<float>& right);
 // The strongest onset among the spectra centred in [time, time + kOnsetSpanSeconds).
 double onsetAt(const std::vector<double>& curve, double time);
+
+// The startKeys of the show's timeline, in its order; the soundtrack test holds them against
+// the timeline table itself.
+extern const uint16_t kTimelineKeys[];
+extern const int kTimelineKeyCount;  // entries of kTimelineKeys
 
 // A stretch of the song with one character; its rows' onsets give the median a key is held against.
 struct Section {

@@ -34,26 +34,26 @@ constexpr int kPadVoices = 4;  // chord voices
 constexpr int kEchoRows = 3;   // delay of the echo: a dotted eighth
 
 // Volume column values (0..64) of each part; the samples are all at the same peak level.
-constexpr int kVolKick = 58;
-constexpr int kVolBoom = 50;      // kick an octave and a fifth down: the impacts
-constexpr int kVolClap = 36;
-constexpr int kVolSnare = 38;
-constexpr int kVolHat = 20;       // closed hat
-constexpr int kVolOpenHat = 20;
-constexpr int kVolShaker = 12;
-constexpr int kVolTom = 40;
-constexpr int kVolCrash = 34;
-constexpr int kVolReverse = 34;
-constexpr int kVolRiser = 30;
-constexpr int kVolBass = 44;
-constexpr int kVolPad = 16;       // per voice
-constexpr int kVolStrings = 18;   // per voice
-constexpr int kVolStab = 24;      // per voice
-constexpr int kVolLead = 30;
-constexpr int kVolEcho = 13;
-constexpr int kVolHarmony = 16;
-constexpr int kVolArp = 18;
-constexpr int kVolBell = 26;
+constexpr int kVolKick = 64;
+constexpr int kVolBoom = 64;      // kick an octave and a fifth down: the impacts
+constexpr int kVolClap = 60;
+constexpr int kVolSnare = 60;
+constexpr int kVolHat = 42;       // closed hat
+constexpr int kVolOpenHat = 40;
+constexpr int kVolShaker = 26;
+constexpr int kVolTom = 60;
+constexpr int kVolCrash = 64;
+constexpr int kVolReverse = 56;
+constexpr int kVolRiser = 48;
+constexpr int kVolBass = 56;
+constexpr int kVolPad = 38;       // per voice
+constexpr int kVolStrings = 42;   // per voice
+constexpr int kVolStab = 34;      // per voice
+constexpr int kVolLead = 60;
+constexpr int kVolEcho = 28;
+constexpr int kVolHarmony = 32;
+constexpr int kVolArp = 30;
+constexpr int kVolBell = 50;
 
 constexpr int kNoteKick = kXmNoteC4;        // kick at its own pitch
 constexpr int kNoteBoom = kXmNoteC4 - 7;    // F-3: the kick slowed into a long low boom
@@ -65,6 +65,7 @@ constexpr int kPanRight = 0xA8;  // 8xx panning of the harmony and the right cho
 constexpr int kEffectPanning = 0x08;   // 8xx: set panning
 constexpr int kEffectExtended = 0x0E;  // Exy: extended commands
 constexpr int kRetrigger3 = 0x93;      // E93: retrigger the note every 3 ticks (two hits a row)
+constexpr int kNoteDelay1 = 0xD1;      // ED1: start the note one tick (19.5 ms) into the row
 
 [[noreturn]] void composeError(const std::string& what) {
     std::fprintf(stderr, "quell-songgen: %s\n", what.c_str());
@@ -193,7 +194,7 @@ enum Groove : unsigned {
     gClap = 4,          // clap on beats two and four
     gSnareBack = 8,     // snare on beat three (half time)
     gHatOff = 16,       // closed hat on the off-beats
-    gHat16 = 32,        // sixteenth hats, open on the off-beats
+    gHat16 = 32,        // closed hats on the beats, open on the off-beats
     gHat8 = 64,         // soft eighth hats
     gShaker = 128,      // sixteenth shaker
 };
@@ -242,8 +243,8 @@ const OrderPlan kPlan[] = {
     {0, "F G C E",   kFull,                     Bass::rolling, Pad::pad,     Arp::up,      kPlanesB,        nullptr,            0, true,  false, true,  Fill::none,      false},  // 13 + echo
     {0, "F G Am Am", kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::up,      kPlanesA,        kPlanesA,          12, true,  true,  true,  Fill::none,      false},  // 14 + harmony, bells
     {0, "F G C E",   kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kPlanesB,        nullptr,            0, true,  true,  true,  Fill::snareHalf, true},   // 15 + build
-    {0, "C G Am F",  kHalf,                     Bass::sub,     Pad::strings, Arp::upDown,  nullptr,         kGreetOne,          0, false, false, true,  Fill::none,      false},  // 16 greetings
-    {0, "F C G G",   kHalf,                     Bass::sub,     Pad::strings, Arp::upDown,  kGreetTwo,       kGreetOne,          0, true,  false, true,  Fill::snareBar,  true},   // 17
+    {0, "C G Am F",  kHalf,                     Bass::sub,     Pad::strings, Arp::eighths,  nullptr,         kGreetOne,          0, false, false, true,  Fill::none,      false},  // 16 greetings
+    {0, "F C G G",   kHalf,                     Bass::sub,     Pad::strings, Arp::eighths,  kGreetTwo,       kGreetOne,          0, true,  false, true,  Fill::snareBar,  true},   // 17
     {2, "Am F C G",  kFull,                     Bass::rolling, Pad::pad,     Arp::up,      kQuestion,       nullptr,            0, true,  false, true,  Fill::none,      false},  // 18 B minor
     {2, "Am F Dm E", kFull,                     Bass::rolling, Pad::pad,     Arp::gate,    kQuestionTwo,    kQuestionTwo,      12, true,  true,  true,  Fill::none,      true},   // 19
     {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::up,      kQuestion,       nullptr,            0, true,  false, true,  Fill::none,      false},  // 20 C minor
@@ -317,7 +318,7 @@ void writeGroove(PatternWriter& w, unsigned groove, int bars) {
         if (groove & gHatOff) drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "..X...x...X...x.");
         if (groove & gHat8) drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "o.x.o.x.o.x.o.X.");
         if (groove & gHat16) {
-            drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "gx.xgx.xgx.xgx.x");
+            drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "o...x...o...x...");
             drumBar(w, bar, chHat, instOpenHat, kXmNoteC4, kVolOpenHat, "..x...x...x...X.");
         }
         if (groove & gShaker) drumBar(w, bar, chPerc, instClosedHat, kNoteShaker, kVolShaker, "gxoxgxoxgxoxgxox");
@@ -528,6 +529,27 @@ void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>
     }
 }
 
+// The last row before a new section: drums, bass, arpeggio, crash and effects stop (a key off
+// cuts the one-shot drums), so that the section's first row lands on a clear space.
+void preDropGap(PatternWriter& w, int row) {
+    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chBass, chArp}) w.keyOff(row, ch);
+}
+
+// The last row of any other pattern: the hats, shaker, arpeggio and bass leave it empty, so
+// that the next pattern's first row stands out.
+void breathGap(PatternWriter& w, int row) {
+    for (int ch : {chHat, chPerc, chBass}) w.at(row, ch) = XmCell{};
+    for (int r = row - 2; r <= row; ++r) w.at(r, chArp) = XmCell{};
+    w.at(row - 1, chHat) = XmCell{};
+    w.keyOff(row, chBass);
+}
+
+// A snare one tick after the row's clap: the two hits flam instead of peaking together.
+void flamSnare(PatternWriter& w, int row) {
+    w.note(row, chPerc, kXmNoteC4, instSnare, kVolSnare - 8);
+    w.effect(row, chPerc, kEffectExtended, kNoteDelay1);
+}
+
 // Key off on the sustained channels that this order leaves silent, so nothing hangs over.
 void silenceIdle(PatternWriter& w, const OrderPlan& plan) {
     if (!plan.lead) w.keyOff(0, chLead);
@@ -559,6 +581,10 @@ PatternWriter composeOrder(Song& song, const OrderPlan& plan, int rows) {
     if (plan.bell) writeMelody(w, chBell, plan.bell, plan.key + plan.bellShift, instBell, kVolBell, rows);
     if (plan.crash) {
         w.note(0, chCrash, kXmNoteC4, instCrash, kVolCrash);
+        if (plan.groove & (gKick | gKickBroken)) {
+            w.note(0, chSnare, kXmNoteC4, instClap, kVolClap);
+            flamSnare(w, 0);
+        }
         if (!(plan.groove & (gKick | gKickBroken))) w.note(0, chKick, kNoteBoom, instKick, kVolBoom);
     }
     if (plan.riser) w.note(48, chFx, kNoteRiserBar, instRiser, kVolRiser);
@@ -566,6 +592,15 @@ PatternWriter composeOrder(Song& song, const OrderPlan& plan, int rows) {
 }
 
 // ---- Orders with their own events ----
+
+// A hit off the beat: clap, snare and open hat on `row`, the row before left to the pads.
+void offbeatHit(PatternWriter& w, int row) {
+    for (int ch : {chHat, chArp, chPerc}) w.at(row - 1, ch) = XmCell{};
+    w.keyOff(row - 1, chCrash);  // the last of an earlier crash's tail
+    w.note(row, chSnare, kXmNoteC4, instClap, kVolClap);
+    flamSnare(w, row);
+    w.note(row, chHat, kXmNoteC4, instOpenHat, kVolOpenHat + 8);
+}
 
 // 0: the pads and the first bells begin at once, over a low boom.
 void accentsLogo(PatternWriter& w) { w.note(0, chKick, kNoteBoom, instKick, kVolBoom); }
@@ -575,7 +610,7 @@ void accentsLogo(PatternWriter& w) { w.note(0, chKick, kNoteBoom, instKick, kVol
 void accentsStrips(PatternWriter& w) {
     w.note(2, chArp, parseNote("E5"), instPluck, kVolArp + 8);
     w.note(31, chPerc, kXmNoteC4 - 5, instTom, kVolTom);
-    w.note(32 - kReverseCrashRows, chCrash, kXmNoteC4, instReverseCrash, kVolReverse);
+    w.note(32 - kReverseCrashRows - 1, chCrash, kXmNoteC4, instReverseCrash, kVolReverse);
     w.note(32, chCrash, kXmNoteC4, instCrash, kVolCrash - 6);
     w.note(32, chKick, kNoteBoom, instKick, kVolBoom);
     w.note(56, chSnare, kXmNoteC4, instSnare, 20);
@@ -588,17 +623,22 @@ void accentsStrips(PatternWriter& w) {
 // 2: the last sixteenth stabs the coming bar's chord before the bar.
 void accentsBeat(Song& song, PatternWriter& w) {
     chordHit(song, w, 63, parseChord("Am"), 0, instStab, kVolStab);
-    w.note(63, chSnare, kXmNoteC4, instClap, kVolClap);
-    w.note(63, chHat, kXmNoteC4, instOpenHat, kVolOpenHat + 8);
+    offbeatHit(w, 63);
 }
 
 // 6 and 7: the credit panels: stabs on 0, 26, 32 and 58 over a groove without pads.
 void accentsCredits(Song& song, PatternWriter& w, const OrderPlan& plan) {
     const std::vector<Chord> chords = parseProgression(plan.chords);
     for (int row : {0, 26, 32, 58}) chordHit(song, w, row, chords[size_t(row / 16)], plan.key, instStab, kVolStab);
-    for (int row : {26, 58}) {
-        w.note(row, chSnare, kXmNoteC4, instClap, kVolClap);
-        w.note(row, chHat, kXmNoteC4, instOpenHat, kVolOpenHat + 8);
+    for (int row : {26, 58}) offbeatHit(w, row);
+    // Under the stabs, strings hold each bar's root and fifth on the channels the lead leaves free.
+    for (int bar = 0; bar < 4; ++bar) {
+        const Chord& c = chords[size_t(bar)];
+        const int root = noteAtOrAbove((c.root + plan.key) % 12, 43);  // G-3 and up
+        w.note(bar * 16, chEcho, root, instStrings, kVolStrings - 6);
+        w.note(bar * 16, chHarmony, root + 7, instStrings, kVolStrings - 8);
+        w.effect(bar * 16, chEcho, kEffectPanning, kPanLeft);
+        w.effect(bar * 16, chHarmony, kEffectPanning, kPanRight);
     }
     w.note(32, chCrash, kXmNoteC4, instCrash, kVolCrash - 4);
 }
@@ -619,7 +659,8 @@ void breakImpact(Song& song, PatternWriter& w, const OrderPlan& plan) {
     releaseVoices(song, w, kBreakRow + 8);
 }
 
-// 25..32: short patterns; the reverse crash swells from 25 into the finale, the snare rolls in.
+// 25..32: short patterns; the reverse crash swells from 25 to the row before the finale, the
+// snare rolls in.
 XmPattern breakPattern(int order) {
     PatternWriter w{makePattern(kBreakPatternRows, kSongChannels)};
     if (order == kFirstBreakOrder) w.note(0, chCrash, kXmNoteC4, instReverseCrash, kVolReverse + 6);
@@ -629,6 +670,7 @@ XmPattern breakPattern(int order) {
             w.effect(r, chSnare, kEffectExtended, kRetrigger3);
         }
     }
+    if (order == kFinaleOrder - 1) preDropGap(w, kBreakPatternRows - 1);
     return w.pattern;
 }
 
@@ -671,6 +713,8 @@ XmModule composeSong() {
     for (int order = 0; order < kPlannedOrders; ++order) {
         const OrderPlan& plan = kPlan[order];
         PatternWriter w = composeOrder(song, plan, kRowsPerPattern);
+        if (plan.fill != Fill::none || plan.riser) preDropGap(w, kRowsPerPattern - 1);
+        else if (order + 1 < kFirstBreakOrder - 1) breathGap(w, kRowsPerPattern - 1);
         if (order == 0) accentsLogo(w);
         if (order == 1) accentsStrips(w);
         if (order == 2) accentsBeat(song, w);

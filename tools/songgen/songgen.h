@@ -115,7 +115,7 @@ enum Instrument : uint8_t {
     instClosedHat,      // metallic square cluster and noise, short
     instOpenHat,        // the same source, long
     instCrash,          // bright noise and partials, long decay
-    instReverseCrash,   // the crash reversed and cut to swell over kReverseCrashRows rows
+    instReverseCrash,   // the crash reversed, swelling over kReverseCrashRows rows
     instRiser,          // band-passed noise sweeping up over kRiserRows rows
     instTom,            // pitched sine drum
     instBass,           // saw and sub sine with a closing filter, looped
@@ -128,7 +128,7 @@ enum Instrument : uint8_t {
     instCount = instStab  // number of instruments
 };
 
-constexpr int kReverseCrashRows = 16;  // rows the reverse crash swells before its hit
+constexpr int kReverseCrashRows = 15;  // rows the reverse crash lasts: started 16 rows before a hit, it leaves one row clear
 constexpr int kRiserRows = 32;         // rows the riser lasts at C-4 (half that at C-5)
 
 // Synthesises every instrument for a song whose rows last `rowSeconds`; index i holds

@@ -53,6 +53,16 @@ std::vector<int16_t> toPcm(const std::vector<double>& x) {
     return out;
 }
 
+// Soft saturation: the signal over its peak through tanh(drive x) / tanh(drive). A pointwise
+// curve, so a loop stays seamless; it raises the body of a tone against its peaks.
+void saturate(std::vector<double>& x, double drive) {
+    double peak = 0;
+    for (double v : x) peak = std::max(peak, std::fabs(v));
+    if (peak <= 0) return;
+    const double norm = std::tanh(drive);
+    for (double& v : x) v = std::tanh(drive * v / peak) / norm;
+}
+
 // Fades the last `frames` frames linearly to zero so that a one-shot ends without a click.
 void fadeTail(std::vector<double>& x, size_t frames) {
     frames = std::min(frames, x.size());
@@ -134,10 +144,14 @@ void addSawEnsemble(std::vector<Partial>& out, int cycles, const std::vector<int
     }
 }
 
-// A looped sample over whole periods: `period` frames per period at C-4, `cycles` periods.
-XmSample loopedTone(const char* name, const std::vector<Partial>& partials, int period, int cycles, uint8_t panning) {
+// A looped sample over whole periods: `period` frames per period at C-4, `cycles` periods,
+// saturated by `drive`.
+XmSample loopedTone(const char* name, const std::vector<Partial>& partials, int period, int cycles, double drive,
+                    uint8_t panning) {
     const SampleTuning t = tuningForRate(period * kXmC4Hz);
-    XmSample s = makeSample(name, renderPartials(partials, size_t(period) * size_t(cycles)), t, panning);
+    std::vector<double> x = renderPartials(partials, size_t(period) * size_t(cycles));
+    saturate(x, drive);
+    XmSample s = makeSample(name, x, t, panning);
     s.loop = XmLoop::forward;
     s.loopStart = 0;
     s.loopLength = uint32_t(s.data.size());
@@ -302,6 +316,7 @@ XmSample bassSample() {
         }
         x[i] = s;
     }
+    saturate(x, 1.3);
     XmSample s = makeSample("bass", x, t, 128);
     s.loop = XmLoop::forward;
     s.loopStart = uint32_t(kPeriod * kSweepCycles);
@@ -314,7 +329,7 @@ XmSample padSample() {
     std::vector<Partial> partials;
     // Five saws 0, +-3.4 and +-6.8 cents apart; notes up to E-5.
     addSawEnsemble(partials, 512, {-2, -1, 0, 1, 2}, 6.5, 1.0, 2.52, kXmC4Hz, noise);
-    return loopedTone("pad", partials, 128, 512, 128);
+    return loopedTone("pad", partials, 128, 512, 1.6, 128);
 }
 
 XmSample stringsSample() {
@@ -322,7 +337,7 @@ XmSample stringsSample() {
     std::vector<Partial> partials;
     // Seven darker saws spread to +-10 cents, softer top; notes up to E-5.
     addSawEnsemble(partials, 512, {-3, -2, -1, 0, 1, 2, 3}, 4.2, 1.25, 2.52, kXmC4Hz, noise);
-    return loopedTone("strings", partials, 128, 512, 128);
+    return loopedTone("strings", partials, 128, 512, 1.5, 128);
 }
 
 // The lead for one key range whose highest note is `topRatio` times C-4.
@@ -335,7 +350,7 @@ XmSample leadSample(const char* name, double topRatio, uint32_t seed) {
         if (k * 0.5 * kXmC4Hz * topRatio > kTopPartialHz) break;
         partials.push_back({128.0 * k, 0.32 * softLowPass(k, 9.0) / k, 0.0});
     }
-    return loopedTone(name, partials, 128, 256, 128);
+    return loopedTone(name, partials, 128, 256, 1.6, 128);
 }
 
 // A pluck whose higher harmonics die first; computed at C-5, heard from C-4 to C-7.
@@ -350,9 +365,9 @@ XmSample pluckSample() {
         double s = 0;
         for (int k = 1; k <= harmonics; ++k) {
             const double shape = (k % 2 == 1 ? 1.0 : 0.55) / k;  // between square and saw
-            s += shape * std::exp(-time * (3.0 + 2.4 * k)) * std::sin(kTwoPi * f * k * time);
+            s += shape * std::exp(-time * (4.0 + 3.5 * k)) * std::sin(kTwoPi * f * k * time);
         }
-        x[i] = s * std::exp(-time / 0.45) * (1.0 - std::exp(-time / 0.0007));
+        x[i] = s * std::exp(-time / 0.45) * (1.0 - std::exp(-time / 0.003));
     }
     fadeTail(x, size_t(0.05 * t.rate));
     return makeSample("pluck", x, t, 128);
@@ -366,7 +381,7 @@ XmSample bellSample() {
     std::vector<double> x(n);
     for (size_t i = 0; i < n; ++i) {
         const double time = double(i) / t.rate;
-        const double index = 2.6 * std::exp(-time / 0.16) + 0.35;
+        const double index = 1.7 * std::exp(-time / 0.14) + 0.25;
         const double mod = std::sin(kTwoPi * 3.5 * f * time);
         const double body = std::sin(kTwoPi * f * time + index * mod);
         const double octave = 0.22 * std::sin(kTwoPi * 2.0 * f * time) * std::exp(-time / 0.5);
@@ -402,6 +417,7 @@ XmSample stabSample() {
         const double time = double(i) / t.rate;
         x[i] *= std::exp(-time / 0.35) * (1.0 - std::exp(-time / 0.001));
     }
+    saturate(x, 2.2);
     fadeTail(x, size_t(0.05 * t.rate));
     return makeSample("stab", x, t, 128);
 }

@@ -1,0 +1,75 @@
+// Text images (strips and panels: 0 shadow, 32 transparent, 63 ink) and the two corner marks.
+#include <algorithm>
+
+#include "pictures.h"
+
+namespace {
+
+constexpr uint8_t kShadow = 0;   // darkens the picture under it by 15
+constexpr uint8_t kClear = 32;   // leaves the picture alone
+constexpr uint8_t kInk = 63;     // added, after the blit's right shift
+
+// Ink where the hard mask is set; a shadow one pixel around it and two down and to the right;
+// shadow too wherever `band` covers.
+std::vector<uint8_t> textImage(const Canvas& ink, const Canvas* band) {
+    Canvas around = dilated(ink, 1);
+    Canvas drop = shifted(ink, 2, 2);
+    std::vector<uint8_t> out(ink.v.size(), kClear);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if ((band && band->v[i] >= 0.5f) || around.v[i] >= 0.5f || drop.v[i] >= 0.5f)
+            out[i] = kShadow;
+        if (ink.v[i] >= 0.5f)
+            out[i] = kInk;
+    }
+    return out;
+}
+
+void addInk(Canvas& ink, const Canvas& shape) {
+    for (size_t i = 0; i < ink.v.size(); ++i)
+        ink.v[i] = std::max(ink.v[i], shape.v[i]);
+}
+
+}  // namespace
+
+PngPicture drawTextStrip(const AssetSpec& spec, const char* line, float centre) {
+    // One tracked line of capitals on a dark band, between two hairlines.
+    const float w = static_cast<float>(spec.width);
+    Canvas ink = makeCanvas(spec.width, spec.height);
+    drawText(ink, line, TextStyle{Face::Bold, 18.0f, 5.0f, false, true}, centre, 34.0f, Align::Centre);
+    Canvas band = rectMask(spec.width, spec.height, 0.0f, 11.0f, w, 45.0f);
+    addInk(ink, rectMask(spec.width, spec.height, 24.0f, 14.0f, w - 24.0f, 15.0f));
+    addInk(ink, rectMask(spec.width, spec.height, 24.0f, 41.0f, w - 24.0f, 42.0f));
+    return greyPicture(spec, textImage(ink, &band));
+}
+
+PngPicture drawTextPanel(const AssetSpec& spec, const char* heading, const char* first, const char* second) {
+    // A credit: a bar on the left, the heading in tracked bold capitals, two lines below.
+    Canvas ink = makeCanvas(spec.width, spec.height);
+    drawText(ink, heading, TextStyle{Face::Bold, 24.0f, 4.0f, false, true}, 20.0f, 32.0f);
+    addInk(ink, rectMask(spec.width, spec.height, 4.0f, 10.0f, 7.0f, spec.height - 10.0f));
+    TextStyle body{Face::Regular, 20.0f, 0.0f, false, true};
+    drawText(ink, first, body, 20.0f, 72.0f);
+    drawText(ink, second, body, 20.0f, 100.0f);
+    return greyPicture(spec, textImage(ink, nullptr));
+}
+
+PngPicture drawCornerLabel(const AssetSpec& spec) {
+    Canvas c = makeCanvas(spec.width, spec.height);
+    // Centred on the letters, not on the tracking after the last one.
+    drawText(c, "ZARNI", TextStyle{Face::Bold, 15.0f, 7.0f}, spec.width / 2.0f, 19.0f, Align::Centre);
+    lighten(c, rectMask(spec.width, spec.height, 36.0f, 24.0f, 84.0f, 25.0f), 0.5f);
+    return greyPicture(spec, quantise(c, spec.maxValue));
+}
+
+PngPicture drawCornerLogo(const AssetSpec& spec) {
+    // The production's mark: a moon low over a horizon, inside a ring.
+    Canvas c = makeCanvas(spec.width, spec.height);
+    const float cx = 60.0f, cy = 26.0f, r = 21.0f;
+    lighten(c, ringMask(spec.width, spec.height, cx, cy, r, 1.5f), 0.7f);
+    lighten(c, rectMask(spec.width, spec.height, cx - 38.0f, cy + 6.0f, cx + 38.0f, cy + 7.5f), 0.85f);
+    Canvas moon = makeCanvas(spec.width, spec.height);
+    shadeSphere(moon, cx - 2.0f, cy - 4.0f, 7.5f, 1.0f);
+    for (size_t i = 0; i < c.v.size(); ++i)
+        c.v[i] = std::max(c.v[i], moon.v[i]);
+    return greyPicture(spec, quantise(c, spec.maxValue));
+}

@@ -1,0 +1,56 @@
+// The generator's drawing routines, one per picture, and the helpers they share.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "../imgconv/convert.h"
+#include "canvas.h"
+#include "text.h"
+
+// ---- Shared look ----
+constexpr float kPi = 3.14159265358979f;
+constexpr float kDim = 0.34f;     // top of the dim pictures behind caption text, as a share of the range
+constexpr float kLeft = 80.0f;    // left margin of left-set text in the 640-wide pictures
+constexpr float kRowAspect = 2.0f;  // backdrops are shown on every other row: one source row is two
+
+// A grey source picture of the asset from its stored values.
+PngPicture greyPicture(const AssetSpec& spec, std::vector<uint8_t> values);
+// Light falling from the left: 1 at x = 0, `far` at x = width.
+float sideLight(float x, float width, float far);
+// A caption: the dim picture scaled into the low levels, a dark margin around the letters so
+// that they read anywhere, and the letters bright.
+Canvas captionOf(const Canvas& picture, const Canvas& text);
+// A sphere lit from the upper left, painted over c with the given top value.
+void shadeSphere(Canvas& c, float cx, float cy, float r, float top);
+
+// ---- Textures ----
+PngPicture drawBlocks(const AssetSpec& spec);
+PngPicture drawMottled(const AssetSpec& spec);
+
+// ---- Logo, captions, greetings ----
+PngPicture drawLogo(const AssetSpec& spec);
+PngPicture drawCaption01(const AssetSpec& spec);
+PngPicture drawCaption02(const AssetSpec& spec);
+PngPicture drawCaption03(const AssetSpec& spec);
+PngPicture drawCaption04(const AssetSpec& spec);
+PngPicture drawCaption05(const AssetSpec& spec);
+PngPicture drawCaption06(const AssetSpec& spec);
+PngPicture drawCaption07(const AssetSpec& spec);
+PngPicture drawCaption08(const AssetSpec& spec);
+PngPicture drawCaption09(const AssetSpec& spec);
+PngPicture drawCaption10(const AssetSpec& spec);
+PngPicture drawCaption11(const AssetSpec& spec);
+PngPicture drawCaption12(const AssetSpec& spec);
+PngPicture drawGreetings(const AssetSpec& spec, bool firstPage);
+
+// ---- Backdrops (640 x 200, shown on every other row) ----
+PngPicture drawBackdropA(const AssetSpec& spec);
+PngPicture drawBackdropB(const AssetSpec& spec);
+PngPicture drawBackdropC(const AssetSpec& spec);
+PngPicture drawBackdropD(const AssetSpec& spec);
+
+// ---- Text images and corner marks ----
+PngPicture drawTextStrip(const AssetSpec& spec, const char* line, float centre);
+PngPicture drawTextPanel(const AssetSpec& spec, const char* heading, const char* first, const char* second);
+PngPicture drawCornerLabel(const AssetSpec& spec);
+PngPicture drawCornerLogo(const AssetSpec& spec);
