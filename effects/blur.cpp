@@ -34,13 +34,12 @@ constexpr int kMaxWindow = 256;                                  // 2R of level 
 constexpr int kTotalsRoom = kBlurChunk + kMaxWindow + 16;
 
 // The prefix sums of lanes 0..7 and of lanes 8..15, each half on its own.
-QO_LOOP_BODY U16x16 prefixOfHalves(U16x16 x)
+QO_LOOP_BODY void prefixOfHalves(U16x16& x)
 {
     const U16x16 zero = {};
     x += __builtin_shufflevector(zero, x, 0, 16, 17, 18, 19, 20, 21, 22, 0, 24, 25, 26, 27, 28, 29, 30);
     x += __builtin_shufflevector(zero, x, 0, 1, 16, 17, 18, 19, 20, 21, 0, 1, 24, 25, 26, 27, 28, 29);
     x += __builtin_shufflevector(zero, x, 0, 1, 2, 3, 16, 17, 18, 19, 0, 1, 2, 3, 24, 25, 26, 27);
-    return x;
 }
 
 // totalsA[k] = inA[0] + ... + inA[k - 1] mod 65,536 for k = 0 .. 8 * steps, and the same for B.
@@ -54,7 +53,9 @@ QO_LOOP_BODY void runningTotals(const uint8_t* inA, const uint8_t* inB, int step
         std::memcpy(&bytesA, inA + 8 * s, 8);
         std::memcpy(&bytesB, inB + 8 * s, 8);
         const U8x16 bytes = __builtin_shufflevector(bytesA, bytesB, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const U16x16 sums = prefixOfHalves(__builtin_convertvector(bytes, U16x16)) + carry;
+        U16x16 sums = __builtin_convertvector(bytes, U16x16);
+        prefixOfHalves(sums);
+        sums += carry;
         carry = __builtin_shufflevector(sums, sums, 7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15);
         std::memcpy(totalsA + 1 + 8 * s, &sums, 16);
         std::memcpy(totalsB + 1 + 8 * s, reinterpret_cast<const uint8_t*>(&sums) + 16, 16);

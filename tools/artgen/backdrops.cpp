@@ -90,6 +90,11 @@ PngPicture drawBackdropA(const AssetSpec& spec) {
         float period;           // pixels per noise cell along the ridge
         uint32_t seed;
     };
+    // Small facets on every face, from one noise shared by the ranges.
+    Canvas facets = makeCanvas(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            facets.at(x, y) = fractalNoise(x / 24.0f, y * kRowAspect / 24.0f, 32, 3, 0.5f, 63u);
     const Range ranges[] = {
         {118.0f, 62.0f, 0.58f, 0.82f, 200.0f, 3u},
         {140.0f, 58.0f, 0.36f, 0.62f, 160.0f, 5u},
@@ -112,10 +117,9 @@ PngPicture drawBackdropA(const AssetSpec& spec) {
                 if (cover <= 0.0f)
                     continue;
                 // Faces that climb to the right look toward the light; the effect fades down
-                // the face. Small facets come from a second noise.
+                // the face.
                 float face = std::clamp(-slope * 0.8f, -0.6f, 1.0f) * dexp(-depth / 16.0f);
-                float facet = fractalNoise(x / 24.0f, y * kRowAspect / 24.0f, 32, 3, 0.5f, r.seed + 50u);
-                float lit = r.body + 0.3f * face + 0.08f * (facet - 0.5f);
+                float lit = r.body + 0.3f * face + 0.08f * (facets.at(x, y) - 0.5f);
                 float mist = 1.0f - dexp(-std::max(0.0f, depth) / 26.0f);
                 float v = lit + (r.haze - lit) * mist * 0.8f;
                 c.at(x, y) += (std::clamp(v, 0.0f, 1.0f) - c.at(x, y)) * cover;

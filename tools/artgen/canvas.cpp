@@ -41,42 +41,42 @@ Canvas shifted(const Canvas& mask, int dx, int dy) {
 }
 
 Canvas dilated(const Canvas& mask, int radius) {
+    // Scattered from the covered pixels only: masks of lettering are mostly empty.
     Canvas out = mask;
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x) {
-            float m = 0.0f;
-            for (int j = -radius; j <= radius; ++j)
-                for (int i = -radius; i <= radius; ++i) {
-                    int sx = x + i, sy = y + j;
-                    if (i * i + j * j <= radius * radius && sx >= 0 && sx < mask.width && sy >= 0 && sy < mask.height)
-                        m = std::max(m, mask.at(sx, sy));
-                }
-            out.at(x, y) = m;
+            float m = mask.at(x, y);
+            if (m <= 0.0f)
+                continue;
+            for (int j = std::max(-radius, -y); j <= std::min(radius, mask.height - 1 - y); ++j)
+                for (int i = std::max(-radius, -x); i <= std::min(radius, mask.width - 1 - x); ++i)
+                    if (i * i + j * j <= radius * radius) {
+                        float& d = out.at(x + i, y + j);
+                        d = std::max(d, m);
+                    }
         }
     return out;
 }
 
 namespace {
 
-// One box pass along rows (stride 1) or columns (stride width) with a running sum.
+// One box pass along rows (step 1) or columns (step width) with a running sum over a copy of
+// the line padded by `radius` on both ends (clamped, or wrapped around).
 void boxPass(std::vector<float>& v, int count, int lines, int step, int lineStep, int radius, bool wrap) {
-    std::vector<float> line(count);
+    std::vector<float> line(count + 2 * radius + 1);
     float scale = 1.0f / (2 * radius + 1);
     for (int l = 0; l < lines; ++l) {
         float* base = v.data() + static_cast<size_t>(l) * lineStep;
-        for (int i = 0; i < count; ++i)
-            line[i] = base[static_cast<size_t>(i) * step];
-        auto sample = [&](int i) {
-            if (wrap)
-                return line[((i % count) + count) % count];
-            return line[std::clamp(i, 0, count - 1)];
-        };
+        for (int i = -radius; i < count + radius + 1; ++i) {
+            int k = wrap ? ((i % count) + count) % count : std::clamp(i, 0, count - 1);
+            line[i + radius] = base[static_cast<size_t>(k) * step];
+        }
         double sum = 0.0;
-        for (int i = -radius; i <= radius; ++i)
-            sum += sample(i);
+        for (int i = 0; i < 2 * radius + 1; ++i)
+            sum += line[i];
         for (int i = 0; i < count; ++i) {
             base[static_cast<size_t>(i) * step] = static_cast<float>(sum * scale);
-            sum += sample(i + radius + 1) - sample(i - radius);
+            sum += line[i + 2 * radius + 1] - line[i];
         }
     }
 }

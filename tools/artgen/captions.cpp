@@ -76,6 +76,7 @@ Canvas largeLettering(const AssetSpec& spec, const std::vector<std::pair<std::st
         }
         lighten(out, rectMask(w, h, w * 0.12f, floorY, w * 0.88f, floorY + 1.0f), 0.25f);
     }
+    normalise(out, 0.0f, 1.0f);  // the lit edge of the first letter at the top level
     return out;
 }
 

@@ -578,7 +578,8 @@ PatternWriter composeOrder(Song& song, const OrderPlan& plan, int rows) {
         releaseVoices(song, w, 0);
     }
     if (plan.lead) writeLead(w, plan, chords, rows);
-    if (plan.bell) writeMelody(w, chBell, plan.bell, plan.key + plan.bellShift, instBell, kVolBell, rows);
+    // Bells doubling a lead an octave up stay under it.
+    if (plan.bell) writeMelody(w, chBell, plan.bell, plan.key + plan.bellShift, instBell, plan.lead ? kVolBell - 16 : kVolBell, rows);
     if (plan.crash) {
         w.note(0, chCrash, kXmNoteC4, instCrash, kVolCrash);
         if (plan.groove & (gKick | gKickBroken)) {
