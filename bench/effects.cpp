@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,11 +34,19 @@ double memcpySeconds()
     return seconds;
 }
 
-// Reports the time per iteration divided by the memcpy time as the counter "x_memcpy".
-void reportRatio(benchmark::State& state)
+// Times the benchmark loop and reports its time per iteration divided by the memcpy time as
+// the counter "x_memcpy".
+template <typename Step>
+void timeAgainstMemcpy(benchmark::State& state, Step step)
 {
-    state.counters["x_memcpy"] = benchmark::Counter(
-        memcpySeconds(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double baseline = memcpySeconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        step();
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    state.counters["x_memcpy"] = spent.count() / static_cast<double>(state.iterations()) / baseline;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPictureBytes);
 }
 
@@ -52,7 +61,8 @@ void prepare()
         return;
     ready = true;
     buildScaleTables();
-    allocateWorkBuffers();
+    if (workBuffer == nullptr)
+        allocateWorkBuffers();
     buildZoomMap();
     buildPolarTables();
     for (int i = 0; i < kPictureBytes; ++i)
@@ -77,158 +87,57 @@ void prepare()
 void BM_Memcpy(benchmark::State& state)
 {
     prepare();
-    for (auto _ : state) {
-        std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
+    timeAgainstMemcpy(state, [] { std::memcpy(scratchBuffer, workBuffer, kPictureBytes); });
 }
 
-void BM_ScaleWork75(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        scaleWork75();
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
-}
+struct Operation {
+    const char* name;
+    void (*run)();
+    bool twoBuilds;  // has a wide and a baseline build of its loops
+};
+const Operation kOperations[] = {
+    {"scaleWork75", scaleWork75, true},
+    {"scaleWork60", scaleWork60, true},
+    {"subtractFadeLevel", subtractFadeLevel, true},
+    {"boxBlur/0", [] { boxBlur(0); }, true},
+    {"boxBlur/2", [] { boxBlur(2); }, true},
+    {"boxBlur/5", [] { boxBlur(5); }, true},
+    {"boxBlur/6", [] { boxBlur(6); }, true},
+    {"boxBlur/7", [] { boxBlur(7); }, true},
+    {"verticalBlur16", verticalBlur16, false},
+    {"applyZoomFeedback", applyZoomFeedback, true},
+    {"expandGridLayer", [] { expandGridLayer(kLayerV); }, true},
+    {"renderDeformAdd", [] { renderDeformAdd(benchTexture, 0, 0); }, true},
+    {"renderDeformLit", [] { renderDeformLit(benchTexture, 0, 0); }, true},
+    {"renderDeformFog", [] { renderDeformFog(benchTexture, 0, 0); }, true},
+    {"renderDeformFogShift", [] { renderDeformFogShift(benchTexture, 0, 0, 1); }, true},
+    {"buildTunnelGrid", buildTunnelGrid, false},
+    {"buildPlaneGrid", buildPlaneGrid, false},
+};
 
-void BM_ScaleWork60(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        scaleWork60();
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
-}
-
-void BM_SubtractFadeLevel(benchmark::State& state)
+// Each operation with the loops the processor picks ("wide": AVX2 where it has it) and with
+// the baseline loops that other processors and the Windows build run.
+void runOperation(benchmark::State& state, const Operation* operation, bool wide)
 {
     prepare();
     fadeLevel = 3;
-    for (auto _ : state) {
-        subtractFadeLevel();
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
+    wideLoopsEnabled = wide;
+    timeAgainstMemcpy(state, operation->run);
+    wideLoopsEnabled = true;
 }
 
-void BM_BoxBlur(benchmark::State& state)
-{
-    prepare();
-    const int level = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        boxBlur(level);
-        benchmark::ClobberMemory();
+const bool registered = [] {
+    for (const Operation& operation : kOperations) {
+        for (bool wide : {true, false}) {
+            if (!wide && !operation.twoBuilds)
+                continue;
+            const std::string name = std::string("BM_Effects/") + (wide ? "wide/" : "baseline/") + operation.name;
+            benchmark::RegisterBenchmark(name.c_str(), runOperation, &operation, wide);
+        }
     }
-    reportRatio(state);
-}
-
-void BM_VerticalBlur16(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        verticalBlur16();
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
-}
-
-void BM_ApplyZoomFeedback(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        applyZoomFeedback();
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
-}
-
-void BM_ExpandGridLayer(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        expandGridLayer(kLayerV);
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
-}
-
-void BM_RenderDeformAdd(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        renderDeformAdd(benchTexture, 0, 0);
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
-}
-
-void BM_RenderDeformLit(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        renderDeformLit(benchTexture, 0, 0);
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
-}
-
-void BM_RenderDeformFog(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        renderDeformFog(benchTexture, 0, 0);
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
-}
-
-void BM_RenderDeformFogShift(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        renderDeformFogShift(benchTexture, 0, 0, 1);
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
-}
-
-void BM_BuildTunnelGrid(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        buildTunnelGrid();
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
-}
-
-void BM_BuildPlaneGrid(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        buildPlaneGrid();
-        benchmark::ClobberMemory();
-    }
-    reportRatio(state);
-}
+    return true;
+}();
 
 }  // namespace
 
 BENCHMARK(BM_Memcpy);
-BENCHMARK(BM_ScaleWork75);
-BENCHMARK(BM_ScaleWork60);
-BENCHMARK(BM_SubtractFadeLevel);
-BENCHMARK(BM_BoxBlur)->DenseRange(0, kBlurLevelCount - 1);
-BENCHMARK(BM_VerticalBlur16);
-BENCHMARK(BM_ApplyZoomFeedback);
-BENCHMARK(BM_ExpandGridLayer);
-BENCHMARK(BM_RenderDeformAdd);
-BENCHMARK(BM_RenderDeformLit);
-BENCHMARK(BM_RenderDeformFog);
-BENCHMARK(BM_RenderDeformFogShift);
-BENCHMARK(BM_BuildTunnelGrid);
-BENCHMARK(BM_BuildPlaneGrid);

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs the real demo under a private Xvfb display with openbox and SDL's dummy audio driver.
 #   run_e2e.sh with-module    <quell-ostrin> <module writer>: it renders, a key ends it with exit code 0
-#   run_e2e.sh without-module <quell-ostrin> <module writer>: "Module not found." then "Playing problem",
-#                                                              dismissed with Return; the show runs until a key
+#   run_e2e.sh without-module <quell-ostrin> <module writer>: the boxes "Module not found." and then
+#       "Playing problem", each owned by the show's window and dismissed with Return; then the show
+#       runs until a key ends it with exit code 0
 set -u
 mode="$1"
 demo="$2"
@@ -14,10 +15,32 @@ xvfb_pid=""
 wm_pid=""
 demo_pid=""
 
-cleanup() {
-    for pid in $demo_pid $wm_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+# A process of ours that has not ended (a zombie has ended).
+alive() {
+    state="$(ps -o stat= -p "$1" 2>/dev/null)"
+    [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
+
+# Ends one of our processes: asked first, forced after a few seconds (a modal box ignores the request).
+stop() {
+    [ -n "$1" ] || return 0
+    for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+        kill "$child" 2>/dev/null
     done
+    kill "$1" 2>/dev/null
+    n=0
+    while alive "$1" && [ "$n" -lt 12 ]; do
+        sleep 0.25
+        n=$((n + 1))
+    done
+    kill -9 "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+
+cleanup() {
+    stop "$demo_pid"
+    stop "$wm_pid"
+    stop "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,8 +49,8 @@ trap 'exit 1' INT TERM
 fail() {
     echo "e2e ($mode): FAIL: $*" >&2
     if [ -n "${DISPLAY:-}" ]; then
-        echo "windows now:" >&2
-        xdotool search --name '.' getwindowname %@ 2>/dev/null | sed 's/^/    /' >&2
+        echo "named windows now:" >&2
+        xwininfo -root -tree 2>/dev/null | grep -E '^ *0x[0-9a-f]+ "' | sed 's/^ */    /' >&2
     fi
     for log in "$work"/*.log; do
         [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
@@ -35,28 +58,30 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb openbox xdotool xprop ffmpeg cmp; do
+for tool in Xvfb openbox xdotool xprop xwininfo ffmpeg cmp; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
 
-# Waits up to $limit seconds for a command to succeed; its last output is left in $work/out.
+demo_running() { [ -n "$demo_pid" ] && alive "$demo_pid"; }
+
+# Waits up to $limit seconds for a command to succeed; its output is left in $work/out.
 await() {
     what="$1"; shift
-    t=0
-    while [ "$t" -lt $((limit * 4)) ]; do
-        if "$@" >"$work/out" 2>/dev/null; then
-            return 0
-        fi
-        if [ -n "$demo_pid" ] && ! kill -0 "$demo_pid" 2>/dev/null; then
+    deadline=$(($(date +%s) + limit))
+    while ! "$@" >"$work/out" 2>/dev/null; do
+        if [ -n "$demo_pid" ] && ! demo_running; then
             fail "the demo ended while waiting for $what"
         fi
+        [ "$(date +%s)" -lt "$deadline" ] || fail "no $what after $limit s"
         sleep 0.25
-        t=$((t + 1))
     done
-    fail "no $what after $limit s"
 }
 
-demo_running() { [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2>/dev/null; }
+# The id of the window whose title is exactly $1. (The boxes' titles are UTF-8 properties, which
+# xdotool's search does not match, so the tree is read instead.)
+find_window() {
+    xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": " | awk '{ print $1; exit }' | grep .
+}
 
 # The X server picks a free display itself and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -77,22 +102,18 @@ fi
 SDL_AUDIODRIVER=dummy "$demo" >"$work/demo.log" 2>&1 &
 demo_pid=$!
 
-find_window() { xdotool search --name "$1" | head -n 1 | grep .; }
+await "window \"Quell Ostrin\"" find_window "Quell Ostrin"
+window="$(cat "$work/out")"
 
-# Focuses a window and types a key into it (XTEST, as a keyboard would).
-press() {
-    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1" >/dev/null 2>&1
-    xdotool key --clearmodifiers "$2"
-}
-
-# Finds a message box by its caption and dismisses it with Return, sent to the box itself (the box
-# takes keys delivered to its window; typed keys alone do not always reach it). Again, should one get lost.
+# Finds a message box by its caption, checks that the show's window owns it, and dismisses it with
+# Return sent to the box (again, should a key get lost).
 dismiss_box() {
     caption="$1"
-    await "box \"$caption\"" find_window "^$caption\$"
+    await "box \"$caption\"" find_window "$caption"
     box="$(cat "$work/out")"
+    xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "$window\$" || fail "box \"$caption\" is not owned by the show's window"
     tries=0
-    while xdotool getwindowname "$box" >/dev/null 2>&1; do
+    while xprop -id "$box" WM_NAME >/dev/null 2>&1; do
         [ "$tries" -lt 20 ] || fail "box \"$caption\" would not close"
         xdotool windowfocus "$box" >/dev/null 2>&1
         xdotool key --window "$box" Return
@@ -110,23 +131,22 @@ screen_not_black() {
 }
 
 if [ "$mode" = without-module ]; then
-    dismiss_box 'Module not found\.'
-    dismiss_box 'Playing problem'
+    dismiss_box "Module not found."
+    dismiss_box "Playing problem"
 fi
 
-await "window \"Quell Ostrin\"" find_window '^Quell Ostrin$'
-window="$(cat "$work/out")"
 await "a picture on the screen" screen_not_black
 sleep 2
 demo_running || fail "the demo ended before a key was pressed"
 echo "e2e ($mode): the show runs"
 
-press "$window" space
-t=0
+# A typed key (XTEST, as a keyboard sends it) into the focused show.
+timeout 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" >/dev/null 2>&1
+xdotool key --clearmodifiers space
+deadline=$(($(date +%s) + limit))
 while demo_running; do
-    [ "$t" -lt $((limit * 4)) ] || fail "the demo did not end within $limit s of the key"
+    [ "$(date +%s)" -lt "$deadline" ] || fail "the demo did not end within $limit s of the key"
     sleep 0.25
-    t=$((t + 1))
 done
 wait "$demo_pid"
 status=$?

@@ -264,7 +264,10 @@ PngPicture drawPrismEmblem(const AssetSpec& spec, const SharedPalette& shared) {
         float s = std::clamp((len - R) / (w / 2), -1.0f, 1.0f);  // across the tube, -1 inside .. 1 outside
         float nz = std::sqrt(1.0f - s * s);
         float nx = dx / len * s, ny = dy / len * s;
-        return 0.1f + 0.9f * std::max(0.0f, nx * kLx + ny * kLy + nz * kLz);
+        float hx = kLx, hy = kLy, hz = kLz + 1.0f;
+        float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+        float shine = dpow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hl), 24.0f);
+        return 0.1f + 0.75f * std::max(0.0f, nx * kLx + ny * kLy + nz * kLz) + 0.35f * shine;
     });
     // A triangular prism seen end-on: three facets around the centre, each lit by its direction.
     const float tr = 44.0f;
@@ -288,9 +291,6 @@ PngPicture drawPrismEmblem(const AssetSpec& spec, const SharedPalette& shared) {
     }
     for (int k = 0; k < 3; ++k)
         layer(c, lineMask(W, H, mx, my, vx[k], vy[k], 1.0f), kSteel, [](float, float) { return 0.95f; });
-    // The highlight where the ring's tube faces the light.
-    float gx = cx - (R - 1.0f) * 0.74f, gy = cy - (R - 1.0f) * 0.67f;
-    fixedLayer(c, discMask(W, H, gx, gy, 2.6f), kWhite);
     return finish(spec, c, shared);
 }
 

@@ -28,37 +28,37 @@ struct AssetSpec {
 // ---- Catalogue ----
 constexpr int kSpriteColours = 192;  // palShared entries 0..191 are sprite colours
 constexpr AssetSpec kCatalogue[] = {
-    {"texBlocks", AssetForm::Texture, 256, 256, ValueRule::TwoLevel, 15, 256},
-    {"texMottled", AssetForm::Texture, 256, 256, ValueRule::Intensity, 15, 256},
-    {"imgLogo", AssetForm::Image, 320, 142, ValueRule::Intensity, 31, 142},
-    {"imgTextStrip1", AssetForm::Image, 640, 55, ValueRule::Text, 63, 55},
-    {"imgTextStrip2", AssetForm::Image, 640, 55, ValueRule::Text, 63, 55},
-    {"imgBackdropA", AssetForm::Image, 640, 200, ValueRule::Intensity, 15, 200},
-    {"imgBackdropB", AssetForm::Image, 640, 200, ValueRule::Intensity, 15, 200},
-    {"imgBackdropC", AssetForm::Image, 640, 200, ValueRule::Intensity, 15, 200},
-    {"imgBackdropD", AssetForm::Image, 640, 200, ValueRule::Intensity, 14, 200},
-    {"imgCaption01", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},
-    {"imgCaption02", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},
-    {"imgCaption03", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},
-    {"imgCaption04", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},
-    {"imgCaption05", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},
-    {"imgCaption06", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},
-    {"imgCaption07", AssetForm::Image, 640, 400, ValueRule::Intensity, 7, 2},
-    {"imgCaption08", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},
-    {"imgCaption09", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},
-    {"imgGreetings1", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},
-    {"imgGreetings2", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},
-    {"imgCaption10", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},
-    {"imgCaption11", AssetForm::Image, 320, 400, ValueRule::Intensity, 15, 400},
-    {"imgCaption12", AssetForm::Image, 320, 200, ValueRule::Intensity, 15, 200},
-    {"imgTextPanel1", AssetForm::Image, 378, 117, ValueRule::Text, 63, 117},
-    {"imgTextPanel2", AssetForm::Image, 283, 118, ValueRule::Text, 63, 118},
-    {"imgTextPanel3", AssetForm::Image, 322, 117, ValueRule::Text, 63, 117},
-    {"imgSprite1", AssetForm::Image, 200, 312, ValueRule::Sprite, 191, 312},
-    {"imgSprite2", AssetForm::Image, 160, 160, ValueRule::Sprite, 191, 160},
-    {"imgSprite3", AssetForm::Image, 160, 160, ValueRule::Sprite, 191, 160},
-    {"rawCornerLabel", AssetForm::Mark, 120, 28, ValueRule::Intensity, 11, 28},
-    {"rawCornerLogo", AssetForm::Mark, 120, 53, ValueRule::Intensity, 11, 53},
+    {"texBlocks", AssetForm::Texture, 256, 256, ValueRule::TwoLevel, 15, 256},  // deformation texture, two-level rectangles
+    {"texMottled", AssetForm::Texture, 256, 256, ValueRule::Intensity, 15, 256},  // deformation texture, soft cloud
+    {"imgLogo", AssetForm::Image, 320, 142, ValueRule::Intensity, 31, 142},  // "QUELL OSTRIN", carved
+    {"imgTextStrip1", AssetForm::Image, 640, 55, ValueRule::Text, 63, 55},  // first line of text on a band
+    {"imgTextStrip2", AssetForm::Image, 640, 55, ValueRule::Text, 63, 55},  // second line of text on a band
+    {"imgBackdropA", AssetForm::Image, 640, 200, ValueRule::Intensity, 15, 200},  // mountains under a pale sky
+    {"imgBackdropB", AssetForm::Image, 640, 200, ValueRule::Intensity, 15, 200},  // stars and a nebula
+    {"imgBackdropC", AssetForm::Image, 640, 200, ValueRule::Intensity, 15, 200},  // rings like ripples
+    {"imgBackdropD", AssetForm::Image, 640, 200, ValueRule::Intensity, 14, 200},  // a city line at night
+    {"imgCaption01", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},  // quell (v.)
+    {"imgCaption02", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},  // ostrin (n.)
+    {"imgCaption03", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},  // one: the long way in
+    {"imgCaption04", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},  // two: between two planes
+    {"imgCaption05", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},  // a circle, a triangle, the horizon
+    {"imgCaption06", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},  // nothing here was drawn by hand
+    {"imgCaption07", AssetForm::Image, 640, 400, ValueRule::Intensity, 7, 2},  // a thin bright line on rows 0 and 1
+    {"imgCaption08", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},  // QUIET
+    {"imgCaption09", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},  // three: the colour before dark
+    {"imgGreetings1", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},  // greetings, first page
+    {"imgGreetings2", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},  // greetings, second page
+    {"imgCaption10", AssetForm::Image, 640, 400, ValueRule::Intensity, 15, 400},  // OSTRIN
+    {"imgCaption11", AssetForm::Image, 320, 400, ValueRule::Intensity, 15, 400},  // hold / still
+    {"imgCaption12", AssetForm::Image, 320, 200, ValueRule::Intensity, 15, 200},  // a low moon, "zarni 2026"
+    {"imgTextPanel1", AssetForm::Image, 378, 117, ValueRule::Text, 63, 117},  // credits: CODE
+    {"imgTextPanel2", AssetForm::Image, 283, 118, ValueRule::Text, 63, 118},  // credits: MUSIC
+    {"imgTextPanel3", AssetForm::Image, 322, 117, ValueRule::Text, 63, 117},  // credits: PICTURES
+    {"imgSprite1", AssetForm::Image, 200, 312, ValueRule::Sprite, 191, 312},  // a lantern
+    {"imgSprite2", AssetForm::Image, 160, 160, ValueRule::Sprite, 191, 160},  // a sphere with an orbit
+    {"imgSprite3", AssetForm::Image, 160, 160, ValueRule::Sprite, 191, 160},  // a prism in a ring
+    {"rawCornerLabel", AssetForm::Mark, 120, 28, ValueRule::Intensity, 11, 28},  // "ZARNI", top right of every frame
+    {"rawCornerLogo", AssetForm::Mark, 120, 53, ValueRule::Intensity, 11, 53},  // the production's mark, bottom right
 };
 constexpr int kCatalogueSize = sizeof(kCatalogue) / sizeof(kCatalogue[0]);  // 31 blocks
 

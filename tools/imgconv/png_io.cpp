@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -116,7 +117,7 @@ bool writePngBytes(std::vector<uint8_t>* bytes, const PngPicture* picture, Error
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color entries[256];
     if (picture->kind == PngKind::Indexed) {
-        int count = static_cast<int>(picture->palette.size());
+        int count = std::min(static_cast<int>(picture->palette.size()), 256);
         for (int i = 0; i < count; ++i)
             entries[i] = {picture->palette[i][0], picture->palette[i][1], picture->palette[i][2]};
         png_set_PLTE(png, info, entries, count);

@@ -72,7 +72,11 @@ constexpr int kNoteDelay1 = 0xD1;      // ED1: start the note one tick (19.5 ms)
     std::exit(1);
 }
 
-uint8_t volumeColumn(int v) { return uint8_t(0x10 + std::clamp(v, 0, 64)); }
+// The whole mix against the player's ceiling: the loudest hits of the climax stay near -2 dBFS.
+constexpr double kMixGain = 0.9;
+
+// A part's volume 0..64 scaled by kMixGain, as a volume column value.
+uint8_t volumeColumn(int v) { return uint8_t(0x10 + std::clamp(int(std::lround(v * kMixGain)), 0, 64)); }
 
 // ---- Notes, chords and melodies ----
 
@@ -184,7 +188,7 @@ constexpr const char* kAnthemTwo =
 // Bells of the opening's second pattern: notes on the rows the logo strips appear (2, 31, 32, 62).
 constexpr const char* kOpeningBells = "-:2 E6:6 C6:4 A5:4 A5:4 C6:4 F6:7 E6:1 D6:8 F6:4 A6:4 G#6:8 E6:6 B6:2";
 // Bells over the credit panels.
-constexpr const char* kCreditBellsOne = "E6:16 B5:16 C6:16 D6:8 B5:8";
+constexpr const char* kCreditBellsOne = "E6:16 B5:16 C6:16 D6:10 B5:6";
 constexpr const char* kCreditBellsTwo = "E6:16 G6:16 A6:16 G#6:16";
 
 // ---- The arrangement ----
@@ -249,9 +253,9 @@ const OrderPlan kPlan[] = {
     {2, "Am F Dm E", kFull,                     Bass::rolling, Pad::pad,     Arp::gate,    kQuestionTwo,    kQuestionTwo,      12, true,  true,  true,  Fill::none,      true},   // 19
     {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::up,      kQuestion,       nullptr,            0, true,  false, true,  Fill::none,      false},  // 20 C minor
     {3, "Am F G E",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kQuestionBuild,  nullptr,            0, true,  true,  true,  Fill::snareHalf, true},   // 21 build
-    {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kAnthemOne,      kAnthemOne,        12, true,  true,  true,  Fill::none,      false},  // 22 climax
-    {3, "Dm F G Am", kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::gate,    kAnthemTwo,      kAnthemTwo,        12, true,  true,  true,  Fill::none,      false},  // 23
-    {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kAnthemOne,      kAnthemOne,        12, true,  true,  true,  Fill::none,      false},  // 24 (break at 48)
+    {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kAnthemOne,      kAnthemOne,         0, true,  true,  true,  Fill::none,      false},  // 22 climax
+    {3, "Dm F G Am", kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::gate,    kAnthemTwo,      kAnthemTwo,         0, true,  true,  true,  Fill::none,      false},  // 23
+    {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kAnthemOne,      kAnthemOne,         0, true,  true,  true,  Fill::none,      false},  // 24 (break at 48)
 };
 const OrderPlan kFinalePlan =
     {0, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::up,      kAnswer,         kQuestion,         12, true,  false, true,  Fill::none,      false};  // 33 finale
@@ -495,11 +499,11 @@ int harmonyBelow(int note, const Chord& chord, int key) {
     return note - 12;
 }
 
-void writeMelody(PatternWriter& w, int ch, const char* text, int shift, int instrument, int volume, int rows) {
+// A bell melody: rests let the last bell ring out.
+void writeBells(PatternWriter& w, const char* text, int shift, int volume, int rows) {
     for (const MelodyNote& m : parseMelody(text, kRowsPerPattern)) {
         if (m.row >= rows) break;
-        if (m.note) w.note(m.row, ch, m.note + shift, instrument, volume);
-        else w.keyOff(m.row, ch);
+        if (m.note) w.note(m.row, chBell, m.note + shift, instBell, volume);
     }
 }
 
@@ -529,10 +533,10 @@ void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>
     }
 }
 
-// The last row before a new section: drums, bass, arpeggio, crash and effects stop (a key off
-// cuts the one-shot drums), so that the section's first row lands on a clear space.
+// The last row before a new section: drums, bass, arpeggio, crash, effects and the lead stop
+// (a key off cuts the one-shot drums), so that the section's first row lands on a clear space.
 void preDropGap(PatternWriter& w, int row) {
-    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chBass, chArp}) w.keyOff(row, ch);
+    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chBass, chArp, chLead, chEcho, chHarmony}) w.keyOff(row, ch);
 }
 
 // The last row of any other pattern: the hats, shaker, arpeggio and bass leave it empty, so
@@ -579,7 +583,7 @@ PatternWriter composeOrder(Song& song, const OrderPlan& plan, int rows) {
     }
     if (plan.lead) writeLead(w, plan, chords, rows);
     // Bells doubling a lead an octave up stay under it.
-    if (plan.bell) writeMelody(w, chBell, plan.bell, plan.key + plan.bellShift, instBell, plan.lead ? kVolBell - 16 : kVolBell, rows);
+    if (plan.bell) writeBells(w, plan.bell, plan.key + plan.bellShift, plan.lead ? kVolBell - 16 : kVolBell, rows);
     if (plan.crash) {
         w.note(0, chCrash, kXmNoteC4, instCrash, kVolCrash);
         if (plan.groove & (gKick | gKickBroken)) {
@@ -687,7 +691,7 @@ XmPattern finalChord(Song& song) {
     w.note(0, chBell, parseNote("A5"), instBell, kVolBell);
     w.note(8, chBell, parseNote("E6"), instBell, kVolBell - 6);
     w.note(16, chBell, parseNote("B6"), instBell, kVolBell - 10);
-    w.note(24, chBell, parseNote("C7"), instBell, kVolBell - 14);
+    w.note(24, chBell, parseNote("A6"), instBell, kVolBell - 14);
     w.keyOff(16, chLead);
     w.keyOff(24, chBass);
     releaseVoices(song, w, 28);
