@@ -13,40 +13,43 @@
 
 namespace {
 
-// Seconds per memcpy of one picture: the least mean of 20 rounds of 200 copies, so that a
-// round disturbed by the other processes of the machine does not set the scale.
-double memcpySeconds()
+// The machine is shared, so a mean soaks up whatever else runs; the ratios compare the
+// fastest single run of an operation with the fastest single memcpy of the picture, both
+// timed the same way in the same process.
+void keepFastest(double& best, std::chrono::steady_clock::time_point start)
 {
-    static const double seconds = [] {
-        std::vector<uint8_t> from(kPictureBytes, 7), to(kPictureBytes);
-        double best = 1e9;
-        for (int round = 0; round < 20; ++round) {
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < 200; ++i) {
-                std::memcpy(to.data(), from.data(), kPictureBytes);
-                benchmark::ClobberMemory();
-            }
-            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-            best = std::min(best, spent.count() / 200);
-        }
-        return best;
-    }();
-    return seconds;
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    best = std::min(best, spent.count());
 }
 
-// Times the benchmark loop and reports its time per iteration divided by the memcpy time as
-// the counter "x_memcpy".
+// The fastest of 300 copies of the picture from the WorkBuffer to the ScratchBuffer, taken
+// again before every benchmark so that both sides of a ratio see the same conditions.
+double memcpySeconds()
+{
+    double best = 1e9;
+    for (int i = 0; i < 300; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
+        benchmark::ClobberMemory();
+        keepFastest(best, start);
+    }
+    return best;
+}
+
+// Runs the benchmark loop, timing every iteration, and reports the fastest iteration divided
+// by the fastest memcpy as the counter "x_memcpy".
 template <typename Step>
 void timeAgainstMemcpy(benchmark::State& state, Step step)
 {
     const double baseline = memcpySeconds();
-    const auto start = std::chrono::steady_clock::now();
+    double best = 1e9;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         step();
         benchmark::ClobberMemory();
+        keepFastest(best, start);
     }
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    state.counters["x_memcpy"] = spent.count() / static_cast<double>(state.iterations()) / baseline;
+    state.counters["x_memcpy"] = best / baseline;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPictureBytes);
 }
 

@@ -21,6 +21,7 @@ namespace {
 // 16-lane vector, so that the two running totals do not wait on each other; each half is done
 // in chunks whose totals fit a small table: a prefix scan of 8 bytes per half at a time, then
 // the outputs as the table minus itself shifted by 2R.
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
 typedef uint16_t U16x16 __attribute__((vector_size(32)));
 typedef uint8_t U8x8 __attribute__((vector_size(8)));
 typedef uint8_t U8x16 __attribute__((vector_size(16)));
@@ -33,7 +34,8 @@ constexpr int kMaxWindow = 256;                                  // 2R of level 
 // Running totals of one chunk: P[0] = 0 and one per input byte, rounded up to whole steps.
 constexpr int kTotalsRoom = kBlurChunk + kMaxWindow + 16;
 
-// The prefix sums of lanes 0..7 and of lanes 8..15, each half on its own.
+// The prefix sums of lanes 0..7 and of lanes 8..15, each half on its own (shifts within the
+// two 128-bit halves, single instructions with AVX2).
 QO_LOOP_BODY void prefixOfHalves(U16x16& x)
 {
     const U16x16 zero = {};
@@ -42,23 +44,57 @@ QO_LOOP_BODY void prefixOfHalves(U16x16& x)
     x += __builtin_shufflevector(zero, x, 0, 1, 2, 3, 16, 17, 18, 19, 0, 1, 2, 3, 24, 25, 26, 27);
 }
 
+// The same on one 8-lane vector: byte shifts of a 16-byte register for the baseline build,
+// which splits 32-byte shuffles into single lanes.
+QO_LOOP_BODY void prefixOf8(U16x8& x)
+{
+    const U16x8 zero = {};
+    x += __builtin_shufflevector(zero, x, 0, 8, 9, 10, 11, 12, 13, 14);
+    x += __builtin_shufflevector(zero, x, 0, 1, 8, 9, 10, 11, 12, 13);
+    x += __builtin_shufflevector(zero, x, 0, 1, 2, 3, 8, 9, 10, 11);
+}
+
+QO_LOOP_BODY U16x8 widen8(const uint8_t* in)
+{
+    U8x8 bytes;
+    std::memcpy(&bytes, in, 8);
+    return __builtin_convertvector(bytes, U16x8);
+}
+
 // totalsA[k] = inA[0] + ... + inA[k - 1] mod 65,536 for k = 0 .. 8 * steps, and the same for B.
+template <bool Wide>
 QO_LOOP_BODY void runningTotals(const uint8_t* inA, const uint8_t* inB, int steps, uint16_t* totalsA, uint16_t* totalsB)
 {
-    U16x16 carry = {};
     totalsA[0] = 0;
     totalsB[0] = 0;
-    for (int s = 0; s < steps; ++s) {
-        U8x8 bytesA, bytesB;
-        std::memcpy(&bytesA, inA + 8 * s, 8);
-        std::memcpy(&bytesB, inB + 8 * s, 8);
-        const U8x16 bytes = __builtin_shufflevector(bytesA, bytesB, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        U16x16 sums = __builtin_convertvector(bytes, U16x16);
-        prefixOfHalves(sums);
-        sums += carry;
-        carry = __builtin_shufflevector(sums, sums, 7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15);
-        std::memcpy(totalsA + 1 + 8 * s, &sums, 16);
-        std::memcpy(totalsB + 1 + 8 * s, reinterpret_cast<const uint8_t*>(&sums) + 16, 16);
+    if constexpr (Wide) {
+        U16x16 carry = {};
+        for (int s = 0; s < steps; ++s) {
+            U8x8 bytesA, bytesB;
+            std::memcpy(&bytesA, inA + 8 * s, 8);
+            std::memcpy(&bytesB, inB + 8 * s, 8);
+            const U8x16 bytes = __builtin_shufflevector(bytesA, bytesB, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            U16x16 sums = __builtin_convertvector(bytes, U16x16);
+            prefixOfHalves(sums);
+            sums += carry;
+            carry = __builtin_shufflevector(sums, sums, 7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15);
+            std::memcpy(totalsA + 1 + 8 * s, &sums, 16);
+            std::memcpy(totalsB + 1 + 8 * s, reinterpret_cast<const uint8_t*>(&sums) + 16, 16);
+        }
+    } else {
+        U16x8 carryA = {}, carryB = {};
+        for (int s = 0; s < steps; ++s) {
+            U16x8 sumsA = widen8(inA + 8 * s);
+            U16x8 sumsB = widen8(inB + 8 * s);
+            prefixOf8(sumsA);
+            prefixOf8(sumsB);
+            sumsA += carryA;
+            sumsB += carryB;
+            carryA = __builtin_shufflevector(sumsA, sumsA, 7, 7, 7, 7, 7, 7, 7, 7);
+            carryB = __builtin_shufflevector(sumsB, sumsB, 7, 7, 7, 7, 7, 7, 7, 7);
+            std::memcpy(totalsA + 1 + 8 * s, &sumsA, 16);
+            std::memcpy(totalsB + 1 + 8 * s, &sumsB, 16);
+        }
     }
 }
 
@@ -77,6 +113,7 @@ QO_LOOP_BODY void windowMeans(const uint16_t* totals, int window, int shift, int
     }
 }
 
+template <bool Wide>
 QO_LOOP_BODY void boxBlurLoop(int radius, int shift)
 {
     const uint8_t* line = scratchBuffer;
@@ -97,14 +134,14 @@ QO_LOOP_BODY void boxBlurLoop(int radius, int shift)
             std::memcpy(head + (radius - first), line, 8 * steps - (radius - first));
         }
         const uint8_t* inB = line + (kBlurHalf + first - radius);
-        runningTotals(inA, inB, steps, totalsA, totalsB);
+        runningTotals<Wide>(inA, inB, steps, totalsA, totalsB);
         windowMeans(totalsA, window, shift, count, workBuffer + first);
         windowMeans(totalsB, window, shift, count, workBuffer + kBlurHalf + first);
     }
 }
 
-void boxBlurBase(int radius, int shift) { boxBlurLoop(radius, shift); }
-QO_WIDE_TARGET void boxBlurWide(int radius, int shift) { boxBlurLoop(radius, shift); }
+void boxBlurBase(int radius, int shift) { boxBlurLoop<false>(radius, shift); }
+QO_WIDE_TARGET void boxBlurWide(int radius, int shift) { boxBlurLoop<true>(radius, shift); }
 
 // ---- Vertical blur ----
 constexpr int kVerticalFirstRow = 5;    // first row written

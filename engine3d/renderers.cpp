@@ -70,23 +70,25 @@ void appendStrandSample(const StrandSample& sample) {
     ++strandSampleCounter;
 }
 
+// The samples of a segment do not depend on what is drawn, so the whole segment is sampled
+// and stored first and then drawn from the store: the same lines in the same order, with the
+// projections free to overlap each other.
 template <void (*drawEdge)(const StrandSample&, const StrandSample&)>
 void traceStrand() {
     QO_ASSERT(params3D.splineStep >= 1);
     QO_ASSERT(params3D.splineSampleCount >= 1 && params3D.splineSampleCount <= kSplineSamples);
     computeSplineTangents();
+    const int32_t first = strandSampleCounter;
     evalSplinePoint(0);
-    StrandSample previous = projectVertex();
-    appendStrandSample(previous);
+    appendStrandSample(projectVertex());
     const int32_t step = params3D.splineStep;
     const int32_t sampleCount = params3D.splineSampleCount;
     for (int32_t s = step; s < sampleCount; s += step) {
         evalSplinePoint(s);
-        const StrandSample sample = projectVertex();
-        drawEdge(previous, sample);
-        appendStrandSample(sample);
-        previous = sample;
+        appendStrandSample(projectVertex());
     }
+    const StrandSample* strand = strandSamples[strandIndex];
+    for (int32_t i = first + 1; i < strandSampleCounter; ++i) drawEdge(strand[i - 1], strand[i]);
 }
 
 // Rotates `count` vertices by one angle triple into `out`, without projecting.

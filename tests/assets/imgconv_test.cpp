@@ -272,10 +272,21 @@ TEST(Converter, RawFormsAreThePixelsAlone) {
     }
 }
 
+std::filesystem::path scratchDir() {
+    return std::filesystem::temp_directory_path() / ("quell-imgconv-test-" + std::to_string(getpid()));
+}
+
+// Removes this process's scratch folder when the tests are done.
+struct ScratchCleanup {
+    ~ScratchCleanup() {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchDir(), ignored);
+    }
+} scratchCleanup;
+
 std::string scratchPath(const char* name) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quell-imgconv-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    std::filesystem::create_directories(scratchDir());
+    return (scratchDir() / name).string();
 }
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

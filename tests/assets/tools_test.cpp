@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "convert.h"
@@ -16,8 +17,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path scratchRoot() { return fs::temp_directory_path() / ("quell-tools-test-" + std::to_string(getpid())); }
+
+// Removes this process's scratch folders when the tests are done.
+struct ScratchCleanup {
+    ~ScratchCleanup() {
+        std::error_code ignored;
+        fs::remove_all(scratchRoot(), ignored);
+    }
+} scratchCleanup;
+
 fs::path scratch(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("quell-tools-test-" + std::to_string(getpid())) / name;
+    fs::path dir = scratchRoot() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -50,23 +61,16 @@ std::string sourcesFrom(const fs::path& dir) {
     return args;
 }
 
-// One generated set of sources shared by the tests below (the generator takes about a second).
-const fs::path& generated() {
-    static fs::path dir = [] {
-        fs::path d = scratch("first");
-        std::string errors;
-        EXPECT_EQ(run(std::string(QUELL_ARTGEN) + " " + d.string(), errors), 0) << errors;
-        return d;
-    }();
-    return dir;
-}
+// The generator's pictures as the build drew them; the tests only read them.
+fs::path generated() { return QUELL_ASSET_GEN_DIR; }
 
 TEST(ArtGenerator, TwoRunsGiveTheSameBytes) {
-    fs::path second = scratch("second");
+    fs::path first = scratch("first"), second = scratch("second");
     std::string errors;
+    ASSERT_EQ(run(std::string(QUELL_ARTGEN) + " " + first.string(), errors), 0) << errors;
     ASSERT_EQ(run(std::string(QUELL_ARTGEN) + " " + second.string(), errors), 0) << errors;
     size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(generated())) {
+    for (const auto& entry : fs::directory_iterator(first)) {
         fs::path other = second / entry.path().filename();
         ASSERT_TRUE(fs::exists(other)) << other;
         EXPECT_TRUE(contents(entry.path()) == contents(other)) << entry.path().filename();

@@ -49,7 +49,7 @@ check "frames are PNG" sh -c "head -c 8 '$work/png/frame000000.png' | od -An -tx
 check "sheet is a PNG" sh -c "head -c 8 '$work/sheet.png' | od -An -tx1 | grep -q '89 50 4e 47'"
 # 90 frames at 60 fps: 1.5 s of 48 kHz stereo 16-bit audio, give or take one tick of rendering.
 bytes=$(wc -c < "$work/a.wav")
-check "WAV holds about 1.5 s of audio ($bytes bytes)" [ "$bytes" -gt 270000 ] -a [ "$bytes" -lt 300000 ]
+check "WAV holds about 1.5 s of audio ($bytes bytes)" [ "$bytes" -gt 270000 -a "$bytes" -lt 300000 ]
 check "WAV header" sh -c "head -c 4 '$work/a.wav' | grep -q RIFF"
 "$capture" --quiet --module "$song" --fps 30 --frames 15 --scale 2 --png "$work/png2" 2>/dev/null
 check "scaled PNG is 1280 x 960" sh -c "od -An -tx1 -j16 -N8 '$work/png2/frame000000.png' | grep -q '00 00 05 00 00 00 03 c0'"

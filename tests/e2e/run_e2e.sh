@@ -105,15 +105,21 @@ demo_pid=$!
 await "window \"Quell Ostrin\"" find_window "Quell Ostrin"
 window="$(cat "$work/out")"
 
+# The box is transient for the show's window: the show owns it.
+owned_by_show() {
+    xprop -id "$1" WM_TRANSIENT_FOR | grep -qi "# $window\$"
+}
+
 # Finds a message box by its caption, checks that the show's window owns it, and dismisses it with
-# Return sent to the box (again, should a key get lost).
+# Return sent to the box (again, should a key get lost). The next box may come back under the same
+# window id, so the box counts as gone once that id no longer carries this caption.
 dismiss_box() {
     caption="$1"
     await "box \"$caption\"" find_window "$caption"
     box="$(cat "$work/out")"
-    xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "$window\$" || fail "box \"$caption\" is not owned by the show's window"
+    await "owner of box \"$caption\"" owned_by_show "$box"
     tries=0
-    while xprop -id "$box" WM_NAME >/dev/null 2>&1; do
+    while [ "$(xdotool getwindowname "$box" 2>/dev/null)" = "$caption" ]; do
         [ "$tries" -lt 20 ] || fail "box \"$caption\" would not close"
         xdotool windowfocus "$box" >/dev/null 2>&1
         xdotool key --window "$box" Return

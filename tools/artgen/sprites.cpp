@@ -142,7 +142,8 @@ PngPicture drawLantern(const AssetSpec& spec, const SharedPalette& shared) {
         float nx = (x - cx) / 12.0f, ny = (y - 17.0f) / 12.0f;
         return 0.5f - 0.45f * nx - 0.2f * ny;
     });
-    layer(c, rectMask(W, H, cx - 3, 27, cx + 3, 40), kSteel, [&](float x, float) { return cylinder(across(x, cx - 3, cx + 3)); });
+    layer(c, rectMask(W, H, cx - 3, 27, cx + 3, 40), kSteel,
+          [&](float x, float) { return cylinder(across(x, cx - 3, cx + 3)); });
     // Roof: a trapezoid, brighter toward the light, over a rounded lip.
     layer(c, polygonMask(W, H, {cx - 14, 38, cx + 14, 38, cx + 52, 72, cx - 52, 72}), kSteel, [&](float x, float y) {
         return 0.78f - 0.55f * across(x, cx - 52, cx + 52) + 0.1f * (y - 38) / 34.0f;
@@ -189,14 +190,18 @@ PngPicture drawLantern(const AssetSpec& spec, const SharedPalette& shared) {
     // Posts and rails: the frame, in front of the glass.
     const float posts[2][2] = {{cx - 54, cx - 44}, {cx + 44, cx + 54}};
     for (const auto& p : posts)
-        layer(c, rectMask(W, H, p[0], 78, p[1], 240), kSteel, [&](float x, float) { return cylinder(across(x, p[0], p[1])); });
-    layer(c, rectMask(W, H, cx - 54, 80, cx + 54, 86), kSteel, [&](float x, float) { return 0.25f + 0.55f * cylinder(across(x, cx - 54, cx + 54)); });
-    layer(c, rectMask(W, H, cx - 54, 230, cx + 54, 238), kSteel, [&](float x, float) { return 0.3f + 0.6f * cylinder(across(x, cx - 54, cx + 54)); });
+        layer(c, rectMask(W, H, p[0], 78, p[1], 240), kSteel,
+              [&](float x, float) { return cylinder(across(x, p[0], p[1])); });
+    layer(c, rectMask(W, H, cx - 54, 80, cx + 54, 86), kSteel,
+          [&](float x, float) { return 0.25f + 0.55f * cylinder(across(x, cx - 54, cx + 54)); });
+    layer(c, rectMask(W, H, cx - 54, 230, cx + 54, 238), kSteel,
+          [&](float x, float) { return 0.3f + 0.6f * cylinder(across(x, cx - 54, cx + 54)); });
     // Base: a tapering foot.
     layer(c, polygonMask(W, H, {cx - 60, 238, cx + 60, 238, cx + 40, 262, cx - 40, 262}), kSteel, [&](float x, float y) {
         return (0.8f - 0.6f * across(x, cx - 60, cx + 60)) * (1.0f - 0.4f * (y - 238) / 24.0f);
     });
-    layer(c, rectMask(W, H, cx - 26, 262, cx + 26, 270), kSteel, [&](float x, float) { return cylinder(across(x, cx - 26, cx + 26)) * 0.8f; });
+    layer(c, rectMask(W, H, cx - 26, 262, cx + 26, 270), kSteel,
+          [&](float x, float) { return cylinder(across(x, cx - 26, cx + 26)) * 0.8f; });
     // A red bead on a short cord below, and a copper tassel.
     layer(c, rectMask(W, H, cx - 1, 270, cx + 1, 278), kEmber, [](float, float) { return 0.5f; });
     Canvas bead = discMask(W, H, cx, 286.0f, 8.0f);

@@ -1,0 +1,139 @@
+// The composed song as the players read it: the same bytes every time, the shape the show needs,
+// the timeline's keys, its instruments, and notes in each section's key.
+#include <gtest/gtest.h>
+#include <xmp.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "songcheck.h"
+#include "songgen.h"
+#include "timeline/timeline.h"
+
+namespace {
+
+std::vector<uint8_t> composedBytes() {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(writeXm(composeSong(), bytes, error)) << error;
+    return bytes;
+}
+
+// The song loaded by libxmp, for the duration of a test.
+struct LoadedSong {
+    xmp_context ctx = xmp_create_context();
+    const xmp_module* mod = nullptr;
+    explicit LoadedSong(const std::vector<uint8_t>& bytes) {
+        if (xmp_load_module_from_memory(ctx, bytes.data(), long(bytes.size())) != 0) return;
+        xmp_module_info mi;
+        xmp_get_module_info(ctx, &mi);
+        mod = mi.mod;
+    }
+    ~LoadedSong() {
+        if (mod) xmp_release_module(ctx);
+        xmp_free_context(ctx);
+    }
+    int rowsAt(int order) const { return mod->xxp[mod->xxo[order]]->rows; }
+    const xmp_event& event(int order, int row, int channel) const {
+        return mod->xxt[mod->xxp[mod->xxo[order]]->index[channel]]->event[row];
+    }
+};
+
+TEST(Song, GeneratorWritesTheSameBytesAsTheBuildDid) {
+    const std::vector<uint8_t> first = composedBytes(), second = composedBytes();
+    EXPECT_TRUE(first == second) << "two runs of the composer differ";
+    std::vector<uint8_t> built;
+    ASSERT_TRUE(readFileBytes(QUELL_RUN_DIR "/question.xm", built)) << "the build did not write question.xm";
+    EXPECT_TRUE(first == built) << "the module in the run folder is not the generator's";
+}
+
+TEST(Song, TimelineKeysOfTheChecksAreTheShowsOwn) {
+    ASSERT_EQ(kTimelineKeyCount, kTimelineLength);
+    for (int i = 0; i < kTimelineLength; ++i) EXPECT_EQ(kTimelineKeys[i], kTimeline[i].startKey) << "entry " << i;
+}
+
+TEST(Song, ModuleHasTheShapeTheShowNeeds) {
+    const std::vector<uint8_t> bytes = composedBytes();
+    ASSERT_GT(bytes.size(), 60u);
+    EXPECT_EQ(bytes[58] | bytes[59] << 8, 0x0104) << "format version";
+    LoadedSong song(bytes);
+    ASSERT_NE(song.mod, nullptr) << "libxmp refused the module";
+    const xmp_module* m = song.mod;
+    EXPECT_GE(m->chn, 8);
+    EXPECT_LE(m->chn, 16);
+    EXPECT_EQ(m->rst, 0) << "the song must start again at order 0, which ends the show";
+    // Orders 0..24, the break 25..32, the finale from 33 with at most two more orders.
+    EXPECT_GE(m->len, kFinaleOrder + 1);
+    EXPECT_LE(m->len, kFinaleOrder + 3);
+    const double patternSeconds = 64.0 * m->spd * 2.5 / m->bpm;
+    EXPECT_GE(patternSeconds, 7.0);
+    EXPECT_LE(patternSeconds, 8.0);
+    for (int o = 0; o < m->len; ++o) {
+        const bool breakOrder = o >= kFirstBreakOrder && o < kFinaleOrder;
+        if (!breakOrder) EXPECT_EQ(song.rowsAt(o), 64) << "order " << o;
+    }
+    for (int k = 0; k < kTimelineKeyCount; ++k) {
+        const int order = kTimelineKeys[k] >> 8, row = kTimelineKeys[k] & 0xFF;
+        ASSERT_LT(order, m->len) << std::hex << kTimelineKeys[k];
+        EXPECT_LT(row, song.rowsAt(order)) << "no row for key " << std::hex << kTimelineKeys[k];
+    }
+    // Every sample 16-bit; an instrument with a loop holds at a sustain point until key off,
+    // and there are such sustained instruments.
+    int sustained = 0;
+    std::set<int> pannings;
+    for (int i = 0; i < m->ins; ++i) {
+        const xmp_instrument& ins = m->xxi[i];
+        bool looped = false;
+        for (int s = 0; s < ins.nsm; ++s) {
+            const xmp_sample& smp = m->xxs[ins.sub[s].sid];
+            EXPECT_TRUE(smp.flg & XMP_SAMPLE_16BIT) << ins.name;
+            looped = looped || (smp.flg & XMP_SAMPLE_LOOP);
+            pannings.insert(ins.sub[s].pan);
+        }
+        if (looped) {
+            ++sustained;
+            EXPECT_EQ(ins.aei.flg & (XMP_ENVELOPE_ON | XMP_ENVELOPE_SUS), XMP_ENVELOPE_ON | XMP_ENVELOPE_SUS) << ins.name;
+        }
+    }
+    EXPECT_GE(sustained, 4) << "bass, pad, strings and lead sustain";
+    EXPECT_GE(pannings.size(), 4u) << "samples sit at different places in the stereo field";
+}
+
+TEST(Song, EveryInstrumentIsPlayed) {
+    LoadedSong song(composedBytes());
+    ASSERT_NE(song.mod, nullptr);
+    std::set<int> played;
+    for (int o = 0; o < song.mod->len; ++o)
+        for (int r = 0; r < song.rowsAt(o); ++r)
+            for (int c = 0; c < song.mod->chn; ++c)
+                if (song.event(o, r, c).ins) played.insert(song.event(o, r, c).ins);
+    EXPECT_EQ(song.mod->ins, int(instCount));
+    for (int i = 1; i <= song.mod->ins; ++i) EXPECT_TRUE(played.count(i)) << song.mod->xxi[i - 1].name << " is never played";
+}
+
+TEST(Song, PitchedNotesStayInTheirSectionsMinorKey) {
+    // The sections' keys: A minor, B minor from order 18, C minor from 20, A minor again for
+    // the finale. Allowed: the natural minor scale and its raised seventh.
+    const struct {
+        int firstOrder, lastOrder, tonic;  // tonic as a pitch class, C = 0
+    } keys[] = {{0, 17, 9}, {18, 19, 11}, {20, 24, 0}, {kFinaleOrder, kSongOrders - 1, 9}};
+    const int scale[8] = {0, 2, 3, 5, 7, 8, 10, 11};
+    const XmModule m = composeSong();
+    int checked = 0;
+    for (const auto& k : keys)
+        for (int o = k.firstOrder; o <= k.lastOrder; ++o) {
+            const XmPattern& p = m.patterns[m.orders[size_t(o)]];
+            for (const XmCell& c : p.cells) {
+                if (c.note == 0 || c.note == kXmNoteOff || c.instrument < instBass) continue;  // drums and key offs
+                const int degree = ((c.note - 1) % 12 - k.tonic + 12) % 12;
+                EXPECT_TRUE(std::find(scale, scale + 8, degree) != scale + 8)
+                    << "order " << o << ": note " << int(c.note) << " of instrument " << int(c.instrument) << " is off the key";
+                ++checked;
+            }
+        }
+    EXPECT_GT(checked, 1000);
+}
+
+}  // namespace
