@@ -43,6 +43,11 @@ foreach(name ${QUELL_ASSET_NAMES})
     endif()
 endforeach()
 
+# The list of sources, rewritten only when it changes: taking a picture out of assets/art/ (or
+# putting one in) converts again even though no source file is newer than the blobs.
+string(REPLACE ";" "\n" sourceList "${sourceArgs}")
+file(CONFIGURE OUTPUT ${QUELL_ASSET_DIR}/sources.txt CONTENT "${sourceList}\n")
+
 set(artStamp ${QUELL_ASSET_GEN_DIR}/artgen.stamp)
 set(convStamp ${QUELL_ASSET_DIR}/imgconv.stamp)
 
@@ -80,7 +85,7 @@ if(NOT CMAKE_CROSSCOMPILING OR QUELL_HOST_ASSET_DIR STREQUAL "")
     add_custom_command(OUTPUT ${convStamp}
         BYPRODUCTS ${blobs}
         COMMAND ${imgconv} --out ${QUELL_ASSET_DIR} --stamp ${convStamp} ${sourceArgs}
-        DEPENDS ${artStamp} ${artSources} ${toolDepends}
+        DEPENDS ${artStamp} ${artSources} ${QUELL_ASSET_DIR}/sources.txt ${toolDepends}
         COMMENT "Checking and converting the art")
     set(blobDir ${QUELL_ASSET_DIR})
 else()

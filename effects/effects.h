@@ -136,5 +136,6 @@ void pushGridPointClamped(int32_t u, int32_t v, int32_t shade);  // as pushGridP
 // Rays onto the cylinder X^2 + Z^2 = 1, every value through roundGridValue: a ray with Z = 0
 // has no finite height and gets V = 0 before the scroll.
 void buildTunnelGrid();
-// Rays onto the planes z' = +-1 (z' = 0.045 Z); a ray with z' = 0 gets U = V = 0 before the scroll.
+// Rays onto two planes across the z axis, one on each side of the viewer (z' = 0.045 Z); a ray
+// with z' = 0 has no finite coordinates and gets U = V = 0 before the scroll.
 void buildPlaneGrid();

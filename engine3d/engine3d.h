@@ -90,8 +90,9 @@ void setRotation(double ax, double ay, double az);  // sines and cosines of thre
 void rotateX();  // y' = y cosX - z sinX; z' = y sinX + z cosX
 void rotateY();  // x' = x cosY + z sinY; z' = z cosY - x sinY
 void rotateZ();  // x' = x cosZ - y sinZ; y' = x sinZ + y cosZ
-// projX/projY = coordinate / (z + depthOffset + eyeDistance) * projectionScale + centre;
-// with a divisor at or below 0 projX and projY keep their values (such a point is hidden).
+// projX/projY = coordinate / (z + depthOffset + eyeDistance) * projectionScale + centre, rounded
+// ties to even and pinned to the int32 range (a visible point just past the near limit can
+// project far off); with a divisor at or below 0 they keep their values (such a point is hidden).
 void projectPoint(double depthOffset);
 // min(shadeBase, max(0, knee(shadeBase - shadeFalloff * projDepth))) of the last projection.
 double shadeForDepth();
@@ -113,15 +114,18 @@ extern int32_t lineShadeEnd;    // shade at end 1 of the next line, 0..63 or kHi
 
 void initLineTables();  // fills rowOffsetTable; once at start-up
 // Adds the shade interpolated from lineShadeStart to lineShadeEnd along the clipped line,
-// saturating at 63; end 0 is drawn, end 1 is not.
+// saturating at 63 (and at 0); end 0 is drawn, end 1 is not. Nothing when either shade is
+// kHiddenShade or both are 0.
 void drawShadedLine(int x0, int y0, int x1, int y1);
-// Stores colour into the pixel and its two row-major neighbours at every step of the line.
+// Stores colour into the pixel and its two row-major neighbours at every step of the clipped
+// line, never outside the picture; nothing when either shade is kHiddenShade.
 void drawThickLine(int x0, int y0, int x1, int y1, uint8_t colour);
 
 // ---- Renderers ----
 constexpr int kMaxStrandSamples = 202;  // samples per strand: two segments of up to 101
 
-struct StrandSample {
+// A projected vertex or strand sample: where it landed and its integer shade.
+struct ProjectedVertex {
     int32_t x;      // WorkBuffer column
     int32_t y;      // WorkBuffer row
     int32_t shade;  // integer vertex shade, or kHiddenShade
@@ -133,7 +137,7 @@ extern AngleTriple outerRingRotation;  // turn of the outer rings in the tentacl
 extern AngleTriple tipRotation;        // turn of the tips in the tentacle renderers
 extern AngleTriple guideRotation;      // turn of the guide points in the tentacle renderers
 
-extern StrandSample strandSamples[kMaxRingPoints][kMaxStrandSamples];  // projected samples per strand
+extern ProjectedVertex strandSamples[kMaxRingPoints][kMaxStrandSamples];  // projected samples per strand
 extern int32_t strandIndex;          // strand being traced, 0..7
 extern int32_t strandSampleCounter;  // samples stored so far for the strand being traced
 

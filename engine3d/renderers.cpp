@@ -7,26 +7,28 @@ AngleTriple innerRingRotation = {0.0, 0.0, 0.0};
 AngleTriple outerRingRotation = {0.0, 0.0, 0.0};
 AngleTriple tipRotation = {0.0, 0.0, 0.0};
 AngleTriple guideRotation = {0.0, 0.0, 0.0};
-StrandSample strandSamples[kMaxRingPoints][kMaxStrandSamples] = {};
+ProjectedVertex strandSamples[kMaxRingPoints][kMaxStrandSamples] = {};
 int32_t strandIndex = 0;
 int32_t strandSampleCounter = 0;
 
 namespace {
 
 // Per-spike working storage of the renderers, rewritten for every spike.
-StrandSample wireInner[kMaxRingPoints];  // projected inner ring of the wireframe
-StrandSample wireOuter[kMaxRingPoints];  // projected outer ring of the wireframe
+ProjectedVertex wireInner[kMaxRingPoints];  // projected inner ring of the wireframe
+ProjectedVertex wireOuter[kMaxRingPoints];  // projected outer ring of the wireframe
 Point3D turnedInner[kMaxRingPoints];     // rotated inner ring of the tentacles
 Point3D turnedOuter[kMaxRingPoints];     // rotated outer ring of the tentacles
 
 void checkRendererLimits() {
     QO_ASSERT(params3D.spikeCount >= 0 && params3D.spikeCount <= kMaxSpikes);
     QO_ASSERT(params3D.ringPointCount >= 1 && params3D.ringPointCount <= kMaxRingPoints);
+    // Vertex shades run from 0 to shadeBase, and the line drawers take shades 0..63.
+    QO_ASSERT(params3D.shadeBase >= 0.0 && params3D.shadeBase <= 63.0);
 }
 
 // Projects currentPoint and applies the visibility rule: kHiddenShade at or behind the
 // near limit (and for a depth that is not a number), else the depth-cue shade truncated.
-StrandSample projectVertex() {
+ProjectedVertex projectVertex() {
     projectPoint(params3D.depthOffset);
     if (!(projDepth > params3D.nearLimit)) return {projX, projY, kHiddenShade};
     return {projX, projY, static_cast<int32_t>(shadeForDepth())};
@@ -39,31 +41,31 @@ void rotateXYZ() {
     rotateZ();
 }
 
-StrandSample projectObjectVertex(const Point3D& vertex) {
+ProjectedVertex projectObjectVertex(const Point3D& vertex) {
     currentPoint = vertex;
     rotateXYZ();
     return projectVertex();
 }
 
-void drawWireEdge(const StrandSample& a, const StrandSample& b) {
+void drawWireEdge(const ProjectedVertex& a, const ProjectedVertex& b) {
     lineShadeStart = a.shade;
     lineShadeEnd = b.shade;
     drawThickLine(a.x, a.y, b.x, b.y, params3D.lineColour);
 }
 
-void drawShadedEdge(const StrandSample& a, const StrandSample& b) {
+void drawShadedEdge(const ProjectedVertex& a, const ProjectedVertex& b) {
     lineShadeStart = a.shade;
     lineShadeEnd = b.shade;
     drawShadedLine(a.x, a.y, b.x, b.y);
 }
 
 // Edges k -> k + 1, then the closing edge from vertex 0 to vertex n - 1.
-void drawRingPolygon(const StrandSample* ring, int32_t n) {
+void drawRingPolygon(const ProjectedVertex* ring, int32_t n) {
     for (int32_t k = 0; k + 1 < n; ++k) drawWireEdge(ring[k], ring[k + 1]);
     drawWireEdge(ring[0], ring[n - 1]);
 }
 
-void appendStrandSample(const StrandSample& sample) {
+void appendStrandSample(const ProjectedVertex& sample) {
     QO_ASSERT(strandIndex >= 0 && strandIndex < kMaxRingPoints);
     QO_ASSERT(strandSampleCounter >= 0 && strandSampleCounter < kMaxStrandSamples);
     strandSamples[strandIndex][strandSampleCounter] = sample;
@@ -73,7 +75,7 @@ void appendStrandSample(const StrandSample& sample) {
 // The samples of a segment do not depend on what is drawn, so the whole segment is sampled
 // and stored first and then drawn from the store: the same lines in the same order, with the
 // projections free to overlap each other.
-template <void (*drawEdge)(const StrandSample&, const StrandSample&)>
+template <void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&)>
 void traceStrand() {
     QO_ASSERT(params3D.splineStep >= 1);
     QO_ASSERT(params3D.splineSampleCount >= 1 && params3D.splineSampleCount <= kSplineSamples);
@@ -87,7 +89,7 @@ void traceStrand() {
         evalSplinePoint(s);
         appendStrandSample(projectVertex());
     }
-    const StrandSample* strand = strandSamples[strandIndex];
+    const ProjectedVertex* strand = strandSamples[strandIndex];
     for (int32_t i = first + 1; i < strandSampleCounter; ++i) drawEdge(strand[i - 1], strand[i]);
 }
 
@@ -101,7 +103,7 @@ void turnVertices(const AngleTriple& angles, const Point3D* vertices, int32_t co
     }
 }
 
-template <void (*trace)(), void (*drawEdge)(const StrandSample&, const StrandSample&)>
+template <void (*trace)(), void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&)>
 void drawTentacles() {
     checkRendererLimits();
     const int32_t n = params3D.ringPointCount;
@@ -149,7 +151,7 @@ void drawSpikeObject() {
             wireInner[k] = projectObjectVertex(innerRing[i * n + k]);
             wireOuter[k] = projectObjectVertex(outerRing[i * n + k]);
         }
-        const StrandSample tip = projectObjectVertex(tipPoint[i]);
+        const ProjectedVertex tip = projectObjectVertex(tipPoint[i]);
         if (params3D.spokesOnly == 0) {
             drawRingPolygon(wireInner, n);
             drawRingPolygon(wireOuter, n);

@@ -161,7 +161,7 @@ TEST_F(TentacleTest, EachAngleTripleTurnsItsOwnControlPoints) {
     params3D.depthOffset = 50.0;  // the whole object in front of the near limit
     buildSpikeObject();
     drawTentaclesFlat();
-    StrandSample baseline[kMaxRingPoints][12];
+    ProjectedVertex baseline[kMaxRingPoints][12];
     for (int k = 0; k < 8; ++k) std::memcpy(baseline[k], strandSamples[k], sizeof baseline[k]);
     struct Case {
         const char* name;
@@ -182,8 +182,8 @@ TEST_F(TentacleTest, EachAngleTripleTurnsItsOwnControlPoints) {
         for (int k = 0; k < 8; ++k) {
             for (int s = 0; s < 12; ++s) {
                 // A hidden sample keeps whatever screen position was projected before it.
-                const StrandSample& now = strandSamples[k][s];
-                const StrandSample& before = baseline[k][s];
+                const ProjectedVertex& now = strandSamples[k][s];
+                const ProjectedVertex& before = baseline[k][s];
                 const bool same = now.shade == before.shade &&
                                   (now.shade == kHiddenShade || (now.x == before.x && now.y == before.y));
                 const bool mustStay = std::find(c.unchanged.begin(), c.unchanged.end(), s) != c.unchanged.end();

@@ -57,13 +57,16 @@ TEST_F(SoundtrackRender, BothPlayersLoadItCleanlyAndAgree) {
 
 TEST_F(SoundtrackRender, StructureInTimeFollowsTheTimeline) {
     const int orders = int(render.orderPatterns.size());
-    // Orders are played once each, in sequence, to the last; then the song would start again.
+    // Orders are played once each, in sequence, to the last; then the song is back at order 0,
+    // where the player stops and the show ends.
     std::vector<int> visited;
     for (const RowStart& r : render.rows)
         if (visited.empty() || visited.back() != r.order) visited.push_back(r.order);
     std::vector<int> expected;
     for (int o = 0; o < orders; ++o) expected.push_back(o);
+    expected.push_back(0);
     EXPECT_EQ(visited, expected);
+    EXPECT_NEAR(at(0, 0), 0.0, 1e-9);
     std::printf("order  start s  length s\n");
     for (int o = 0; o < orders; ++o) {
         const double start = at(o, 0), end = o + 1 < orders ? at(o + 1, 0) : render.durationSeconds;

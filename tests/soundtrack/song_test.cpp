@@ -72,7 +72,9 @@ TEST(Song, ModuleHasTheShapeTheShowNeeds) {
     EXPECT_LE(patternSeconds, 8.0);
     for (int o = 0; o < m->len; ++o) {
         const bool breakOrder = o >= kFirstBreakOrder && o < kFinaleOrder;
-        if (!breakOrder) EXPECT_EQ(song.rowsAt(o), 64) << "order " << o;
+        if (!breakOrder) {
+            EXPECT_EQ(song.rowsAt(o), 64) << "order " << o;
+        }
     }
     for (int k = 0; k < kTimelineKeyCount; ++k) {
         const int order = kTimelineKeys[k] >> 8, row = kTimelineKeys[k] & 0xFF;

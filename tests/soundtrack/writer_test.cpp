@@ -141,6 +141,7 @@ TEST(XmWriter, PatternCellsReadBackAsWritten) {
 TEST(XmWriter, HeaderHoldsVersionSizesAndSettings) {
     XmModule m = tinyModule();
     m.channels = 12;
+    m.patterns = {makePattern(4, 12)};
     m.speed = 5;
     m.bpm = 140;
     m.orders = {0, 0, 0};

@@ -348,9 +348,12 @@ PngPicture drawCaption12(const AssetSpec& spec) {
     // A low moon over a line of horizon, its path on the water in short strokes, and the label.
     Canvas pic = blank(spec);
     const float horizon = 128.0f, mx = 160.0f, my = 96.0f, mr = 22.0f;
-    Canvas halo = discMask(spec.width, spec.height, mx, my, mr + 10.0f);
-    blur(halo, 8);
-    lighten(pic, halo, 0.5f);
+    // A soft halo, bright enough to fall off over several levels rather than in one ring.
+    for (int y = 0; y < spec.height; ++y)
+        for (int x = 0; x < spec.width; ++x) {
+            float d = std::max(0.0f, dhypot(x + 0.5f - mx, y + 0.5f - my) - mr);
+            pic.at(x, y) = std::max(pic.at(x, y), 1.1f * dexp(-d / 9.0f) * (y < horizon ? 1.0f : 0.0f));
+        }
     shadeSphere(pic, mx, my, mr, 2.6f);
     lighten(pic, rectMask(spec.width, spec.height, 24.0f, horizon, 296.0f, horizon + 1.0f), 1.5f);
     for (int k = 0; k < 7; ++k) {

@@ -336,7 +336,9 @@ std::vector<KeyOnset> keyOnsets(const OpenmptRender& render, const std::vector<d
         while (s + 1 < kSectionCount && key >= kSections[s + 1].startKey) ++s;
         return s;
     };
-    for (const RowStart& r : render.rows) perSection[size_t(sectionOf(keyOf(r.order, r.row)))].push_back(onsetAt(curve, r.time));
+    for (const RowStart& r : render.rows)
+        if (r.time < render.durationSeconds - 0.001)  // not the return to order 0 after the end
+            perSection[size_t(sectionOf(keyOf(r.order, r.row)))].push_back(onsetAt(curve, r.time));
     std::vector<double> medians;
     for (std::vector<double>& v : perSection) {
         if (v.empty()) {

@@ -22,7 +22,7 @@ struct OpenmptRender {
     std::vector<int> patternRows;     // rows of each pattern
     double durationSeconds = 0;       // song length libopenmpt reports
     std::vector<float> left, right;   // the rendering, until the song's end
-    std::vector<RowStart> rows;       // every row in the order played
+    std::vector<RowStart> rows;       // every row in the order played, and the return to 0:0 at the end
 };
 
 // Loads `file` from memory and renders the whole song once. False with a reason on failure.

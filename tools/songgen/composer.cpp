@@ -693,8 +693,8 @@ XmPattern finalChord(Song& song) {
     w.note(16, chBell, parseNote("B6"), instBell, kVolBell - 10);
     w.note(24, chBell, parseNote("A6"), instBell, kVolBell - 14);
     w.keyOff(16, chLead);
-    w.keyOff(24, chBass);
-    releaseVoices(song, w, 28);
+    w.keyOff(32, chBass);
+    releaseVoices(song, w, 40);
     return w.pattern;
 }
 

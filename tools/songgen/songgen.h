@@ -11,7 +11,7 @@
 constexpr int kXmNoteOff = 97;           // note value that releases a note (key off)
 constexpr int kXmNoteC4 = 49;            // note value of C-4, the pitch at which a sample plays at its base rate
 constexpr double kXmBaseRate = 8363.0;   // Hz: a sample's playback rate at C-4 with relative note 0, finetune 0
-constexpr double kXmC4Hz = 261.6255653;  // Hz: the pitch we tune C-4 to (A-4 = 440 Hz)
+constexpr double kXmC4Hz = 261.6255653005986;  // Hz: the pitch we tune C-4 to, 440 x 2^(-9/12) (A-4 = 440 Hz)
 constexpr int kXmMaxEnvelopePoints = 12; // points per envelope the format can hold
 constexpr int kXmMaxChannels = 32;       // channels the format can hold
 constexpr int kXmMaxOrders = 256;        // entries of the order table
