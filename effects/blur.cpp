@@ -91,7 +91,7 @@ QO_LOOP_BODY void runningTotals(const uint8_t* inA, const uint8_t* inB, int step
             sumsA += carryA;
             sumsB += carryB;
             carryA = __builtin_shufflevector(sumsA, sumsA, 7, 7, 7, 7, 7, 7, 7, 7);
-            carryB = __builtin_shufflevector(sumsB, sumsB, 6, 6, 6, 6, 6, 6, 6, 6);
+            carryB = __builtin_shufflevector(sumsB, sumsB, 7, 7, 7, 7, 7, 7, 7, 7);
             std::memcpy(totalsA + 1 + 8 * s, &sumsA, 16);
             std::memcpy(totalsB + 1 + 8 * s, &sumsB, 16);
         }

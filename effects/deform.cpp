@@ -138,11 +138,14 @@ struct LitTexel {
 struct FogTexel {
     [[gnu::always_inline]] uint8_t operator()(uint8_t d, uint8_t t, uint8_t s) const { return addSaturated(d, floorDifference(t, s)); }
 };
+// x >> shift for a byte x and a shift of 0..8 is (x * (256 >> shift)) >> 8, exactly: a shift
+// by a constant, which vectorises in 16-bit lanes, where a shift by a variable count does not.
 struct FogShiftTexel {
-    int shift;
+    uint16_t multiplier;  // 256 >> shift
     [[gnu::always_inline]] uint8_t operator()(uint8_t d, uint8_t t, uint8_t s) const
     {
-        return addSaturated(d, static_cast<uint8_t>(floorDifference(t, s) >> shift));
+        const uint16_t scaled = static_cast<uint16_t>(floorDifference(t, s) * multiplier);
+        return addSaturated(d, static_cast<uint8_t>(scaled >> 8));
     }
 };
 
@@ -216,5 +219,5 @@ void renderDeformFog(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
 
 void renderDeformFogShift(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, uint8_t shift)
 {
-    render(texture, uOffset, vOffset, FogShiftTexel{shift > 8 ? 8 : shift});
+    render(texture, uOffset, vOffset, FogShiftTexel{static_cast<uint16_t>(256 >> (shift > 8 ? 8 : shift))});
 }

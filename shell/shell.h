@@ -27,8 +27,8 @@ int demoMain();
 constexpr int kDisplayWidth = 640;         // display mode columns
 constexpr int kDisplayHeight = 480;        // display mode rows
 constexpr int kDisplayBitsPerPixel = 8;    // display mode depth: palette indices
-constexpr int kBackBufferCount = 1;       // back surfaces in the flipping chain
-constexpr const char* kWindowTitle = "Quell Ostrin";               // window title, display failure caption
+constexpr int kBackBufferCount = 1;        // back surfaces in the flipping chain
+constexpr const char* kWindowTitle = "Quell Ostrin";                   // window title, display failure caption
 constexpr const char* kDisplayFailureText = "DirectDraw Init FAILED";  // text of the display failure box
 
 // The creation record of the flipping chain, reused as the out-record of every lock.
@@ -46,8 +46,9 @@ extern DisplayPalette* currentPalette;   // the palette created last and shown; 
 extern SurfaceDesc surfaceDesc;          // chain creation record, then the out-record of every lock
 extern int32_t appActive;                // last activation reported: non-zero while the program is active
 
-// Creates and shows the window, sets up the display and applies the blue-grey palette. 1 when ready; 0 when the window could not be
-// created or the display failed (then the failure has been reported and the window destroyed).
+// Creates and shows the window, sets up the display and applies the blue-grey palette. 1 when
+// ready; 0 when the window could not be created, or when the display failed (then the failure
+// has been reported and the window destroyed).
 int initWindowAndDisplay();
 // The window's procedure: activation, destroy (release and quit), pointer hiding, key -> close.
 int64_t windowProc(Window* window, const WindowMessage& message);

@@ -83,8 +83,9 @@ find_window() {
     xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": " | awk '{ print $1; exit }' | grep .
 }
 
-# The X server picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# The X server picks a free display itself and writes its number to fd 3; its root is black (-br),
+# so only frames of the show make the screen non-black.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 await "display number from Xvfb" test -s "$work/display"
 DISPLAY=":$(head -n 1 "$work/display")"

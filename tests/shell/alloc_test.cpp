@@ -60,7 +60,7 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 
 namespace {
 
-TEST(Allocation, CounterSeesAnAllocation)
+TEST(FrameAllocation, CounterSeesAnAllocation)
 {
     countAllocations = true;
     allocationCount = 0;
@@ -72,7 +72,7 @@ TEST(Allocation, CounterSeesAnAllocation)
 
 // The song walks the whole timeline (every scene and its draw routine runs) while the palette is
 // switched twice; the music is polled between frames, as the loop does, outside the count.
-TEST(Allocation, NoneFromThePaletteStepToTheFlip)
+TEST(FrameAllocation, NoneFromThePaletteStepToTheFlip)
 {
     const std::string module = writeFixtureModule("alloc.xm");
     OfflineSettings settings;

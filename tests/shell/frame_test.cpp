@@ -14,12 +14,12 @@ void fillWorkBuffer(uint8_t value)
     std::fill(workBuffer, workBuffer + kWorkBufferBytes, value);
 }
 
-class Frame : public ::testing::Test {
+class Presentation : public ::testing::Test {
 protected:
     void SetUp() override { startDisplayAndEffects(); }
 };
 
-TEST_F(Frame, SideBordersClearTwentyBytesPerRow)
+TEST_F(Presentation, SideBordersClearTwentyBytesPerRow)
 {
     fillWorkBuffer(42);
     clearSideBorders();
@@ -37,7 +37,7 @@ TEST_F(Frame, SideBordersClearTwentyBytesPerRow)
 }
 
 // Every mark pixel becomes min(63, pixel + mark), without wrap-around for a pixel above 63.
-TEST_F(Frame, CornerMarksAddWithSaturation)
+TEST_F(Presentation, CornerMarksAddWithSaturation)
 {
     struct Mark {
         const uint8_t* data;
@@ -67,7 +67,7 @@ TEST_F(Frame, CornerMarksAddWithSaturation)
 }
 
 // Rows 1..397 land on screen rows 41..437 at the surface's pitch; nothing else of the screen is written.
-TEST_F(Frame, CopyPlacesRowsAtThePitch)
+TEST_F(Presentation, CopyPlacesRowsAtThePitch)
 {
     for (const int32_t pitch : {640, 704}) {
         std::vector<uint8_t> screen(static_cast<size_t>(pitch) * kDisplayHeight, 0xEE);
@@ -88,7 +88,7 @@ TEST_F(Frame, CopyPlacesRowsAtThePitch)
 }
 
 // A lock that fails ends the frame before the sequencer: the clock and the song are not read.
-TEST_F(Frame, FailedLockSkipsTheFrame)
+TEST_F(Presentation, FailedLockSkipsTheFrame)
 {
     for (const DisplayResult result : {DisplayResult::failed, DisplayResult::surfaceLost}) {
         startDisplayAndEffects();
@@ -108,7 +108,7 @@ TEST_F(Frame, FailedLockSkipsTheFrame)
     }
 }
 
-TEST_F(Frame, UnlockAndFlipResults)
+TEST_F(Presentation, UnlockAndFlipResults)
 {
     struct Case {
         const char* name;
@@ -157,7 +157,7 @@ void probeOverlay()
 // The steps of a frame in order: palette, lock, song status, clock, (scene and draw), borders and
 // marks, copy, overlay, unlock, flip. Seen from inside the sequencer (the song script is called by
 // the status read), from the overlay, and at the flip.
-TEST_F(Frame, StepsRunInOrder)
+TEST_F(Presentation, StepsRunInOrder)
 {
     overlayFindings.clear();
     struct AtStatus {

@@ -14,7 +14,7 @@ Counts counts()
 }
 
 // Each pass polls the music and then does exactly one thing: a message, a frame, or a wait.
-TEST(Loop, PassKinds)
+TEST(MainLoop, PassKinds)
 {
     startDisplayAndEffects();
     struct Step {
@@ -51,7 +51,7 @@ TEST(Loop, PassKinds)
     EXPECT_EQ(offlineCounters.framesShown, 2);
 }
 
-TEST(Loop, QuitRequestEndsTheLoopBeforeThePoll)
+TEST(MainLoop, QuitRequestEndsTheLoopBeforeThePoll)
 {
     startDisplayAndEffects();
     quitRequested = 1;
@@ -62,7 +62,7 @@ TEST(Loop, QuitRequestEndsTheLoopBeforeThePoll)
 }
 
 // While inactive nothing is drawn; the first frame afterwards carries the inactive time in frameStep.
-TEST(Loop, InactiveStretchRendersNothing)
+TEST(MainLoop, InactiveStretchRendersNothing)
 {
     std::vector<double> steps;
     OfflineSettings settings;
@@ -81,7 +81,7 @@ TEST(Loop, InactiveStretchRendersNothing)
     EXPECT_LT(steps[4], 0.3);
 }
 
-TEST(Loop, WindowProcedure)
+TEST(MainLoop, WindowProcedure)
 {
     startDisplayAndEffects();
     struct Case {
@@ -124,7 +124,7 @@ TEST(Loop, WindowProcedure)
     EXPECT_EQ(quit.wParam, 0);
 }
 
-TEST(Loop, ReleaseDisplayReleasesWhatExistsOnce)
+TEST(MainLoop, ReleaseDisplayReleasesWhatExistsOnce)
 {
     startDisplayAndEffects();
     offlineTrace.clear();
@@ -148,7 +148,7 @@ TEST(Loop, ReleaseDisplayReleasesWhatExistsOnce)
 }
 
 // A frame pass after the destroy (the display already released) draws nothing and does not crash.
-TEST(Loop, NoFrameWithoutADisplay)
+TEST(MainLoop, NoFrameWithoutADisplay)
 {
     startDisplayAndEffects();
     releaseDisplay();

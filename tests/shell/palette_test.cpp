@@ -18,7 +18,7 @@ bool sameColour(const HardwareColour& a, const HardwareColour& b)
     return a.red == b.red && a.green == b.green && a.blue == b.blue && a.flags == b.flags;
 }
 
-TEST(Palette, EntriesOfTheThreePalettes)
+TEST(RampPalette, EntriesOfTheThreePalettes)
 {
     const HardwareColour black{0, 0, 0, 0};
     const HardwareColour white{252, 252, 252, 0};
@@ -48,7 +48,7 @@ TEST(Palette, EntriesOfTheThreePalettes)
     }
 }
 
-TEST(Palette, SpriteHalfIsSharedByAllThree)
+TEST(RampPalette, SpriteHalfIsSharedByAllThree)
 {
     HardwareColour a[256], b[256], c[256];
     fillRampPaletteEntries(palRampA, a);
@@ -63,7 +63,7 @@ TEST(Palette, SpriteHalfIsSharedByAllThree)
     }
 }
 
-TEST(Palette, RequestOnlyRaisesTheState)
+TEST(RampPalette, RequestOnlyRaisesTheState)
 {
     struct Case {
         uint8_t state, request, expected;
@@ -77,7 +77,7 @@ TEST(Palette, RequestOnlyRaisesTheState)
 }
 
 // Each state of the palette step: which ramp is shown afterwards (null: none applied) and the new state.
-TEST(Palette, PendingStateIsAppliedOnceAndLeftOdd)
+TEST(RampPalette, PendingStateIsAppliedOnceAndLeftOdd)
 {
     struct Case {
         uint8_t state;
@@ -102,7 +102,7 @@ TEST(Palette, PendingStateIsAppliedOnceAndLeftOdd)
 
 // A request made between two frames (as a scene makes it during one) is shown by the next frame's
 // flip, is created exactly once, and later requests of the same value change nothing.
-TEST(Palette, RequestShowsFromTheNextFrameOn)
+TEST(RampPalette, RequestShowsFromTheNextFrameOn)
 {
     std::vector<std::array<HardwareColour, 256>> shown;
     OfflineSettings settings;
@@ -137,7 +137,7 @@ TEST(Palette, RequestShowsFromTheNextFrameOn)
 }
 
 // Creation or attachment failing is not reported; the display keeps the palette it has.
-TEST(Palette, FailedCreationKeepsThePaletteShown)
+TEST(RampPalette, FailedCreationKeepsThePaletteShown)
 {
     startDisplayAndEffects();
     DisplayPalette* before = currentPalette;

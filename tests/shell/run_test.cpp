@@ -34,7 +34,7 @@ const std::pair<std::string, std::string> kNoPlay{"MIDAS ERROR!", "Playing probl
 const std::pair<std::string, std::string> kNoInit{"MIDAS ERROR!", "INIT NOT OK!"};
 
 // A key press: close, destroy (display released, quit posted), then the shut-down; no frame after it.
-TEST(Run, KeyPressEndsTheShowCleanly)
+TEST(DemoRun, KeyPressEndsTheShowCleanly)
 {
     const std::string module = writeFixtureModule("key.xm");
     OfflineSettings settings;
@@ -55,7 +55,7 @@ TEST(Run, KeyPressEndsTheShowCleanly)
 }
 
 // The exit code of the quit way is the quit message's own.
-TEST(Run, QuitMessageGivesTheExitCode)
+TEST(DemoRun, QuitMessageGivesTheExitCode)
 {
     OfflineSettings settings;
     settings.moduleFile = "/nonexistent/question.xm";
@@ -71,7 +71,7 @@ TEST(Run, QuitMessageGivesTheExitCode)
 }
 
 // A held key sends several key presses; the first one ends the show and the rest change nothing.
-TEST(Run, HeldKeyEndsTheShowOnce)
+TEST(DemoRun, HeldKeyEndsTheShowOnce)
 {
     OfflineSettings settings;
     settings.moduleFile = "/nonexistent/question.xm";
@@ -86,7 +86,7 @@ TEST(Run, HeldKeyEndsTheShowOnce)
 }
 
 // The end rule: the song back at position 0 after the opening entries; that frame is still shown.
-TEST(Run, SongWrapEndsTheShow)
+TEST(DemoRun, SongWrapEndsTheShow)
 {
     const std::string module = writeFixtureModule("wrap.xm");
     std::vector<int32_t> indexAtFlip;
@@ -109,7 +109,7 @@ TEST(Run, SongWrapEndsTheShow)
     expectNothingLeft();
 }
 
-TEST(Run, DisplayFailureIsReportedAndEndsWithOne)
+TEST(DemoRun, DisplayFailureIsReportedAndEndsWithOne)
 {
     struct Case {
         OfflineSetupFailure failure;
@@ -149,7 +149,7 @@ TEST(Run, DisplayFailureIsReportedAndEndsWithOne)
     }
 }
 
-TEST(Run, WindowFailureEndsWithOneAndNoBox)
+TEST(DemoRun, WindowFailureEndsWithOneAndNoBox)
 {
     OfflineSettings settings;
     settings.failWindowCreate = true;
@@ -160,7 +160,7 @@ TEST(Run, WindowFailureEndsWithOneAndNoBox)
 }
 
 // Bad soundtracks: the boxes in order, then the show runs its frames without music until the key.
-TEST(Run, BadModulesGiveTheBoxesAndTheShowGoesOn)
+TEST(DemoRun, BadModulesGiveTheBoxesAndTheShowGoesOn)
 {
     std::vector<uint8_t> random(4096);
     uint32_t state = 12345;
@@ -193,13 +193,12 @@ TEST(Run, BadModulesGiveTheBoxesAndTheShowGoesOn)
         EXPECT_EQ(offlineCounters.statusReads, 4) << c.name;
         EXPECT_EQ(timelineIndex, 0) << c.name;
         EXPECT_EQ(playHandle, 0u) << c.name;
-        std::remove(path.c_str());
     }
 }
 
 // A module libopenmpt still loads although damaged (its sample data cut short) plays; so does a
 // good one on a machine without an audio device, after the box that says so.
-TEST(Run, DamagedModuleAndSilentMachineStillPlay)
+TEST(DemoRun, DamagedModuleAndSilentMachineStillPlay)
 {
     std::vector<uint8_t> damaged = testmodule::buildXm(testmodule::distinctRowsSong(4));
     damaged.resize(damaged.size() - 100);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,23 @@ inline void startDisplayAndEffects(const OfflineSettings& settings = {})
     initEffects();
 }
 
+// The fixture files this process made; removed when it ends.
+struct FixtureFiles {
+    std::vector<std::string> paths;
+    ~FixtureFiles()
+    {
+        for (const std::string& path : paths)
+            std::remove(path.c_str());
+    }
+};
+inline FixtureFiles fixtureFiles;
+
 // A file name of this test process in the temporary folder (ctest runs tests side by side).
 inline std::string fixturePath(const std::string& name)
 {
-    return ::testing::TempDir() + "quell_shell_" + std::to_string(getpid()) + "_" + name;
+    const std::string path = ::testing::TempDir() + "quell_shell_" + std::to_string(getpid()) + "_" + name;
+    fixtureFiles.paths.push_back(path);
+    return path;
 }
 
 // Writes a small valid module of `orders` order positions of 16 rows each and returns its path.

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(StartUp, InitEffectsBuildsEveryTable)
+TEST(EffectsStartUp, InitEffectsBuildsEveryTable)
 {
     startRun();
     // Spoil what initEffects must rebuild, so that a left-out step shows.
