@@ -146,8 +146,8 @@ QO_WIDE_TARGET void boxBlurWide(int radius, int shift) { boxBlurLoop<true>(radiu
 // ---- Vertical blur ----
 constexpr int kVerticalFirstRow = 5;    // first row written
 constexpr int kVerticalLastRow = 394;   // last row written
-constexpr int kVerticalAbove = 8;       // window rows y - 8 .. y + 7
-constexpr int kVerticalBelow = 7;
+constexpr int kVerticalAbove = 8;       // window rows above row y: y - 8 .. y - 1
+constexpr int kVerticalBelow = 7;       // window rows below row y: y + 1 .. y + 7
 
 // Row y of the copy, or nothing for rows off the picture (they count 0).
 const uint8_t* copiedRow(int y)

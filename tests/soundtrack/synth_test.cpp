@@ -18,14 +18,14 @@ const std::vector<XmInstrument>& instruments() {
     return all;
 }
 
-// One second of `instrument` playing `note` from row 0, rendered by libopenmpt (left channel).
+// Two seconds of `instrument` playing `note` from row 0, rendered by libopenmpt (left channel).
 std::vector<float> renderNote(int instrument, int note) {
     XmModule m;
     m.name = "note";
     m.trackerName = "test";
     m.channels = 2;
     m.instruments = instruments();
-    m.patterns = {makePattern(16, 2)};
+    m.patterns = {makePattern(32, 2)};
     XmCell& c = patternCell(m.patterns[0], 2, 0, 0);
     c.note = uint8_t(note);
     c.instrument = uint8_t(instrument);
@@ -35,7 +35,7 @@ std::vector<float> renderNote(int instrument, int note) {
     EXPECT_TRUE(writeXm(m, bytes, error)) << error;
     openmpt_module* mod = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr);
-    std::vector<float> left(kRate), right(kRate);
+    std::vector<float> left(2 * kRate), right(2 * kRate);
     if (mod) {
         openmpt_module_read_float_stereo(mod, kRate, left.size(), left.data(), right.data());
         openmpt_module_destroy(mod);
@@ -43,11 +43,12 @@ std::vector<float> renderNote(int instrument, int note) {
     return left;
 }
 
-// The pitch within 60 cents of `expectedHz` with the most energy, as cents off `expectedHz`:
-// a Hann-windowed DFT probed in steps of one cent over frames [from, from + count).
+// Where the energy within 40 cents of `expectedHz` is centred, in cents off `expectedHz`: a
+// Hann-windowed DFT probed in steps of one cent over frames [from, from + count). A detuned
+// ensemble centres on its middle voice.
 double centsOff(const std::vector<float>& x, size_t from, size_t count, double expectedHz) {
-    double best = -1, bestCents = 0;
-    for (int cents = -60; cents <= 60; ++cents) {
+    double total = 0, weighted = 0;
+    for (int cents = -40; cents <= 40; ++cents) {
         const double hz = expectedHz * std::pow(2.0, cents / 1200.0);
         double re = 0, im = 0;
         for (size_t i = 0; i < count; ++i) {
@@ -56,35 +57,34 @@ double centsOff(const std::vector<float>& x, size_t from, size_t count, double e
             re += w * x[from + i] * std::cos(phase);
             im += w * x[from + i] * std::sin(phase);
         }
-        if (re * re + im * im > best) {
-            best = re * re + im * im;
-            bestCents = cents;
-        }
+        total += re * re + im * im;
+        weighted += cents * (re * re + im * im);
     }
-    return bestCents;
+    return total > 0 ? weighted / total : 1e9;
 }
 
 TEST(Synth, PitchedInstrumentsSoundAtTheNotePlayed) {
     const struct {
         int instrument, note;
         double hz;
+        bool sustained;  // measured over 1.5 s, which the beating of a detuned ensemble needs
         const char* what;
     } cases[] = {
-        {instBass, 34, 110.0, "bass A-2"},
-        {instBass, 22, 55.0, "bass A-1"},
-        {instPad, 58, 440.0, "pad A-4"},
-        {instStrings, 46, 220.0, "strings A-3"},
-        {instLead, 46, 220.0, "lead A-3, low sample"},
-        {instLead, 70, 880.0, "lead A-5, middle sample"},
-        {instLead, 82, 1760.0, "lead A-6, high sample"},
-        {instPluck, 70, 880.0, "pluck A-5"},
-        {instBell, 70, 880.0, "bell A-5"},
-        {instStab, 58, 440.0, "stab A-4"},
+        {instBass, 34, 110.0, true, "bass A-2"},
+        {instBass, 22, 55.0, true, "bass A-1"},
+        {instPad, 58, 440.0, true, "pad A-4"},
+        {instStrings, 58, 440.0, true, "strings A-4"},
+        {instLead, 46, 220.0, true, "lead A-3, low sample"},
+        {instLead, 70, 880.0, true, "lead A-5, middle sample"},
+        {instLead, 82, 1760.0, true, "lead A-6, high sample"},
+        {instPluck, 70, 880.0, false, "pluck A-5"},
+        {instBell, 70, 880.0, false, "bell A-5"},
+        {instStab, 58, 440.0, false, "stab A-4"},
     };
     for (const auto& c : cases) {
         const std::vector<float> x = renderNote(c.instrument, c.note);
-        // From 50 ms on, past the attack; the bass is long enough to need a longer stretch.
-        const double off = centsOff(x, kRate / 20, c.hz < 200 ? kRate * 3 / 4 : kRate / 4, c.hz);
+        // From past the attack on; the decaying ones over their first quarter second.
+        const double off = c.sustained ? centsOff(x, kRate * 3 / 10, kRate * 3 / 2, c.hz) : centsOff(x, kRate / 20, kRate / 4, c.hz);
         EXPECT_LE(std::fabs(off), 8.0) << c.what << " is " << off << " cents off";
     }
 }
