@@ -27,15 +27,16 @@ enum Channel : int {
     chEcho,      // the lead three rows later, softer, to the left
     chArp,       // pluck arpeggio
     chBell,      // bell melody
-    chHarmony    // the lead a diatonic third lower, to the right
+    chHarmony    // a chord tone under the lead, to the right
 };
 static_assert(chHarmony + 1 == kSongChannels, "every channel has a role");
 constexpr int kPadVoices = 4;  // chord voices
 constexpr int kEchoRows = 3;   // delay of the echo: a dotted eighth
 
-// Volume column values (0..64) of each part; the samples are all at the same peak level.
+// Volumes (0..64) of each part before kMixGain; every sample peaks at the same level, and a
+// channel at 64 reaches about -15 dBFS in libopenmpt, so the mix is made of many such channels.
 constexpr int kVolKick = 64;
-constexpr int kVolBoom = 64;      // kick an octave and a fifth down: the impacts
+constexpr int kVolBoom = 64;      // the kick a fifth down: the impacts
 constexpr int kVolClap = 60;
 constexpr int kVolSnare = 60;
 constexpr int kVolHat = 42;       // closed hat
@@ -80,14 +81,16 @@ uint8_t volumeColumn(int v) { return uint8_t(0x10 + std::clamp(int(std::lround(v
 
 // ---- Notes, chords and melodies ----
 
-// A note name such as "A4", "G#5" or "Bb3" as an XM note value (C-0 = 1).
+// A note name such as "A4" or "G#5" as an XM note value (C-0 = 1).
 int parseNote(const std::string& name) {
     static const int letters[7] = {9, 11, 0, 2, 4, 5, 7};  // semitones of A..G above C
     if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') composeError("bad note name " + name);
     int semitone = letters[name[0] - 'A'];
     size_t i = 1;
-    if (name[i] == '#') { ++semitone; ++i; }
-    else if (name[i] == 'b') { --semitone; ++i; }
+    if (name[i] == '#') {
+        ++semitone;
+        ++i;
+    }
     if (i + 1 != name.size() || name[i] < '0' || name[i] > '7') composeError("bad note octave " + name);
     return 1 + 12 * (name[i] - '0') + semitone;
 }
@@ -97,22 +100,15 @@ struct Chord {
     std::vector<int> tones;   // semitones above the root
 };
 
-// A chord name: root letter, optional # or b, then "", "m", "7", "m7", "maj7", "sus4" or "madd9".
+// A chord name: a root letter, then "" (major), "m" (minor) or "madd9" (minor, added ninth).
 Chord parseChord(const std::string& name) {
-    static const int letters[7] = {9, 11, 0, 2, 4, 5, 7};
+    static const int letters[7] = {9, 11, 0, 2, 4, 5, 7};  // semitones of A..G above C
     if (name.empty() || name[0] < 'A' || name[0] > 'G') composeError("bad chord " + name);
     Chord c;
     c.root = letters[name[0] - 'A'];
-    size_t i = 1;
-    if (i < name.size() && name[i] == '#') { c.root = (c.root + 1) % 12; ++i; }
-    else if (i < name.size() && name[i] == 'b') { c.root = (c.root + 11) % 12; ++i; }
-    const std::string q = name.substr(i);
+    const std::string q = name.substr(1);
     if (q.empty()) c.tones = {0, 4, 7};
     else if (q == "m") c.tones = {0, 3, 7};
-    else if (q == "7") c.tones = {0, 4, 7, 10};
-    else if (q == "m7") c.tones = {0, 3, 7, 10};
-    else if (q == "maj7") c.tones = {0, 4, 7, 11};
-    else if (q == "sus4") c.tones = {0, 5, 7};
     else if (q == "madd9") c.tones = {0, 3, 7, 2};
     else composeError("bad chord quality " + name);
     return c;
@@ -136,9 +132,8 @@ std::vector<Chord> parseProgression(const char* text) {
 }
 
 struct MelodyNote {
-    int row;     // first row
-    int note;    // XM note value; 0 for a rest
-    int length;  // rows
+    int row;   // first row
+    int note;  // XM note value; 0 for a rest
 };
 
 // A melody text: "note:rows" tokens, "-:rows" for a rest, filling exactly `rows` rows.
@@ -155,7 +150,7 @@ std::vector<MelodyNote> parseMelody(const char* text, int rows) {
         char* end = nullptr;
         const long length = std::strtol(colon + 1, &end, 10);
         if (length <= 0) composeError(std::string("bad melody length in ") + text);
-        out.push_back({row, name == "-" ? 0 : parseNote(name), int(length)});
+        out.push_back({row, name == "-" ? 0 : parseNote(name)});
         row += int(length);
         p = end;
     }
@@ -198,7 +193,7 @@ enum Groove : unsigned {
     gClap = 4,          // clap on beats two and four
     gSnareBack = 8,     // snare on beat three (half time)
     gHatOff = 16,       // closed hat on the off-beats
-    gHat16 = 32,        // closed hats on the beats, open on the off-beats
+    gHatOpen = 32,      // closed hats on the beats, open on the off-beats
     gHat8 = 64,         // soft eighth hats
     gShaker = 128,      // sixteenth shaker
 };
@@ -218,19 +213,19 @@ struct OrderPlan {
     const char* bell;      // bell melody or null
     int bellShift;         // semitones added to the bell melody
     bool echo;             // lead echo
-    bool harmony;          // lead third below
+    bool harmony;          // a chord tone under every lead note
     bool crash;            // crash on row 0
     Fill fill;             // drum fill that ends the pattern
     bool riser;            // riser over the last bar
 };
 
 constexpr unsigned kBeat = gKick | gClap | gHatOff;   // the beat as it enters
-constexpr unsigned kFull = gKick | gClap | gHat16;    // the full groove
+constexpr unsigned kFull = gKick | gClap | gHatOpen;  // the full groove
 constexpr unsigned kHalf = gKickBroken | gSnareBack | gHat8;  // the greetings' half time
 
 // Orders 0..24 and the finale; the break (25..32) and the final chord (34) are written apart.
 const OrderPlan kPlan[] = {
-    // key chords           groove                     bass            pad           arp           lead             bell              shift echo   harm   crash  fill              riser
+    // key chords        groove                     bass           pad           arp            lead             bell               shift echo   harm   crash  fill             riser
     {0, "Am F C G",  0,                         Bass::none,    Pad::pad,     Arp::none,    nullptr,         kQuestion,         12, false, false, false, Fill::none,      false},  // 0 logo
     {0, "Am F Dm E", 0,                         Bass::none,    Pad::pad,     Arp::none,    nullptr,         kOpeningBells,      0, false, false, false, Fill::none,      true},   // 1 strips
     {0, "Am F C G",  gKick | gHatOff,           Bass::sub,     Pad::pad,     Arp::eighths, nullptr,         nullptr,            0, false, false, true,  Fill::none,      false},  // 2 beat
@@ -313,15 +308,15 @@ void drumBar(PatternWriter& w, int bar, int ch, int instrument, int note, int vo
     }
 }
 
-void writeGroove(PatternWriter& w, unsigned groove, int bars) {
-    for (int bar = 0; bar < bars; ++bar) {
+void writeGroove(PatternWriter& w, unsigned groove) {
+    for (int bar = 0; bar < 4; ++bar) {
         if (groove & gKick) drumBar(w, bar, chKick, instKick, kNoteKick, kVolKick, "X...x...X...x...");
         if (groove & gKickBroken) drumBar(w, bar, chKick, instKick, kNoteKick, kVolKick, "X.........x.....");
-        if (groove & gClap) drumBar(w, bar, chSnare, instClap, kNoteKick, kVolClap, "....X.......X...");
+        if (groove & gClap) drumBar(w, bar, chSnare, instClap, kXmNoteC4, kVolClap, "....X.......X...");
         if (groove & gSnareBack) drumBar(w, bar, chSnare, instSnare, kXmNoteC4, kVolSnare, "........X.....g.");
         if (groove & gHatOff) drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "..X...x...X...x.");
         if (groove & gHat8) drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "o.x.o.x.o.x.o.X.");
-        if (groove & gHat16) {
+        if (groove & gHatOpen) {
             drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "o...x...o...x...");
             drumBar(w, bar, chHat, instOpenHat, kXmNoteC4, kVolOpenHat, "..x...x...x...X.");
         }
@@ -500,21 +495,18 @@ int harmonyBelow(int note, const Chord& chord, int key) {
 }
 
 // A bell melody: rests let the last bell ring out.
-void writeBells(PatternWriter& w, const char* text, int shift, int volume, int rows) {
-    for (const MelodyNote& m : parseMelody(text, kRowsPerPattern)) {
-        if (m.row >= rows) break;
+void writeBells(PatternWriter& w, const char* text, int shift, int volume) {
+    for (const MelodyNote& m : parseMelody(text, kRowsPerPattern))
         if (m.note) w.note(m.row, chBell, m.note + shift, instBell, volume);
-    }
 }
 
 // The lead, with its echo and harmony where the plan asks for them.
-void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>& chords, int rows) {
+void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>& chords) {
     for (const MelodyNote& m : parseMelody(plan.lead, kRowsPerPattern)) {
-        if (m.row >= rows) break;
         const int n = m.note ? m.note + plan.key : 0;
         if (n) w.note(m.row, chLead, n, instLead, kVolLead);
         else w.keyOff(m.row, chLead);
-        if (plan.echo && m.row + kEchoRows < rows) {
+        if (plan.echo && m.row + kEchoRows < kRowsPerPattern) {
             if (n) {
                 w.note(m.row + kEchoRows, chEcho, n, instLead, kVolEcho);
                 w.effect(m.row + kEchoRows, chEcho, kEffectPanning, kPanLeft);
@@ -533,7 +525,7 @@ void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>
     }
 }
 
-// The last row before a new section: drums, bass, arpeggio, crash, effects and the lead stop
+// The last row before a section that a fill or a riser leads into: drums, bass, arpeggio, crash, effects and the lead stop
 // (a key off cuts the one-shot drums), so that the section's first row lands on a clear space.
 void preDropGap(PatternWriter& w, int row) {
     for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chBass, chArp, chLead, chEcho, chHarmony}) w.keyOff(row, ch);
@@ -562,11 +554,12 @@ void silenceIdle(PatternWriter& w, const OrderPlan& plan) {
     if (plan.bass == Bass::none) w.keyOff(0, chBass);
 }
 
-PatternWriter composeOrder(Song& song, const OrderPlan& plan, int rows) {
+// One full pattern from its plan.
+PatternWriter composeOrder(Song& song, const OrderPlan& plan) {
     PatternWriter w{makePattern(kRowsPerPattern, kSongChannels)};
     const std::vector<Chord> chords = parseProgression(plan.chords);
     silenceIdle(w, plan);
-    writeGroove(w, plan.groove, rows / 16);
+    writeGroove(w, plan.groove);
     writeFill(w, plan.fill);
     writeBass(w, plan.bass, chords, plan.key);
     // One voicing a bar, each led from the one before; the pads sound them, the arpeggio plucks them.
@@ -577,20 +570,21 @@ PatternWriter composeOrder(Song& song, const OrderPlan& plan, int rows) {
     if (plan.pad != Pad::none) {
         const int instrument = plan.pad == Pad::pad ? instPad : instStrings;
         const int volume = plan.pad == Pad::pad ? kVolPad : kVolStrings;
-        for (int bar = 0; bar * 16 < rows; ++bar) chordVoices(song, w, bar * 16, voicings[bar], instrument, volume, false);
+        for (int bar = 0; bar < 4; ++bar) chordVoices(song, w, bar * 16, voicings[bar], instrument, volume, false);
     } else if (song.voiceInstrument[0] == instPad || song.voiceInstrument[0] == instStrings) {
         releaseVoices(song, w, 0);
     }
-    if (plan.lead) writeLead(w, plan, chords, rows);
+    if (plan.lead) writeLead(w, plan, chords);
     // Bells doubling a lead an octave up stay under it.
-    if (plan.bell) writeBells(w, plan.bell, plan.key + plan.bellShift, plan.lead ? kVolBell - 16 : kVolBell, rows);
+    if (plan.bell) writeBells(w, plan.bell, plan.key + plan.bellShift, plan.lead ? kVolBell - 16 : kVolBell);
     if (plan.crash) {
         w.note(0, chCrash, kXmNoteC4, instCrash, kVolCrash);
         if (plan.groove & (gKick | gKickBroken)) {
             w.note(0, chSnare, kXmNoteC4, instClap, kVolClap);
             flamSnare(w, 0);
+        } else {
+            w.note(0, chKick, kNoteBoom, instKick, kVolBoom);
         }
-        if (!(plan.groove & (gKick | gKickBroken))) w.note(0, chKick, kNoteBoom, instKick, kVolBoom);
     }
     if (plan.riser) w.note(48, chFx, kNoteRiserBar, instRiser, kVolRiser);
     return w;
@@ -654,8 +648,8 @@ void breakImpact(Song& song, PatternWriter& w, const OrderPlan& plan) {
     for (int r = kBreakRow; r < kRowsPerPattern; ++r)
         for (int ch = 0; ch < kSongChannels; ++ch) w.at(r, ch) = XmCell{};
     const std::vector<Chord> chords = parseProgression(plan.chords);
-    w.note(kBreakRow, chKick, kNoteBoom, instKick, 64);
-    w.note(kBreakRow, chCrash, kXmNoteC4, instCrash, kVolCrash + 8);
+    w.note(kBreakRow, chKick, kNoteBoom, instKick, kVolBoom);
+    w.note(kBreakRow, chCrash, kXmNoteC4, instCrash, kVolCrash);
     w.note(kBreakRow, chSnare, kXmNoteC4, instSnare, kVolSnare);
     w.note(kBreakRow, chFx, kXmNoteC4, instRiser, kVolRiser);
     chordHit(song, w, kBreakRow, chords[3], plan.key, instStrings, kVolStrings + 6);
@@ -683,8 +677,8 @@ XmPattern breakPattern(int order) {
 XmPattern finalChord(Song& song) {
     PatternWriter w{makePattern(kRowsPerPattern, kSongChannels)};
     for (int ch : {chSnare, chHat, chPerc, chArp, chEcho, chHarmony}) w.keyOff(0, ch);
-    w.note(0, chKick, kNoteBoom, instKick, 64);
-    w.note(0, chCrash, kXmNoteC4, instCrash, kVolCrash + 4);
+    w.note(0, chKick, kNoteBoom, instKick, kVolBoom);
+    w.note(0, chCrash, kXmNoteC4, instCrash, kVolCrash);
     w.note(0, chBass, bassRoot(parseChord("Am"), 0), instBass, kVolBass);
     chordHit(song, w, 0, parseChord("Amadd9"), 0, instStrings, kVolStrings + 8);
     w.note(0, chLead, parseNote("A4"), instLead, kVolLead);
@@ -717,7 +711,7 @@ XmModule composeSong() {
 
     for (int order = 0; order < kPlannedOrders; ++order) {
         const OrderPlan& plan = kPlan[order];
-        PatternWriter w = composeOrder(song, plan, kRowsPerPattern);
+        PatternWriter w = composeOrder(song, plan);
         if (plan.fill != Fill::none || plan.riser) preDropGap(w, kRowsPerPattern - 1);
         else if (order + 1 < kFirstBreakOrder - 1) breathGap(w, kRowsPerPattern - 1);
         if (order == 0) accentsLogo(w);
@@ -740,8 +734,9 @@ XmModule composeSong() {
         m.orders.push_back(uint8_t(m.patterns.size()));
         m.patterns.push_back(breakPattern(order));
     }
+    // After the break the finale voices its chords afresh, from the middle of the range.
     std::fill(song.voicing, song.voicing + kPadVoices, 0);
-    PatternWriter finale = composeOrder(song, kFinalePlan, kRowsPerPattern);
+    PatternWriter finale = composeOrder(song, kFinalePlan);
     m.orders.push_back(uint8_t(m.patterns.size()));
     m.patterns.push_back(std::move(finale.pattern));
     m.orders.push_back(uint8_t(m.patterns.size()));
