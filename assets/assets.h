@@ -29,7 +29,8 @@ extern const PaletteFile palRampB;   // intensity ramp B: black through blue-gre
 extern const PaletteFile palRampC;   // intensity ramp C: black through violet and warm brown to white
 extern const PaletteFile palShared;  // the 192 sprite colours (entries 0..191), 0 from 192 on
 
-// ---- Catalogue: pictures (ImageRecord), textures (RawTexture), corner marks (RawMark) ----
+// ---- Catalogue ----
+// Pictures are ImageRecords, tex* RawTextures, raw* RawMarks.
 extern const uint8_t imgLogo[];        // 320 x 142, 0..31: the production's logo
 extern const uint8_t imgTextStrip1[];  // 640 x 55, text 0/32/63
 extern const uint8_t imgTextStrip2[];  // 640 x 55, text 0/32/63

@@ -156,28 +156,96 @@ const uint8_t* copiedRow(int y)
 }
 
 // ---- Zoom feedback ----
-// Each chunk fetches its source bytes through the map one by one (the part that cannot be
-// vectorised), then dims them all at once with the formula of scaleTable90: floor(9v / 10) =
-// (v * 58983) >> 16 for every byte v (58983 exceeds 0.9 * 65536 by 0.6, too little to lift
-// any v to the next whole number; the tests compare all 256 values with the table).
-constexpr int kZoomChunk = 1024;  // pixels per chunk
+// The plain loop fetches every source byte through zoomMap, one by one, then dims the chunk
+// with the formula of scaleTable90: floor(9v / 10) = (v * 58983) >> 16 for every byte v (58983
+// exceeds 0.9 * 65536 by 0.6, too little to lift any v to the next whole number; the tests
+// compare all 256 values with the table).
+constexpr int kZoomChunk = 1024;  // pixels per chunk of the plain loop
 static_assert(kPictureBytes % kZoomChunk == 0, "the picture is whole chunks");
 
-QO_LOOP_BODY void zoomLoop()
+QO_LOOP_BODY void dimChunk(const uint8_t* source, uint8_t* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<uint8_t>((static_cast<uint32_t>(source[i]) * 58983u) >> 16);
+}
+
+void zoomBase()
 {
     alignas(32) uint8_t source[kZoomChunk];
     for (int first = 0; first < kPictureBytes; first += kZoomChunk) {
         const uint8_t* const* map = zoomMap + first;
         for (int i = 0; i < kZoomChunk; ++i)
             source[i] = *map[i];
-        uint8_t* out = workBuffer + first;
-        for (int i = 0; i < kZoomChunk; ++i)
-            out[i] = static_cast<uint8_t>((static_cast<uint32_t>(source[i]) * 58983u) >> 16);
+        dimChunk(source, workBuffer + first, kZoomChunk);
     }
 }
 
-void zoomBase() { zoomLoop(); }
-QO_WIDE_TARGET void zoomWide() { zoomLoop(); }
+// The wide loop reads the map in runs: neighbouring pixels of a picture row take neighbouring
+// source bytes (the map scales by 0.9 and turns by 8.4 degrees, so a row's source moves on by
+// 0 or 1 byte per pixel and changes row every 7 or 8 pixels). A run is up to 16 pixels of one
+// picture row whose sources lie in two windows of 16 bytes, A and B (for the built-in map,
+// mostly one source row and the next one up); two 16-byte loads and one byte shuffle by the
+// run's pattern deliver all of them. The patterns repeat (279 distinct ones for the built-in
+// map), so each run names its pattern by index. Entries of zoomZeroByte take their bytes from
+// the zeros allocated after the ScratchBuffer.
+constexpr int kRunMaxLength = 16;                   // pixels per run, and bytes per window
+constexpr uint64_t kRunOffsetMask = (1u << 19) - 1;  // window offsets: 19 bits each
+constexpr int kRunWindowBShift = 19;                // bits 0..18: offset of window A in the ScratchBuffer; 19..37: of B
+constexpr int kRunLengthShift = 38;                 // bits 38..41: length - 1
+constexpr int kRunPatternShift = 42;                // bits 42..50: index into zoomPatterns
+constexpr int kZoomPatternRoom = 512;               // patterns a 9-bit index can name
+constexpr int kZoomZeroOffset = kWorkBufferBytes;   // the zeros after the ScratchBuffer's 500 rows
+static_assert(kZoomZeroOffset <= static_cast<int>(kRunOffsetMask), "every window offset fits its field");
+static_assert(kScratchZeroBytes >= kRunMaxLength, "the zero window is whole");
+
+uint64_t zoomRuns[kPictureBytes];       // the runs of rows 0..399 in order; at most one per pixel
+U8x16 zoomPatterns[kZoomPatternRoom];  // byte k of a run = byte p[k] of A (p < 16) or p[k] - 16 of B
+int zoomPatternCount = 0;              // patterns in use; pattern 0 is all zeros
+
+// Index of a pattern, added to the table if it is new; -1 when the table is full.
+int findPattern(const U8x16& pattern)
+{
+    for (int i = 0; i < zoomPatternCount; ++i)
+        if (std::memcmp(&zoomPatterns[i], &pattern, sizeof pattern) == 0)
+            return i;
+    if (zoomPatternCount == kZoomPatternRoom)
+        return -1;
+    zoomPatterns[zoomPatternCount] = pattern;
+    return zoomPatternCount++;
+}
+
+// Offset in the ScratchBuffer allocation of the byte an entry delivers.
+long sourceOffset(const uint8_t* entry)
+{
+    if (entry == &zoomZeroByte)
+        return kZoomZeroOffset;
+    const long offset = entry - scratchBuffer;
+    if (offset < 0 || offset >= kPictureBytes)
+        fatalError("packZoomRuns: a zoom map entry lies outside the picture in the ScratchBuffer");
+    return offset;
+}
+
+QO_LOOP_BODY void zoomRunsLoop()
+{
+    // One row at a time: each run stores all 16 shuffled bytes, and the next run overwrites
+    // what lies beyond its length; the row's last run spills into the spare 16 bytes.
+    alignas(32) uint8_t row[kPictureWidth + kRunMaxLength];
+    const uint64_t* run = zoomRuns;
+    for (int y = 0; y < kPictureHeight; ++y) {
+        for (unsigned x = 0; x < kPictureWidth; ++run) {
+            const uint64_t r = *run;
+            U8x16 a, b;
+            std::memcpy(&a, scratchBuffer + (r & kRunOffsetMask), sizeof a);
+            std::memcpy(&b, scratchBuffer + ((r >> kRunWindowBShift) & kRunOffsetMask), sizeof b);
+            const U8x16 bytes = __builtin_shuffle(a, b, zoomPatterns[(r >> kRunPatternShift) & (kZoomPatternRoom - 1)]);
+            std::memcpy(row + x, &bytes, sizeof bytes);
+            x += static_cast<unsigned>((r >> kRunLengthShift) & 15) + 1;
+        }
+        dimChunk(row, workBuffer + y * kPictureWidth, kPictureWidth);
+    }
+}
+
+QO_WIDE_TARGET void zoomWide() { zoomRunsLoop(); }
 
 // Allocated before the program's entry, so that the start-up never meets an empty map.
 const bool zoomMapAllocatedEarly = (allocateZoomMap(), true);
@@ -249,6 +317,48 @@ void buildZoomMap()
             const int ry = static_cast<int>(std::nearbyint(currentPoint.y)) + kPictureHeight / 2;
             const bool inside = rx >= 0 && rx < kPictureWidth && ry >= 0 && ry < kPictureHeight;
             zoomMap[i++] = inside ? scratchBuffer + ry * kPictureWidth + rx : &zoomZeroByte;
+        }
+    }
+    packZoomRuns();
+}
+
+void packZoomRuns()
+{
+    zoomPatternCount = 0;
+    findPattern(U8x16{});
+    int count = 0;
+    for (int y = 0; y < kPictureHeight; ++y) {
+        const uint8_t* const* entries = zoomMap + y * kPictureWidth;
+        for (int x = 0; x < kPictureWidth;) {
+            // Window A starts at the first pixel's source and B at the first that misses A;
+            // the run ends at the first pixel that misses both.
+            const long windowA = sourceOffset(entries[x]);
+            long windowB = -1;
+            U8x16 pattern = {};
+            int length = 1;
+            for (; length < kRunMaxLength && x + length < kPictureWidth; ++length) {
+                const long source = sourceOffset(entries[x + length]);
+                if (source >= windowA && source < windowA + kRunMaxLength) {
+                    pattern[length] = static_cast<uint8_t>(source - windowA);
+                    continue;
+                }
+                if (windowB < 0)
+                    windowB = source;
+                if (source < windowB || source >= windowB + kRunMaxLength)
+                    break;
+                pattern[length] = static_cast<uint8_t>(kRunMaxLength + source - windowB);
+            }
+            int index = findPattern(pattern);
+            if (index < 0) {
+                // A full pattern table: this pixel alone, with the all-zero pattern.
+                index = 0;
+                length = 1;
+            }
+            zoomRuns[count++] = static_cast<uint64_t>(windowA) |
+                                static_cast<uint64_t>(windowB < 0 ? windowA : windowB) << kRunWindowBShift |
+                                static_cast<uint64_t>(length - 1) << kRunLengthShift |
+                                static_cast<uint64_t>(index) << kRunPatternShift;
+            x += length;
         }
     }
 }

@@ -27,7 +27,7 @@ void allocateWorkBuffers()
 {
     // Allocated once and never freed: both live to the end of the process.
     workBuffer = new (std::nothrow) uint8_t[kWorkBufferBytes]();
-    scratchBuffer = new (std::nothrow) uint8_t[kWorkBufferBytes]();
+    scratchBuffer = new (std::nothrow) uint8_t[kWorkBufferBytes + kScratchZeroBytes]();
     if (workBuffer == nullptr || scratchBuffer == nullptr)
         fatalError("out of memory for the picture buffers");
 }

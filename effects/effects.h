@@ -21,6 +21,7 @@ constexpr int kPictureWidth = 640;                         // WorkBuffer columns
 constexpr int kPictureHeight = 400;                        // WorkBuffer rows
 constexpr int kPictureBytes = kPictureWidth * kPictureHeight;  // 256,000: the picture
 constexpr int kWorkBufferBytes = 320000;                   // allocated: room for 500 rows
+constexpr int kScratchZeroBytes = 16;                      // zeros after the ScratchBuffer's 500 rows, never written
 constexpr int kIntensityMax = 63;                          // brightest intensity; sums saturate here
 
 extern uint8_t* workBuffer;      // the picture, intensities 0..63, y * 640 + x
@@ -30,7 +31,7 @@ extern uint8_t scaleTable60[256];  // floor(3i / 5)
 extern uint8_t scaleTable90[256];  // floor(9i / 10)
 extern int8_t fadeLevel;           // 0..63, subtracted by subtractFadeLevel; 63 at start-up
 
-void allocateWorkBuffers();  // both buffers, 320,000 bytes each, zero-filled; once at start-up
+void allocateWorkBuffers();  // both buffers, 320,000 bytes each (and the scratch zeros), zero-filled; once at start-up
 void buildScaleTables();     // fills the three scale tables
 void scaleWork75();          // v = scaleTable75[v] over the picture
 void scaleWork60();          // v = scaleTable60[v] over the picture
@@ -71,8 +72,8 @@ constexpr int kZoomMapEntries = 288000;  // room allocated for zoomMap: 640 x 45
 constexpr double kZoomAngle = 64000.0;   // turn of the zoom map, 1/65536 turn: 351.5625 degrees
 constexpr double kZoomScale = 0.9;       // a picture pixel takes the source at 0.9 of its distance
 
-// Source byte of every WorkBuffer pixel, row-major: an address inside the ScratchBuffer, or of
-// zoomZeroByte for sources outside the picture.
+// Source byte of every WorkBuffer pixel, row-major: an address inside the ScratchBuffer's
+// picture, or of zoomZeroByte for sources outside the picture.
 extern const uint8_t** zoomMap;
 extern const uint8_t zoomZeroByte;  // 0: delivered by the out-of-picture entries of zoomMap
 
@@ -82,7 +83,10 @@ extern const uint8_t zoomZeroByte;  // 0: delivered by the out-of-picture entrie
 void boxBlur(int level);
 void verticalBlur16();    // rows 5..394: mean of rows y - 8 .. y + 7 of the column; rows off the picture count 0
 void allocateZoomMap();   // kZoomMapEntries entries; run by a static initialiser, later calls do nothing
-void buildZoomMap();      // fills zoomMap from the scale and a turn by kZoomAngle; sets deformAngleZ
+void buildZoomMap();      // fills zoomMap from the scale and a turn by kZoomAngle; sets deformAngleZ; packZoomRuns
+// The wide loop of applyZoomFeedback reads zoomMap packed into runs of neighbouring sources;
+// this packs the map as it stands (any entries into the picture or the zero byte).
+void packZoomRuns();
 void applyZoomFeedback(); // byte i = scaleTable90[*zoomMap[i]] of a copy of the picture
 
 // ---- Deformation tables and renderers ----

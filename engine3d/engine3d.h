@@ -1,5 +1,6 @@
 // The 3D object engine: spike object and its parameters, rotation and projection, clipped lines, renderers, splines.
 #pragma once
+#include <climits>
 #include <cstdint>
 
 // ---- Points and angles ----
@@ -87,9 +88,30 @@ extern int32_t projY;         // WorkBuffer row of the last projection, rounded 
 extern double projDepth;      // z + depthOffset of the last projection
 
 void setRotation(double ax, double ay, double az);  // sines and cosines of three angles
-void rotateX();  // y' = y cosX - z sinX; z' = y sinX + z cosX
-void rotateY();  // x' = x cosY + z sinY; z' = z cosY - x sinY
-void rotateZ();  // x' = x cosZ - y sinZ; y' = x sinZ + y cosZ
+
+// The rotations are defined here so that the per-vertex loops of the engine and of the grid
+// builders compile them in place instead of calling out for six multiplications.
+inline void rotateX() {  // y' = y cosX - z sinX; z' = y sinX + z cosX
+    const double y = currentPoint.y;
+    const double z = currentPoint.z;
+    currentPoint.y = y * rotation.cosX - z * rotation.sinX;
+    currentPoint.z = y * rotation.sinX + z * rotation.cosX;
+}
+
+inline void rotateY() {  // x' = x cosY + z sinY; z' = z cosY - x sinY
+    const double x = currentPoint.x;
+    const double z = currentPoint.z;
+    currentPoint.x = x * rotation.cosY + z * rotation.sinY;
+    currentPoint.z = z * rotation.cosY - x * rotation.sinY;
+}
+
+inline void rotateZ() {  // x' = x cosZ - y sinZ; y' = x sinZ + y cosZ
+    const double x = currentPoint.x;
+    const double y = currentPoint.y;
+    currentPoint.x = x * rotation.cosZ - y * rotation.sinZ;
+    currentPoint.y = x * rotation.sinZ + y * rotation.cosZ;
+}
+
 // projX/projY = coordinate / (z + depthOffset + eyeDistance) * projectionScale + centre, rounded
 // ties to even and pinned to the int32 range (a visible point just past the near limit can
 // project far off); with a divisor at or below 0 they keep their values (such a point is hidden).
@@ -103,6 +125,15 @@ double shadeForDepth();
 // same result as std::nearbyint, without a library call per projected point.
 inline double roundHalfEven(double v) {
     return (v + 6755399441055744.0) - 6755399441055744.0;
+}
+
+// A projected coordinate as a WorkBuffer column or row: nearest with ties to even. A visible
+// point just past the near limit can have a divisor close to 0 and a coordinate far beyond
+// int32; it is pinned to the int32 range (the line clipper then drops or clips it).
+inline int32_t roundCoordinate(double value) {
+    if (!(value > -2147483648.0)) return INT32_MIN;  // also NaN
+    if (value > 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(roundHalfEven(value));
 }
 
 // ---- Line drawing ----

@@ -47,15 +47,19 @@ ProjectedVertex projectObjectVertex(const Point3D& vertex) {
     return projectVertex();
 }
 
+// The edges test what the line drawers would reject first before calling them: most edges of
+// a shaded pass join vertices that are hidden or shaded 0.
 void drawWireEdge(const ProjectedVertex& a, const ProjectedVertex& b) {
     lineShadeStart = a.shade;
     lineShadeEnd = b.shade;
+    if (a.shade == kHiddenShade || b.shade == kHiddenShade) return;
     drawThickLine(a.x, a.y, b.x, b.y, params3D.lineColour);
 }
 
 void drawShadedEdge(const ProjectedVertex& a, const ProjectedVertex& b) {
     lineShadeStart = a.shade;
     lineShadeEnd = b.shade;
+    if (a.shade == kHiddenShade || b.shade == kHiddenShade || (a.shade | b.shade) == 0) return;
     drawShadedLine(a.x, a.y, b.x, b.y);
 }
 
@@ -65,31 +69,95 @@ void drawRingPolygon(const ProjectedVertex* ring, int32_t n) {
     drawWireEdge(ring[0], ring[n - 1]);
 }
 
-void appendStrandSample(const ProjectedVertex& sample) {
-    QO_ASSERT(strandIndex >= 0 && strandIndex < kMaxRingPoints);
-    QO_ASSERT(strandSampleCounter >= 0 && strandSampleCounter < kMaxStrandSamples);
-    strandSamples[strandIndex][strandSampleCounter] = sample;
-    ++strandSampleCounter;
+// One segment's visited samples before rounding, in visiting order. The loop that fills them
+// has no calls and no branches, so the compiler turns it into packed double arithmetic: every
+// sample still goes through the same IEEE operations in the same order as evalSplinePoint,
+// projectPoint and shadeForDepth, so the values are those of the point-by-point path.
+double sampleX[kSplineSamples];       // spline point x
+double sampleY[kSplineSamples];       // spline point y
+double sampleZ[kSplineSamples];       // spline point z
+double sampleDepth[kSplineSamples];   // z + depthOffset
+double sampleDivisor[kSplineSamples];  // depth + eyeDistance; the point projects only when > 0
+double sampleColumn[kSplineSamples];  // x / divisor * projectionScale + screenCentreX, not yet rounded
+double sampleRow[kSplineSamples];     // y / divisor * projectionScale + screenCentreY, not yet rounded
+double sampleShade[kSplineSamples];   // shadeForDepth of the depth
+
+// Samples 0, step, 2 step, .. below sampleCount of the current segment into the sample arrays;
+// returns how many.
+int32_t sampleSegment() {
+    const int32_t step = params3D.splineStep;
+    const int32_t count = (params3D.splineSampleCount - 1) / step + 1;
+    const Point3D p1 = splinePoints[1];
+    const Point3D p2 = splinePoints[2];
+    const Point3D t1 = splineStartTangent;
+    const Point3D t2 = splineEndTangent;
+    const double depthOffset = params3D.depthOffset;
+    const double eyeDistance = params3D.eyeDistance;
+    const double scale = params3D.projectionScale;
+    const double centreX = params3D.screenCentreX;
+    const double centreY = params3D.screenCentreY;
+    const double base = params3D.shadeBase;
+    const double falloff = params3D.shadeFalloff;
+    const double knee = params3D.shadeKnee;
+    const double kneeSlope = params3D.shadeKneeSlope;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t k = i * step;
+        const double h00 = hermiteBasis[0][k];
+        const double h01 = hermiteBasis[1][k];
+        const double h10 = hermiteBasis[2][k];
+        const double h11 = hermiteBasis[3][k];
+        const double x = h00 * p1.x + h01 * p2.x + h10 * t1.x + h11 * t2.x;
+        const double y = h00 * p1.y + h01 * p2.y + h10 * t1.y + h11 * t2.y;
+        const double z = h00 * p1.z + h01 * p2.z + h10 * t1.z + h11 * t2.z;
+        const double depth = z + depthOffset;
+        const double d = depth + eyeDistance;
+        double shade = base - falloff * depth;
+        const double kneed = shade - kneeSlope * (shade - knee);
+        shade = shade > knee ? kneed : shade;
+        shade = shade > base ? base : shade;
+        shade = shade < 0.0 ? 0.0 : shade;
+        sampleX[i] = x;
+        sampleY[i] = y;
+        sampleZ[i] = z;
+        sampleDepth[i] = depth;
+        sampleDivisor[i] = d;
+        sampleColumn[i] = x / d * scale + centreX;
+        sampleRow[i] = y / d * scale + centreY;
+        sampleShade[i] = shade;
+    }
+    return count;
 }
 
-// The samples of a segment do not depend on what is drawn, so the whole segment is sampled
-// and stored first and then drawn from the store: the same lines in the same order, with the
-// projections free to overlap each other.
+// The whole segment is sampled and stored first and then drawn from the store: the same lines
+// in the same order as sampling and drawing in turn, since the samples do not depend on what is
+// drawn. The engine state is left as the point-by-point path leaves it: currentPoint and
+// projDepth of the last sample, projX and projY of the last one that projected.
 template <void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&)>
 void traceStrand() {
     QO_ASSERT(params3D.splineStep >= 1);
     QO_ASSERT(params3D.splineSampleCount >= 1 && params3D.splineSampleCount <= kSplineSamples);
+    QO_ASSERT(strandIndex >= 0 && strandIndex < kMaxRingPoints);
     computeSplineTangents();
+    const int32_t count = sampleSegment();
     const int32_t first = strandSampleCounter;
-    evalSplinePoint(0);
-    appendStrandSample(projectVertex());
-    const int32_t step = params3D.splineStep;
-    const int32_t sampleCount = params3D.splineSampleCount;
-    for (int32_t s = step; s < sampleCount; s += step) {
-        evalSplinePoint(s);
-        appendStrandSample(projectVertex());
+    QO_ASSERT(first >= 0 && first + count <= kMaxStrandSamples);
+    ProjectedVertex* strand = strandSamples[strandIndex];
+    const double nearLimit = params3D.nearLimit;
+    int32_t x = projX;
+    int32_t y = projY;
+    for (int32_t i = 0; i < count; ++i) {
+        if (sampleDivisor[i] > 0.0) {
+            x = roundCoordinate(sampleColumn[i]);
+            y = roundCoordinate(sampleRow[i]);
+        }
+        const int32_t shade = sampleDepth[i] > nearLimit ? static_cast<int32_t>(sampleShade[i]) : kHiddenShade;
+        strand[first + i] = {x, y, shade};
     }
-    const ProjectedVertex* strand = strandSamples[strandIndex];
+    projX = x;
+    projY = y;
+    projDepth = sampleDepth[count - 1];
+    currentPoint = {sampleX[count - 1], sampleY[count - 1], sampleZ[count - 1]};
+    strandSampleCounter = first + count;
     for (int32_t i = first + 1; i < strandSampleCounter; ++i) drawEdge(strand[i - 1], strand[i]);
 }
 

@@ -1,4 +1,4 @@
-// Rotation state, the three rotations of currentPoint, perspective projection and depth shading.
+// Rotation state, perspective projection and depth shading (the rotations are inline in the header).
 #include "engine3d/engine3d.h"
 
 #include <cmath>
@@ -18,15 +18,6 @@ double angleToRadians(double angle) {
     return std::numbers::pi * angle / 32768.0;
 }
 
-// Nearest integer with ties to even (the default rounding mode). A visible point just past
-// the near limit can have a divisor close to 0 and a coordinate far beyond int32; it is pinned
-// to the int32 range (the line clipper then drops or clips it) instead of overflowing.
-int32_t roundCoordinate(double value) {
-    if (!(value > -2147483648.0)) return INT32_MIN;  // also NaN
-    if (value > 2147483647.0) return INT32_MAX;
-    return static_cast<int32_t>(roundHalfEven(value));
-}
-
 }  // namespace
 
 void setRotation(double ax, double ay, double az) {
@@ -39,27 +30,6 @@ void setRotation(double ax, double ay, double az) {
     rotation.cosY = std::cos(ry);
     rotation.sinZ = std::sin(rz);
     rotation.cosZ = std::cos(rz);
-}
-
-void rotateX() {
-    const double y = currentPoint.y;
-    const double z = currentPoint.z;
-    currentPoint.y = y * rotation.cosX - z * rotation.sinX;
-    currentPoint.z = y * rotation.sinX + z * rotation.cosX;
-}
-
-void rotateY() {
-    const double x = currentPoint.x;
-    const double z = currentPoint.z;
-    currentPoint.x = x * rotation.cosY + z * rotation.sinY;
-    currentPoint.z = z * rotation.cosY - x * rotation.sinY;
-}
-
-void rotateZ() {
-    const double x = currentPoint.x;
-    const double y = currentPoint.y;
-    currentPoint.x = x * rotation.cosZ - y * rotation.sinZ;
-    currentPoint.y = x * rotation.sinZ + y * rotation.cosZ;
 }
 
 void projectPoint(double depthOffset) {

@@ -33,6 +33,16 @@ TreeNode* newNode(std::uint8_t symbol, TreeNode* parent)
     return node;
 }
 
+// One cursor step: to target if that node exists; otherwise the cursor stays and the answer is false.
+bool moveCursor(TreeNode*& cursor, TreeNode* target)
+{
+    if (target == nullptr) {
+        return false;
+    }
+    cursor = target;
+    return true;
+}
+
 std::unique_ptr<HuffmanTree> newTree()
 {
     HuffmanTree* tree = new (std::nothrow) HuffmanTree;
@@ -106,29 +116,17 @@ std::uint8_t HuffmanTree::symbol() const
 
 bool HuffmanTree::toChild0()
 {
-    if (cursor_->child0 == nullptr) {
-        return false;
-    }
-    cursor_ = cursor_->child0;
-    return true;
+    return moveCursor(cursor_, cursor_->child0);
 }
 
 bool HuffmanTree::toChild1()
 {
-    if (cursor_->child1 == nullptr) {
-        return false;
-    }
-    cursor_ = cursor_->child1;
-    return true;
+    return moveCursor(cursor_, cursor_->child1);
 }
 
 bool HuffmanTree::toParent()
 {
-    if (cursor_->parent == nullptr) {
-        return false;
-    }
-    cursor_ = cursor_->parent;
-    return true;
+    return moveCursor(cursor_, cursor_->parent);
 }
 
 void HuffmanTree::toRoot()

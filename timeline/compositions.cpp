@@ -5,12 +5,18 @@
 #include "timeline/timeline.h"
 
 // ---- Object passes ----
-// Places the projection centre at (x, y) in WorkBuffer pixels and sets the depth offset.
-static void placeObject(double x, double y, double depth)
+// Where a pass puts the object. The writes persist: later passes and frames start from them.
+struct Placement {
+    double x;      // projection centre column, WorkBuffer pixels
+    double y;      // projection centre row, WorkBuffer pixels
+    double depth;  // depthOffset, world units added to rotated z (+z away from the viewer)
+};
+
+static void placeObject(const Placement& at)
 {
-    params3D.screenCentreX = x;
-    params3D.screenCentreY = y;
-    params3D.depthOffset = depth;
+    params3D.screenCentreX = at.x;
+    params3D.screenCentreY = at.y;
+    params3D.depthOffset = at.depth;
 }
 
 static void spikePass(uint8_t colour)
@@ -25,47 +31,55 @@ static void flatTentaclePass(uint8_t colour)
     drawTentaclesFlat();
 }
 
-// A black pass nearer the viewer, then a pass of colour 255 ten pixels to the right.
-static void spikePairOne()
+static void flatTentaclesAt(const Placement& at, uint8_t colour)
 {
-    params3D.depthOffset += 20.0;
+    placeObject(at);
+    flatTentaclePass(colour);
+}
+
+static void shadedTentaclesAt(const Placement& at)
+{
+    placeObject(at);
+    drawTentaclesShaded();
+}
+
+// A black spike pass, then a pass of colour 255, each at its own placement.
+static void spikePairAt(const Placement& black, const Placement& bright)
+{
+    placeObject(black);
     spikePass(0);
-    params3D.depthOffset -= 20.0;
+    placeObject(bright);
+    spikePass(255);
+}
+
+// Pairs one and two: the black pass moved in depth by blackShift, then a pass of colour 255 ten
+// pixels to the right; both changes are taken back, so the updater's placement stays.
+static void spikePairBeside(double blackShift)
+{
+    params3D.depthOffset += blackShift;
+    spikePass(0);
+    params3D.depthOffset -= blackShift;
     params3D.screenCentreX += 10.0;
     spikePass(255);
     params3D.screenCentreX -= 10.0;
 }
 
-// A black pass further away, then a pass of colour 255 ten pixels to the right.
-static void spikePairTwo()
-{
-    params3D.depthOffset -= 20.0;
-    spikePass(0);
-    params3D.depthOffset += 20.0;
-    params3D.screenCentreX += 10.0;
-    spikePass(255);
-    params3D.screenCentreX -= 10.0;
-}
-
-// Centre moved to (480, 220) for good; black pass 20 nearer, bright pass 10 further than set.
-static void spikePairThree()
+// Pair four: row 220 for good, keeping the column that earlier frames left; the black pass 20
+// nearer than set, the bright pass 10 further, and depthOffset left 10 higher.
+static void spikePairLow()
 {
     params3D.screenCentreY = 220.0;
+    params3D.depthOffset -= 20.0;
+    spikePass(0);
+    params3D.depthOffset += 30.0;
+    spikePass(255);
+}
+
+// Pair three: as pair four with the centre moved to (480, 220) for good.
+static void spikePairLowRight()
+{
     params3D.screenCentreX = 480.0;
-    params3D.depthOffset -= 20.0;
-    spikePass(0);
-    params3D.depthOffset += 30.0;
-    spikePass(255);
-}
-
-// As pair three, keeping the column that earlier frames left.
-static void spikePairFour()
-{
-    params3D.screenCentreY = 220.0;
-    params3D.depthOffset -= 20.0;
-    spikePass(0);
-    params3D.depthOffset += 30.0;
-    spikePass(255);
+    spikePairLow();
 }
 
 // ---- Opening and captions ----
@@ -130,47 +144,48 @@ static void buildDeformTables(void (*buildGrid)())
     expandGridLayer(2);
 }
 
-// The start shared by the block-tunnel routines: zoom, tunnel, fade, blur. The fogged texture
-// serves entries 7 and 8, the lit one entries 9 to 15.
-static void drawBlockTunnelFog()
+static void renderBlocksFogged()
 {
-    applyZoomFeedback();
-    buildDeformTables(buildTunnelGrid);
     renderDeformFogShift(texBlocks, 0, 0, 1);
-    scaleWork75();
-    boxBlur(5);
 }
 
-static void drawBlockTunnelLit()
+static void renderBlocksLit()
+{
+    renderDeformLit(texBlocks, 0, 0);
+}
+
+// The start shared by the block-tunnel routines: zoom, tunnel, fade, blur. The blocks are
+// rendered fogged for entries 7 and 8 and lit for entries 9 to 15.
+static void drawBlockTunnel(void (*renderBlocks)())
 {
     applyZoomFeedback();
     buildDeformTables(buildTunnelGrid);
-    renderDeformLit(texBlocks, 0, 0);
+    renderBlocks();
     scaleWork75();
     boxBlur(5);
 }
 
 void drawTunnelCaptionThree()
 {
-    drawBlockTunnelFog();
+    drawBlockTunnel(renderBlocksFogged);
     addImageInterleaved(imgBackdropA, 0, 0);
     addImageShl(imgCaption03, 0, 0, 1);
-    spikePairOne();
+    spikePairBeside(20.0);
 }
 
 void drawTunnelObjects()
 {
-    drawBlockTunnelFog();
+    drawBlockTunnel(renderBlocksFogged);
     addImageInterleaved(imgBackdropA, 0, 0);
-    spikePairTwo();
+    spikePairBeside(-20.0);
 }
 
 static void drawTunnelPanel(const uint8_t* panel)
 {
-    drawBlockTunnelLit();
+    drawBlockTunnel(renderBlocksLit);
     addImageInterleaved(imgBackdropA, 0, 0);
     addTextImage(panel, 50, 80, 32, 0);
-    spikePairThree();
+    spikePairLowRight();
 }
 
 void drawTunnelPanelOne()
@@ -190,19 +205,19 @@ void drawTunnelPanelThree()
 
 void drawTunnelPlain()
 {
-    drawBlockTunnelLit();
+    drawBlockTunnel(renderBlocksLit);
     addImageInterleaved(imgBackdropA, 0, 0);
-    spikePairFour();
+    spikePairLow();
 }
 
 void drawTunnelBright()
 {
-    drawBlockTunnelLit();
+    drawBlockTunnel(renderBlocksLit);
     addImageInterleavedShl(imgBackdropA, 0, 0, 1);
-    spikePairFour();
+    spikePairLow();
 }
 
-// Zoom and fogged planes; every plane routine then fades (all but drawPlaneLogo) and blurs.
+// Zoom and fogged planes: the start of every plane routine.
 static void drawPlanes()
 {
     applyZoomFeedback();
@@ -210,67 +225,55 @@ static void drawPlanes()
     renderDeformFog(texMottled, 0, 0);
 }
 
+// The planes with the decay fade and the blur that every plane routine but drawPlaneLogo runs.
+static void drawFadedPlanes(int blurLevel)
+{
+    drawPlanes();
+    scaleWork75();
+    boxBlur(blurLevel);
+}
+
 static void drawPlaneCaptionLayers(const uint8_t* caption)
 {
-    placeObject(320, 200, 20);
-    drawTentaclesShaded();
+    shadedTentaclesAt({320, 200, 20});
     addImageInterleaved(imgBackdropB, 0, 0);
     addImageShl(caption, 0, 0, 1);
 }
 
 void drawPlaneCaptionFour()
 {
-    drawPlanes();
-    scaleWork75();
-    boxBlur(5);
+    drawFadedPlanes(5);
     drawPlaneCaptionLayers(imgCaption04);
 }
 
 void drawPlaneCaptionFive()
 {
-    drawPlanes();
-    scaleWork75();
-    boxBlur(4);
+    drawFadedPlanes(4);
     drawPlaneCaptionLayers(imgCaption05);
 }
 
 void drawPlaneCaptionSix()
 {
-    drawPlanes();
-    scaleWork75();
-    boxBlur(2);
-    placeObject(320, 200, 20);
-    drawTentaclesShaded();
+    drawFadedPlanes(2);
+    shadedTentaclesAt({320, 200, 20});
     addImageShl(imgCaption06, 0, 0, 1);
-    placeObject(160, 350, 320);
-    spikePass(0);
-    placeObject(160, 255, 300);
-    spikePass(255);
+    spikePairAt({160, 350, 320}, {160, 255, 300});
 }
 
 void drawPlaneCaptionSeven()
 {
-    drawPlanes();
-    scaleWork75();
-    boxBlur(3);
+    drawFadedPlanes(3);
     addImageInterleaved(imgBackdropC, 0, 0);
-    placeObject(320, 200, 20);
-    drawTentaclesShaded();
+    shadedTentaclesAt({320, 200, 20});
     addImageShl(imgCaption07, 0, 0, 2);
 }
 
 void drawPlaneCaptionEight()
 {
-    drawPlanes();
-    scaleWork75();
-    boxBlur(6);
-    placeObject(320, 200, 20);
-    drawTentaclesShaded();
+    drawFadedPlanes(6);
+    shadedTentaclesAt({320, 200, 20});
     addImageShl(imgCaption08, 0, 0, 2);
-    placeObject(50, 350, 130);
-    spikePass(0);
-    placeObject(50, 255, 120);
-    spikePass(255);
+    spikePairAt({50, 350, 130}, {50, 255, 120});
 }
 
 void drawPlaneLogo()
@@ -279,40 +282,29 @@ void drawPlaneLogo()
     boxBlur(5);
     addImageInterleaved(imgBackdropB, 0, 0);
     addImageShl(imgLogo, 160, 50, 0);
-    placeObject(320, 255, 30);
-    flatTentaclePass(40);
-    placeObject(320, 255, -20);
-    flatTentaclePass(0);
+    flatTentaclesAt({320, 255, 30}, 40);
+    flatTentaclesAt({320, 255, -20}, 0);
 }
 
 void drawPlaneCaptionNine()
 {
-    drawPlanes();
-    scaleWork75();
-    boxBlur(3);
+    drawFadedPlanes(3);
     addImageInterleaved(imgBackdropC, 0, 0);
-    placeObject(200, 200, 0);
-    drawTentaclesShaded();
+    shadedTentaclesAt({200, 200, 0});
     addImageShl(imgCaption09, 0, 0, 2);
-    placeObject(70, 360, 320);
-    spikePass(0);
-    placeObject(70, 360, 300);
-    spikePass(255);
+    spikePairAt({70, 360, 320}, {70, 360, 300});
 }
 
 // The second shaded pass is brighter and fades faster with depth; those settings stay for
 // every later shaded pass of the show.
 static void drawPlaneGreetings(const uint8_t* greetings)
 {
-    drawPlanes();
-    scaleWork75();
-    boxBlur(6);
-    placeObject(200, 200, 0);
-    drawTentaclesShaded();
+    drawFadedPlanes(6);
+    shadedTentaclesAt({200, 200, 0});
     addImageInterleaved(imgBackdropC, 0, 0);
     params3D.shadeBase = 10.0;
     params3D.shadeFalloff = 0.4;
-    placeObject(70, 360, 200);
+    placeObject({70, 360, 200});
     params3D.lineColour = 0;
     drawTentaclesShaded();
     addImageShl(greetings, 0, 0, 2);
@@ -375,18 +367,13 @@ void drawDecay()
 // The tentacles' centre lies below the picture, so only the object's upper part shows.
 void drawObjectGroup()
 {
-    placeObject(100, 500, 0);
-    drawTentaclesShaded();
-    placeObject(30, 150, 280);
-    spikePass(0);
-    placeObject(20, 150, 350);
-    spikePass(255);
+    shadedTentaclesAt({100, 500, 0});
+    spikePairAt({30, 150, 280}, {20, 150, 350});
 }
 
 void drawTentaclesLeft()
 {
-    placeObject(0, 200, -40);
-    drawTentaclesShaded();
+    shadedTentaclesAt({0, 200, -40});
 }
 
 // ---- Overlay routines ----

@@ -23,32 +23,33 @@ extern uint8_t quitRequested;   // set by the end rule (song back at position 0)
 
 void sequencerTick();  // once per rendered frame: song position, end rule, advance, clock, scene
 
-// ---- Scene functions (one per timeline entry kind) ----
-void sceneLogoFadeIn();
-void sceneLogoStripOne();
-void sceneLogoStripTwo();
-void sceneCaptionOne();
-void sceneCaptionTwo();
-void sceneTunnelCaptionThree();
-void sceneTunnelSprite();
-void sceneTunnelPanelOne();
-void sceneTunnelPlain();
-void sceneTunnelPanelTwo();
-void sceneTunnelPanelThree();
-void sceneTunnelBright();
-void scenePlaneCaptionFour();
-void scenePlaneCaptionFive();
-void scenePlaneCaptionSix();
-void scenePlaneCaptionSeven();
-void scenePlaneCaptionEight();
-void scenePlaneLogo();
-void scenePlaneCaptionNine();
-void scenePlaneGreetingsOne();
-void scenePlaneGreetingsTwo();
-void sceneTunnelCaptionTen();
-void sceneTunnelCaptionEleven();
-void sceneTunnelCaptionTwelve();
-void sceneDecay();
+// ---- Scene functions ----
+// Each selects its draw routine (and overlay routine where one changes) and runs its updater.
+void sceneLogoFadeIn();           // entries 0, 2, 4: logo fading in, animateIntro
+void sceneLogoStripOne();         // entry 1: first text strip, animateIntro
+void sceneLogoStripTwo();         // entry 3: second text strip, animateIntroFast
+void sceneCaptionOne();           // entry 5: caption 1, animateObjects (runs the opening set-up)
+void sceneCaptionTwo();           // entry 6: caption 2, animateObjectsSlide
+void sceneTunnelCaptionThree();   // entry 7: asks once for the tunnel set-up, animateObjects
+void sceneTunnelSprite();         // entry 8: sprite 1 overlaid, animateObjects
+void sceneTunnelPanelOne();       // entry 9: screen band cleared, animateObjectsSlow
+void sceneTunnelPlain();          // entries 10, 12, 14: animateObjectsSlow
+void sceneTunnelPanelTwo();       // entry 11: animateObjectsSlow
+void sceneTunnelPanelThree();     // entry 13: animateObjectsSlow
+void sceneTunnelBright();         // entry 15: animateObjectsSlowSlide
+void scenePlaneCaptionFour();     // entry 16: runs the plane set-up once, animateObjectsSlow
+void scenePlaneCaptionFive();     // entry 17: animateObjectsSlow
+void scenePlaneCaptionSix();      // entry 18: animateObjectsSlow
+void scenePlaneCaptionSeven();    // entry 19: animateObjectsSlow
+void scenePlaneCaptionEight();    // entry 20: animateObjects
+void scenePlaneLogo();            // entry 21: animateObjects
+void scenePlaneCaptionNine();     // entries 22, 23: animateObjects
+void scenePlaneGreetingsOne();    // entry 24: sprite 2 overlaid, animateObjects
+void scenePlaneGreetingsTwo();    // entry 25: sprite 3 overlaid, animateObjects
+void sceneTunnelCaptionTen();     // entries 26, 27: deformRate 300, animateObjects, green-grey palette
+void sceneTunnelCaptionEleven();  // entry 28: animateObjects
+void sceneTunnelCaptionTwelve();  // entries 29, 31: violet palette, animateObjects
+void sceneDecay();                // entry 30: no updater
 
 // ---- Scene animation state ----
 extern int32_t depthPhase;       // phase of the object's in-and-out motion; whole steps only, never reset
@@ -106,13 +107,13 @@ void drawLogoStripOne();         // entry 1: tentacles, logo, first text strip
 void drawLogoStripTwo();         // entry 3: tentacles, logo, second text strip
 void drawCaptionOne();           // entry 5: zoom, fade then blur, caption 1, flat tentacles
 void drawCaptionTwo();           // entry 6: zoom, blur then fade, caption 2, flat tentacles
-void drawTunnelCaptionThree();   // entry 7: block tunnel (fog), caption 3, spike pair 1
-void drawTunnelObjects();        // entry 8: block tunnel (fog), spike pair 2
-void drawTunnelPanelOne();       // entry 9: block tunnel (lit), text panel 1, spike pair 3
-void drawTunnelPanelTwo();       // entry 11: block tunnel (lit), text panel 2, spike pair 3
-void drawTunnelPanelThree();     // entry 13: block tunnel (lit), text panel 3, spike pair 3
-void drawTunnelPlain();          // entries 10, 12, 14: block tunnel (lit), spike pair 4
-void drawTunnelBright();         // entry 15: block tunnel (lit), brighter backdrop, spike pair 4
+void drawTunnelCaptionThree();   // entry 7: block tunnel (fog), caption 3, spike pair beside, black further
+void drawTunnelObjects();        // entry 8: block tunnel (fog), spike pair beside, black nearer
+void drawTunnelPanelOne();       // entry 9: block tunnel (lit), text panel 1, low spike pair at (480, 220)
+void drawTunnelPanelTwo();       // entry 11: block tunnel (lit), text panel 2, low spike pair at (480, 220)
+void drawTunnelPanelThree();     // entry 13: block tunnel (lit), text panel 3, low spike pair at (480, 220)
+void drawTunnelPlain();          // entries 10, 12, 14: block tunnel (lit), low spike pair, column kept
+void drawTunnelBright();         // entry 15: block tunnel (lit), brighter backdrop, low spike pair, column kept
 void drawPlaneCaptionFour();     // entry 16: fogged planes, tentacles, caption 4
 void drawPlaneCaptionFive();     // entry 17: fogged planes, tentacles, caption 5
 void drawPlaneCaptionSix();      // entry 18: fogged planes, tentacles, caption 6, spikes low left

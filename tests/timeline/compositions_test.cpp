@@ -106,6 +106,14 @@ void tunnelGrid()
     expandGridLayer(2);
 }
 
+void planeGrid()
+{
+    buildPlaneGrid();
+    expandGridLayer(0);
+    expandGridLayer(1);
+    expandGridLayer(2);
+}
+
 TEST_F(Composition, OpeningStripTwo)
 {
     expectSameAs(drawLogoStripTwo, [] {
@@ -198,10 +206,7 @@ TEST_F(Composition, PlaneGreetingsOneShadesItsSecondPassBrighter)
     startParams = params3D;
     expectSameAs(drawPlaneGreetingsOne, [] {
         applyZoomFeedback();
-        buildPlaneGrid();
-        expandGridLayer(0);
-        expandGridLayer(1);
-        expandGridLayer(2);
+        planeGrid();
         renderDeformFog(texMottled, 0, 0);
         scaleWork75();
         boxBlur(6);
@@ -221,10 +226,7 @@ TEST_F(Composition, PlaneLogoHasNoFade)
 {
     expectSameAs(drawPlaneLogo, [] {
         applyZoomFeedback();
-        buildPlaneGrid();
-        expandGridLayer(0);
-        expandGridLayer(1);
-        expandGridLayer(2);
+        planeGrid();
         renderDeformFog(texMottled, 0, 0);
         boxBlur(5);
         addImageInterleaved(imgBackdropB, 0, 0);

@@ -77,11 +77,11 @@ PngPicture drawMottled(const AssetSpec& spec) {
 PngPicture drawBackdropA(const AssetSpec& spec) {
     // Mountains under a pale sky: ranges one behind the other, the far ones paler, each lit on
     // the faces that look left and fading into mist at its foot.
-    const int W = spec.width, H = spec.height;
-    Canvas c = makeCanvas(W, H);
-    for (int y = 0; y < H; ++y) {
+    const int width = spec.width, height = spec.height;
+    Canvas c = makeCanvas(width, height);
+    for (int y = 0; y < height; ++y) {
         float t = std::clamp(y / 120.0f, 0.0f, 1.0f);
-        for (int x = 0; x < W; ++x)
+        for (int x = 0; x < width; ++x)
             c.at(x, y) = (0.25f + 0.7f * t * t) * (0.88f + 0.12f * sideLight(static_cast<float>(x), 640.0f, 0.0f));
     }
     struct Range {
@@ -91,9 +91,9 @@ PngPicture drawBackdropA(const AssetSpec& spec) {
         uint32_t seed;
     };
     // Small facets on every face, from one noise shared by the ranges.
-    Canvas facets = makeCanvas(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
+    Canvas facets = makeCanvas(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             facets.at(x, y) = fractalNoise(x / 24.0f, y * kRowAspect / 24.0f, 32, 3, 0.5f, 63u);
     const Range ranges[] = {
         {118.0f, 62.0f, 0.58f, 0.82f, 200.0f, 3u},
@@ -103,15 +103,15 @@ PngPicture drawBackdropA(const AssetSpec& spec) {
     };
     for (const Range& r : ranges) {
         constexpr int kPad = 4;  // the slope is taken over 2 * kPad pixels, which smooths it
-        std::vector<float> ridge(W + 2 * kPad);
-        for (int x = -kPad; x < W + kPad; ++x) {
+        std::vector<float> ridge(width + 2 * kPad);
+        for (int x = -kPad; x < width + kPad; ++x) {
             float n = fractalNoise((x + 0.5f) / r.period, 0.5f, 64, 4, 0.42f, r.seed);
             float peak = 1.0f - std::abs(2.0f * n - 1.0f);
             ridge[x + kPad] = r.base - r.amplitude * dpow(peak, 1.25f);
         }
-        for (int x = 0; x < W; ++x) {
+        for (int x = 0; x < width; ++x) {
             float slope = (ridge[x + 2 * kPad] - ridge[x]) / (2.0f * kPad) * kRowAspect;  // shown rows per pixel
-            for (int y = 0; y < H; ++y) {
+            for (int y = 0; y < height; ++y) {
                 float depth = y + 0.5f - ridge[x + kPad];
                 float cover = std::clamp(depth + 0.5f, 0.0f, 1.0f);
                 if (cover <= 0.0f)
@@ -187,11 +187,11 @@ PngPicture drawBackdropC(const AssetSpec& spec) {
 PngPicture drawBackdropD(const AssetSpec& spec) {
     // A distant city at night: a glow over the horizon, a line of towers with lit floors, the
     // tallest with a light on top, all mirrored broken in the water.
-    const int W = spec.width, H = spec.height;
-    Canvas c = makeCanvas(W, H);
+    const int width = spec.width, height = spec.height;
+    Canvas c = makeCanvas(width, height);
     const int horizon = 140;
     for (int y = 0; y < horizon; ++y)
-        for (int x = 0; x < W; ++x) {
+        for (int x = 0; x < width; ++x) {
             float across = (x - 300.0f) / 380.0f;
             c.at(x, y) = 0.3f * dexp(-(horizon - y) / 16.0f) * dexp(-across * across);
         }
@@ -199,7 +199,7 @@ PngPicture drawBackdropD(const AssetSpec& spec) {
     std::vector<Tower> towers;
     int x = -6;
     uint32_t k = 0;
-    while (x < W) {
+    while (x < width) {
         ++k;
         int w = 8 + static_cast<int>(hashUnit(k, 1) * 22);
         float centre = dexp(-dpow(std::abs(x - 290.0f) / 190.0f, 2.0f));
@@ -209,7 +209,7 @@ PngPicture drawBackdropD(const AssetSpec& spec) {
         x += w + (hashUnit(k, 3) < 0.25f ? 3 : 0);
     }
     for (const Tower& t : towers) {
-        for (int px = std::max(0, t.x0); px < std::min(W, t.x1); ++px)
+        for (int px = std::max(0, t.x0); px < std::min(width, t.x1); ++px)
             for (int y = t.top; y < horizon; ++y) {
                 float v = y == t.top ? 0.16f : 0.09f;
                 // Windows one column in three, every other row; whole floors lit or dark.
@@ -220,8 +220,8 @@ PngPicture drawBackdropD(const AssetSpec& spec) {
                     v = 0.5f + 0.42f * hashUnit(t.id, static_cast<uint32_t>(floor), 9u);
                 c.at(px, y) = v;
             }
-        int height = horizon - t.top;
-        if (height > 34 && t.x0 >= 0 && t.x1 < W) {
+        int towerHeight = horizon - t.top;
+        if (towerHeight > 34 && t.x0 >= 0 && t.x1 < width) {
             int mast = (t.x0 + t.x1) / 2;
             for (int y = t.top - 6; y < t.top; ++y)
                 c.at(mast, y) = 0.2f;
@@ -229,18 +229,18 @@ PngPicture drawBackdropD(const AssetSpec& spec) {
         }
     }
     // Water: the lights mirrored, squeezed, shifted by small waves and fading with depth.
-    for (int y = horizon; y < H; ++y) {
+    for (int y = horizon; y < height; ++y) {
         float depth = static_cast<float>(y - horizon);
         int src = horizon - 1 - static_cast<int>(depth * 1.4f);
         float fade = 0.6f * dexp(-depth / 30.0f);
-        for (int px = 0; px < W; ++px) {
+        for (int px = 0; px < width; ++px) {
             int wave = static_cast<int>(std::lround(2.0f * dsin(y * 1.9f + px * 0.045f)));
-            int sx = std::clamp(px + wave, 0, W - 1);
+            int sx = std::clamp(px + wave, 0, width - 1);
             float v = src >= 0 ? c.at(sx, src) : 0.0f;
             c.at(px, y) = v > 0.4f ? v * fade : 0.0f;
         }
     }
-    for (int px = 0; px < W; ++px)
+    for (int px = 0; px < width; ++px)
         c.at(px, horizon) = std::max(c.at(px, horizon), 0.12f);
     return greyPicture(spec, quantise(c, spec.maxValue));
 }

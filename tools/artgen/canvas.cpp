@@ -124,10 +124,6 @@ Canvas distanceMask(int width, int height, float x0, float y0, float x1, float y
     return m;
 }
 
-}  // namespace
-
-namespace {
-
 // Distance to the ellipse |(dx, dy * aspect)| = r, to first order: the implicit value over its
 // gradient, so that the edge stays one pixel wide whatever the aspect.
 float ellipseDistance(float dx, float dy, float r, float aspect, bool ring, float halfWidth) {

@@ -7,9 +7,9 @@
 // ---- Canvas ----
 // A grey picture of floats, 0 black .. 1 the brightest level of the asset; masks hold coverage 0..1.
 struct Canvas {
-    int width = 0;
-    int height = 0;
-    std::vector<float> v;  // row-major
+    int width = 0;         // pixels
+    int height = 0;        // pixels
+    std::vector<float> v;  // row-major, width x height values
     float& at(int x, int y) { return v[static_cast<size_t>(y) * width + x]; }
     float at(int x, int y) const { return v[static_cast<size_t>(y) * width + x]; }
 };

@@ -89,26 +89,26 @@ PngPicture drawLogo(const AssetSpec& spec) {
     // flat faces in the middle of the range, the whole 0..31 in use. Drawn four times larger and
     // averaged down.
     constexpr int kScale = 4;
-    int W = spec.width * kScale, H = spec.height * kScale;
-    Canvas letters = makeCanvas(W, H);
+    int bigWidth = spec.width * kScale, bigHeight = spec.height * kScale;
+    Canvas letters = makeCanvas(bigWidth, bigHeight);
     TextStyle style{Face::Bold, 60.0f * kScale, 6.0f * kScale};
     float cap = capHeight(style);
     float gap = 18.0f * kScale;
-    float top = (H - 2 * cap - gap) / 2;
-    drawText(letters, "QUELL", style, W / 2.0f, top + cap, Align::Centre);
-    drawText(letters, "OSTRIN", style, W / 2.0f, top + 2 * cap + gap, Align::Centre);
+    float top = (bigHeight - 2 * cap - gap) / 2;
+    drawText(letters, "QUELL", style, bigWidth / 2.0f, top + cap, Align::Centre);
+    drawText(letters, "OSTRIN", style, bigWidth / 2.0f, top + 2 * cap + gap, Align::Centre);
     Canvas depth = distanceInside(letters);
     const float bevel = 5.0f * kScale;
     const float lx = -0.66f, ly = -0.52f, lz = 0.54f;
-    Canvas shade = makeCanvas(W, H);
-    for (int y = 1; y < H - 1; ++y)
-        for (int x = 1; x < W - 1; ++x) {
+    Canvas shade = makeCanvas(bigWidth, bigHeight);
+    for (int y = 1; y < bigHeight - 1; ++y)
+        for (int x = 1; x < bigWidth - 1; ++x) {
             if (letters.at(x, y) < 0.5f)
                 continue;
             auto height = [&](int px, int py) { return std::min(depth.at(px, py), bevel) / bevel; };
             float s;
             if (height(x, y) >= 1.0f) {
-                s = 0.5f + 0.1f * sideLight(static_cast<float>(x), static_cast<float>(W), 0.0f);
+                s = 0.5f + 0.1f * sideLight(static_cast<float>(x), static_cast<float>(bigWidth), 0.0f);
             } else {
                 float gx = (height(x + 1, y) - height(x - 1, y)) * bevel / 2;
                 float gy = (height(x, y + 1) - height(x, y - 1)) * bevel / 2;

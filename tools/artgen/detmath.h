@@ -5,6 +5,8 @@
 #include <cmath>
 
 // ---- Deterministic maths ----
+constexpr float kPi = 3.14159265358979f;  // pi in single precision, for the float canvases
+
 // e^x; |relative error| < 1e-15 over the range the art uses.
 inline double dexp(double x) {
     if (x < -700.0)

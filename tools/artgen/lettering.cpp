@@ -1,6 +1,4 @@
 // Text images (strips and panels: 0 shadow, 32 transparent, 63 ink) and the two corner marks.
-#include <algorithm>
-
 #include "pictures.h"
 
 namespace {
@@ -24,11 +22,6 @@ std::vector<uint8_t> textImage(const Canvas& ink, const Canvas* band) {
     return out;
 }
 
-void addInk(Canvas& ink, const Canvas& shape) {
-    for (size_t i = 0; i < ink.v.size(); ++i)
-        ink.v[i] = std::max(ink.v[i], shape.v[i]);
-}
-
 }  // namespace
 
 PngPicture drawTextStrip(const AssetSpec& spec, const char* line, float centre) {
@@ -37,8 +30,8 @@ PngPicture drawTextStrip(const AssetSpec& spec, const char* line, float centre) 
     Canvas ink = makeCanvas(spec.width, spec.height);
     drawText(ink, line, TextStyle{Face::Bold, 18.0f, 5.0f, false, true}, centre, 34.0f, Align::Centre);
     Canvas band = rectMask(spec.width, spec.height, 0.0f, 11.0f, w, 45.0f);
-    addInk(ink, rectMask(spec.width, spec.height, 24.0f, 14.0f, w - 24.0f, 15.0f));
-    addInk(ink, rectMask(spec.width, spec.height, 24.0f, 41.0f, w - 24.0f, 42.0f));
+    lighten(ink, rectMask(spec.width, spec.height, 24.0f, 14.0f, w - 24.0f, 15.0f), 1.0f);
+    lighten(ink, rectMask(spec.width, spec.height, 24.0f, 41.0f, w - 24.0f, 42.0f), 1.0f);
     return greyPicture(spec, textImage(ink, &band));
 }
 
@@ -46,7 +39,7 @@ PngPicture drawTextPanel(const AssetSpec& spec, const char* heading, const char*
     // A credit: a bar on the left, the heading in tracked bold capitals, two lines below.
     Canvas ink = makeCanvas(spec.width, spec.height);
     drawText(ink, heading, TextStyle{Face::Bold, 24.0f, 4.0f, false, true}, 20.0f, 32.0f);
-    addInk(ink, rectMask(spec.width, spec.height, 4.0f, 10.0f, 7.0f, spec.height - 10.0f));
+    lighten(ink, rectMask(spec.width, spec.height, 4.0f, 10.0f, 7.0f, spec.height - 10.0f), 1.0f);
     TextStyle body{Face::Regular, 20.0f, 0.0f, false, true};
     drawText(ink, first, body, 20.0f, 72.0f);
     drawText(ink, second, body, 20.0f, 100.0f);
@@ -69,7 +62,6 @@ PngPicture drawCornerLogo(const AssetSpec& spec) {
     lighten(c, rectMask(spec.width, spec.height, cx - 38.0f, cy + 6.0f, cx + 38.0f, cy + 7.5f), 0.85f);
     Canvas moon = makeCanvas(spec.width, spec.height);
     shadeSphere(moon, cx - 2.0f, cy - 4.0f, 7.5f, 1.0f);
-    for (size_t i = 0; i < c.v.size(); ++i)
-        c.v[i] = std::max(c.v[i], moon.v[i]);
+    lighten(c, moon, 1.0f);
     return greyPicture(spec, quantise(c, spec.maxValue));
 }

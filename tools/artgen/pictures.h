@@ -8,9 +8,8 @@
 #include "text.h"
 
 // ---- Shared look ----
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDim = 0.34f;     // top of the dim pictures behind caption text, as a share of the range
-constexpr float kLeft = 80.0f;    // left margin of left-set text in the 640-wide pictures
+constexpr float kDim = 0.34f;       // top of the dim pictures behind caption text, as a share of the range
+constexpr float kLeft = 80.0f;      // left margin of left-set text in the 640-wide pictures
 constexpr float kRowAspect = 2.0f;  // backdrops are shown on every other row: one source row is two
 
 // A grey source picture of the asset from its stored values.

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 struct Key {
     float at;             // position along the ramp, 0..1
     float r, g, b;        // 6-bit colour there
@@ -124,31 +122,31 @@ float sphere(float x, float y, float cx, float cy, float r) {
     // Half vector between the light and the viewer for the highlight.
     float hx = kLx, hy = kLy, hz = kLz + 1.0f;
     float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-    float spec = dpow(std::max(0.0f, (dx * hx + dy * hy + dz * hz) / hl), 40.0f);
-    return 0.06f + 0.8f * lambert + 0.3f * spec;
+    float highlight = dpow(std::max(0.0f, (dx * hx + dy * hy + dz * hz) / hl), 40.0f);
+    return 0.06f + 0.8f * lambert + 0.3f * highlight;
 }
 
 // ---- imgSprite1: a lantern ----
 
 PngPicture drawLantern(const AssetSpec& spec, const SharedPalette& shared) {
-    const int W = spec.width, H = spec.height;
-    SpriteCanvas c = makeSprite(W, H);
-    const float cx = W / 2.0f;
+    const int w = spec.width, h = spec.height;
+    SpriteCanvas c = makeSprite(w, h);
+    const float cx = w / 2.0f;
     const float flameX = cx, flameY = 166.0f;
     auto across = [](float x, float x0, float x1) { return (x - x0) / (x1 - x0); };
 
     // Hanging ring and stem.
-    layer(c, ringMask(W, H, cx, 17.0f, 10.0f, 4.0f), kSteel, [&](float x, float y) {
+    layer(c, ringMask(w, h, cx, 17.0f, 10.0f, 4.0f), kSteel, [&](float x, float y) {
         float nx = (x - cx) / 12.0f, ny = (y - 17.0f) / 12.0f;
         return 0.5f - 0.45f * nx - 0.2f * ny;
     });
-    layer(c, rectMask(W, H, cx - 3, 27, cx + 3, 40), kSteel,
+    layer(c, rectMask(w, h, cx - 3, 27, cx + 3, 40), kSteel,
           [&](float x, float) { return cylinder(across(x, cx - 3, cx + 3)); });
     // Roof: a trapezoid, brighter toward the light, over a rounded lip.
-    layer(c, polygonMask(W, H, {cx - 14, 38, cx + 14, 38, cx + 52, 72, cx - 52, 72}), kSteel, [&](float x, float y) {
+    layer(c, polygonMask(w, h, {cx - 14, 38, cx + 14, 38, cx + 52, 72, cx - 52, 72}), kSteel, [&](float x, float y) {
         return 0.78f - 0.55f * across(x, cx - 52, cx + 52) + 0.1f * (y - 38) / 34.0f;
     });
-    layer(c, rectMask(W, H, cx - 58, 72, cx + 58, 80), kSteel, [&](float x, float y) {
+    layer(c, rectMask(w, h, cx - 58, 72, cx + 58, 80), kSteel, [&](float x, float y) {
         return cylinder(across(x, cx - 58, cx + 58)) * (0.75f + 0.25f * dsin(kPi * (y - 72) / 8.0f));
     });
     // Glass panes: amber, lit from the flame, with a cool reflection on the left of each pane.
@@ -159,15 +157,15 @@ PngPicture drawLantern(const AssetSpec& spec, const SharedPalette& shared) {
         float streak = (paneU > 0.08f && paneU < 0.13f) ? 0.2f : 0.0f;
         return glow + streak;
     };
-    layer(c, rectMask(W, H, cx - 46, 80, cx + 46, 236), kAmber, glass);
+    layer(c, rectMask(w, h, cx - 46, 80, cx + 46, 236), kAmber, glass);
     // Candle.
-    layer(c, rectMask(W, H, cx - 9, 186, cx + 9, 232), kAmber, [&](float x, float y) {
+    layer(c, rectMask(w, h, cx - 9, 186, cx + 9, 232), kAmber, [&](float x, float y) {
         return (0.55f + 0.4f * cylinder(across(x, cx - 9, cx + 9))) * (1.0f - 0.35f * (y - 186) / 46.0f);
     });
     // Flame: a teardrop, its heat rising to a white core; the outer heat in the ember ramp.
-    Canvas flame = makeCanvas(W, H);
-    Canvas core = makeCanvas(W, H);
-    Canvas warm = makeCanvas(W, H);
+    Canvas flame = makeCanvas(w, h);
+    Canvas core = makeCanvas(w, h);
+    Canvas warm = makeCanvas(w, h);
     for (int y = 128; y < 190; ++y)
         for (int x = static_cast<int>(cx) - 16; x < static_cast<int>(cx) + 16; ++x) {
             float t = (y + 0.5f - 130.0f) / 56.0f;  // 0 at the tip, 1 at the base
@@ -190,27 +188,27 @@ PngPicture drawLantern(const AssetSpec& spec, const SharedPalette& shared) {
     // Posts and rails: the frame, in front of the glass.
     const float posts[2][2] = {{cx - 54, cx - 44}, {cx + 44, cx + 54}};
     for (const auto& p : posts)
-        layer(c, rectMask(W, H, p[0], 78, p[1], 240), kSteel,
+        layer(c, rectMask(w, h, p[0], 78, p[1], 240), kSteel,
               [&](float x, float) { return cylinder(across(x, p[0], p[1])); });
-    layer(c, rectMask(W, H, cx - 54, 80, cx + 54, 86), kSteel,
+    layer(c, rectMask(w, h, cx - 54, 80, cx + 54, 86), kSteel,
           [&](float x, float) { return 0.25f + 0.55f * cylinder(across(x, cx - 54, cx + 54)); });
-    layer(c, rectMask(W, H, cx - 54, 230, cx + 54, 238), kSteel,
+    layer(c, rectMask(w, h, cx - 54, 230, cx + 54, 238), kSteel,
           [&](float x, float) { return 0.3f + 0.6f * cylinder(across(x, cx - 54, cx + 54)); });
     // Base: a tapering foot.
-    layer(c, polygonMask(W, H, {cx - 60, 238, cx + 60, 238, cx + 40, 262, cx - 40, 262}), kSteel, [&](float x, float y) {
+    layer(c, polygonMask(w, h, {cx - 60, 238, cx + 60, 238, cx + 40, 262, cx - 40, 262}), kSteel, [&](float x, float y) {
         return (0.8f - 0.6f * across(x, cx - 60, cx + 60)) * (1.0f - 0.4f * (y - 238) / 24.0f);
     });
-    layer(c, rectMask(W, H, cx - 26, 262, cx + 26, 270), kSteel,
+    layer(c, rectMask(w, h, cx - 26, 262, cx + 26, 270), kSteel,
           [&](float x, float) { return cylinder(across(x, cx - 26, cx + 26)) * 0.8f; });
     // A red bead on a short cord below, and a copper tassel.
-    layer(c, rectMask(W, H, cx - 1, 270, cx + 1, 278), kEmber, [](float, float) { return 0.5f; });
-    Canvas bead = discMask(W, H, cx, 286.0f, 8.0f);
+    layer(c, rectMask(w, h, cx - 1, 270, cx + 1, 278), kEmber, [](float, float) { return 0.5f; });
+    Canvas bead = discMask(w, h, cx, 286.0f, 8.0f);
     fixedLayer(c, bead, kRed);
-    Canvas glint = discMask(W, H, cx - 3.0f, 283.0f, 2.2f);
+    Canvas glint = discMask(w, h, cx - 3.0f, 283.0f, 2.2f);
     fixedLayer(c, glint, kWarm);
     for (int k = -3; k <= 3; ++k) {
         float x0 = cx + k * 1.6f, x1 = cx + k * 3.2f;
-        layer(c, lineMask(W, H, x0, 294.0f, x1, 306.0f, 1.4f), kEmber, [&](float, float y) {
+        layer(c, lineMask(w, h, x0, 294.0f, x1, 306.0f, 1.4f), kEmber, [&](float, float y) {
             return 0.8f - 0.5f * (y - 294.0f) / 12.0f - 0.05f * k;
         });
     }
@@ -220,15 +218,15 @@ PngPicture drawLantern(const AssetSpec& spec, const SharedPalette& shared) {
 // ---- imgSprite2: a sphere with an orbit and a small moon ----
 
 PngPicture drawOrbitEmblem(const AssetSpec& spec, const SharedPalette& shared) {
-    const int W = spec.width, H = spec.height;
-    SpriteCanvas c = makeSprite(W, H);
+    const int w = spec.width, h = spec.height;
+    SpriteCanvas c = makeSprite(w, h);
     const float cx = 80.0f, cy = 80.0f, r = 44.0f;
     const float tilt = -0.34f, rx = 70.0f, ry = 17.0f, band = 3.2f;
     const float ct = dcos(tilt), st = dsin(tilt);
     // The orbit as a thin ellipse; `front` says whether a point of it passes before the sphere.
-    Canvas orbitBack = makeCanvas(W, H), orbitFront = makeCanvas(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
+    Canvas orbitBack = makeCanvas(w, h), orbitFront = makeCanvas(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
             float px = x + 0.5f - cx, py = y + 0.5f - cy;
             float u = px * ct + py * st, v = -px * st + py * ct;
             float e = dhypot(u / rx, v / ry);
@@ -243,15 +241,15 @@ PngPicture drawOrbitEmblem(const AssetSpec& spec, const SharedPalette& shared) {
         return 0.35f + 0.6f * (0.5f - 0.5f * u / rx);
     };
     layer(c, orbitBack, kTeal, [&](float x, float y) { return orbitShade(x, y) * 0.6f; });
-    layer(c, discMask(W, H, cx, cy, r), kViolet, [&](float x, float y) { return sphere(x, y, cx, cy, r); });
+    layer(c, discMask(w, h, cx, cy, r), kViolet, [&](float x, float y) { return sphere(x, y, cx, cy, r); });
     layer(c, orbitFront, kTeal, orbitShade);
     // The moon on the near side of the orbit, left of centre.
     float angle = 2.35f;
     float mu = rx * dcos(angle), mv = ry * dsin(angle);
     float mx = cx + mu * ct - mv * st, my = cy + mu * st + mv * ct;
-    layer(c, discMask(W, H, mx, my, 8.5f), kTeal, [&](float x, float y) { return sphere(x, y, mx, my, 8.5f) * 1.1f; });
+    layer(c, discMask(w, h, mx, my, 8.5f), kTeal, [&](float x, float y) { return sphere(x, y, mx, my, 8.5f) * 1.1f; });
     // One white glint where the light meets the sphere.
-    Canvas glint = discMask(W, H, cx - 18.0f, cy - 15.0f, 2.0f);
+    Canvas glint = discMask(w, h, cx - 18.0f, cy - 15.0f, 2.0f);
     fixedLayer(c, glint, kWhite);
     return finish(spec, c, shared);
 }
@@ -259,14 +257,15 @@ PngPicture drawOrbitEmblem(const AssetSpec& spec, const SharedPalette& shared) {
 // ---- imgSprite3: a prism in a copper ring ----
 
 PngPicture drawPrismEmblem(const AssetSpec& spec, const SharedPalette& shared) {
-    const int W = spec.width, H = spec.height;
-    SpriteCanvas c = makeSprite(W, H);
-    const float cx = 80.0f, cy = 80.0f, R = 62.0f, w = 11.0f;
+    const int w = spec.width, h = spec.height;
+    SpriteCanvas c = makeSprite(w, h);
+    const float cx = 80.0f, cy = 80.0f, ringRadius = 62.0f, tubeWidth = 11.0f;
     // The ring as a torus seen face-on: its cross-section shaded from the left.
-    layer(c, ringMask(W, H, cx, cy, R, w), kEmber, [&](float x, float y) {
+    layer(c, ringMask(w, h, cx, cy, ringRadius, tubeWidth), kEmber, [&](float x, float y) {
         float dx = x - cx, dy = y - cy;
         float len = std::max(1e-3f, dhypot(dx, dy));
-        float s = std::clamp((len - R) / (w / 2), -1.0f, 1.0f);  // across the tube, -1 inside .. 1 outside
+        // Across the tube: -1 on its inner edge, 1 on its outer edge.
+        float s = std::clamp((len - ringRadius) / (tubeWidth / 2), -1.0f, 1.0f);
         float nz = std::sqrt(1.0f - s * s);
         float nx = dx / len * s, ny = dy / len * s;
         float hx = kLx, hy = kLy, hz = kLz + 1.0f;
@@ -289,13 +288,13 @@ PngPicture drawPrismEmblem(const AssetSpec& spec, const SharedPalette& shared) {
         float el = dhypot(ex, ey);
         float facing = std::max(0.0f, (ex * kLx + ey * kLy) / el);
         float base = 0.2f + 0.75f * facing;
-        layer(c, polygonMask(W, H, {mx, my, vx[k], vy[k], vx[n], vy[n]}), kSteel, [&](float x, float y) {
+        layer(c, polygonMask(w, h, {mx, my, vx[k], vy[k], vx[n], vy[n]}), kSteel, [&](float x, float y) {
             float t = dhypot(x - mx, y - my) / tr;
             return base * (1.0f - 0.25f * t) + 0.08f;
         });
     }
     for (int k = 0; k < 3; ++k)
-        layer(c, lineMask(W, H, mx, my, vx[k], vy[k], 1.0f), kSteel, [](float, float) { return 0.95f; });
+        layer(c, lineMask(w, h, mx, my, vx[k], vy[k], 1.0f), kSteel, [](float, float) { return 0.95f; });
     return finish(spec, c, shared);
 }
 

@@ -32,7 +32,6 @@ template <typename Each>
 float walkText(const std::string& text, const TextStyle& style, float startX, bool render, Each each) {
     FT_Face face = faceFor(style);
     float pen = startX;
-    float last = 0.0f;
     FT_UInt previous = 0;
     for (unsigned char c : text) {
         FT_UInt index = FT_Get_Char_Index(face, c);
@@ -49,8 +48,7 @@ float walkText(const std::string& text, const TextStyle& style, float startX, bo
         FT_Int32 flags = loadFlags(style) | (render ? FT_LOAD_RENDER : 0);
         if (FT_Load_Glyph(face, index, flags) == 0) {
             each(face->glyph, pen);
-            last = face->glyph->advance.x / 64.0f;
-            pen += last + style.tracking;
+            pen += face->glyph->advance.x / 64.0f + style.tracking;
         }
         previous = index;
     }

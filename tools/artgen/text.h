@@ -18,6 +18,7 @@ struct TextStyle {
     bool hard = false;          // hinted one-bit glyphs at whole pixels (text images); else anti-aliased
 };
 
+// Which end or point of the text the x of drawText names.
 enum class Align { Left, Centre, Right };
 
 // Opens the typefaces from /usr/share/fonts/truetype/dejavu/; false with a message if missing.

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "catalogue.h"
-#include "png_io.h"
+#include "convert.h"
 
 namespace {
 
@@ -82,14 +81,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Shelf layout: pictures left to right in catalogue order, a new shelf when the row is full.
-    struct Place { int x, y; };
+    struct Place {
+        const Embedded* asset;  // what is shown
+        const AssetSpec* spec;  // its catalogue entry
+        int x, y;               // top-left pixel in the gallery
+    };
     std::vector<Place> places;
     int x = kMargin, y = kMargin, shelf = 0;
     for (const Embedded& asset : kEmbedded) {
-        const AssetSpec* spec = nullptr;
-        for (const AssetSpec& s : kCatalogue)
-            if (std::string(s.name) == asset.name)
-                spec = &s;
+        const AssetSpec* spec = findAsset(asset.name);
         if (!spec) {
             std::fprintf(stderr, "gallery: %s is not in the catalogue\n", asset.name);
             return 1;
@@ -99,22 +99,19 @@ int main(int argc, char** argv) {
             y += shelf + kMargin;
             shelf = 0;
         }
-        places.push_back({x, y});
+        places.push_back({&asset, spec, x, y});
         x += spec->width + kMargin;
         shelf = std::max(shelf, spec->height * rowRepeat(*spec));
     }
     Canvas canvas{kGalleryWidth, y + shelf + kMargin, {}};
     canvas.rgb.assign(static_cast<size_t>(canvas.width) * canvas.height * 3, 48);
-    for (size_t i = 0; i < std::size(kEmbedded); ++i) {
-        const AssetSpec* spec = nullptr;
-        for (const AssetSpec& s : kCatalogue)
-            if (std::string(s.name) == kEmbedded[i].name)
-                spec = &s;
-        const uint8_t* pixels = spec->form == AssetForm::Image ? imagePixels(kEmbedded[i].data) : kEmbedded[i].data;
-        int repeat = rowRepeat(*spec);
-        for (int r = 0; r < spec->height * repeat; ++r)
-            for (int c = 0; c < spec->width; ++c)
-                canvas.put(places[i].x + c, places[i].y + r, shownColour(*spec, pixels[r / repeat * spec->width + c]));
+    for (const Place& place : places) {
+        const AssetSpec& spec = *place.spec;
+        const uint8_t* pixels = spec.form == AssetForm::Image ? imagePixels(place.asset->data) : place.asset->data;
+        int repeat = rowRepeat(spec);
+        for (int r = 0; r < spec.height * repeat; ++r)
+            for (int c = 0; c < spec.width; ++c)
+                canvas.put(place.x + c, place.y + r, shownColour(spec, pixels[r / repeat * spec.width + c]));
     }
     PngPicture picture;
     picture.width = canvas.width;

@@ -464,7 +464,7 @@ void writeArp(PatternWriter& w, Arp style, const int voicings[4][kPadVoices]) {
             while (t > kHighest) t -= 12;
         for (int r = 0; r < 16; ++r) {
             const int row = bar * 16 + r;
-            const int accent = r % 4 == 0 ? 6 : 0;
+            const int accent = r % 4 == 0 ? 6 : r % 2 == 0 ? 0 : -8;  // beats, eighths, the sixteenths between
             switch (style) {
                 case Arp::none:
                     break;
@@ -528,7 +528,12 @@ void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>
 // The last row before a section that a fill or a riser leads into: drums, bass, arpeggio, crash, effects and the lead stop
 // (a key off cuts the one-shot drums), so that the section's first row lands on a clear space.
 void preDropGap(PatternWriter& w, int row) {
-    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chBass, chArp, chLead, chEcho, chHarmony}) w.keyOff(row, ch);
+    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chBass, chArp}) w.keyOff(row, ch);
+    // The melody stops outright rather than fading over the first row of the section.
+    for (int ch : {chLead, chEcho, chHarmony}) {
+        w.keyOff(row, ch);
+        w.at(row, ch).volume = volumeColumn(0);
+    }
 }
 
 // The last row of any other pattern: the hats, shaker, arpeggio and bass leave it empty, so

@@ -436,7 +436,7 @@ std::vector<XmInstrument> synthesiseInstruments(double rowSeconds) {
     all.push_back(drum("open hat", hatSignal(drums.rate, 0.2, 0.65, 0x0BE4u), drums, 150));
     const std::vector<double> crash = crashSignal(drums.rate);
     all.push_back(drum("crash", crash, drums, 104));
-    // The reverse crash swells over kReverseCrashRows rows and stops where the crash would start.
+    // The crash's first kReverseCrashRows rows backwards: it swells and stops on the attack.
     std::vector<double> reverse(crash.begin(), crash.begin() + std::ptrdiff_t(kReverseCrashRows * rowSeconds * drums.rate));
     std::reverse(reverse.begin(), reverse.end());
     all.push_back(drum("reverse crash", reverse, drums, 152));
@@ -450,7 +450,7 @@ std::vector<XmInstrument> synthesiseInstruments(double rowSeconds) {
     XmInstrument lead = makeInstrument("lead",
                                        {leadSample("lead low", 1.9, 0x1EADu), leadSample("lead mid", 3.8, 0x1EAEu),
                                         leadSample("lead high", 7.6, 0x1EAFu)},
-                                       envelope({{0, 0}, {1, 64}, {10, 54}, {40, 48}}, 3), 0x300);
+                                       envelope({{0, 0}, {1, 64}, {10, 54}, {40, 48}}, 3), 0x900);
     for (int k = 0; k < 96; ++k) lead.keymap[size_t(k)] = uint8_t(k + 1 < kXmNoteC4 + 12 ? 0 : k + 1 < kXmNoteC4 + 24 ? 1 : 2);
     lead.vibratoType = 0;
     lead.vibratoSweep = 48;
