@@ -156,18 +156,25 @@ const uint8_t* copiedRow(int y)
 }
 
 // ---- Zoom feedback ----
-// The plain loop fetches every source byte through zoomMap, one by one, then dims the chunk
-// with the formula of scaleTable90: floor(9v / 10) = (v * 58983) >> 16 for every byte v (58983
-// exceeds 0.9 * 65536 by 0.6, too little to lift any v to the next whole number; the tests
-// compare all 256 values with the table).
+// Both loops dim with the formula of scaleTable90: floor(9v / 10) = (v * 58983) >> 16 for every
+// byte v (58983 exceeds 0.9 * 65536 by 0.6, too little to lift any v to the next whole number;
+// the tests compare all 256 values with the table). The bytes go two to a 16-bit lane, each
+// product taken in place, so that no instruction has to widen or narrow them.
+QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out, int count)
+{
+    for (int i = 0; i < count; i += 2) {
+        uint16_t pair;
+        std::memcpy(&pair, source + i, 2);
+        const uint16_t low = static_cast<uint16_t>(((pair & 255u) * 58983u) >> 16);
+        const uint16_t high = static_cast<uint16_t>((((pair >> 8) * 58983u) >> 16) << 8);
+        const uint16_t dimmed = static_cast<uint16_t>(low | high);
+        std::memcpy(out + i, &dimmed, 2);
+    }
+}
+
+// The plain loop fetches every source byte through zoomMap, one by one.
 constexpr int kZoomChunk = 1024;  // pixels per chunk of the plain loop
 static_assert(kPictureBytes % kZoomChunk == 0, "the picture is whole chunks");
-
-QO_LOOP_BODY void dimChunk(const uint8_t* source, uint8_t* out, int count)
-{
-    for (int i = 0; i < count; ++i)
-        out[i] = static_cast<uint8_t>((static_cast<uint32_t>(source[i]) * 58983u) >> 16);
-}
 
 void zoomBase()
 {
@@ -176,7 +183,7 @@ void zoomBase()
         const uint8_t* const* map = zoomMap + first;
         for (int i = 0; i < kZoomChunk; ++i)
             source[i] = *map[i];
-        dimChunk(source, workBuffer + first, kZoomChunk);
+        dimBytes(source, workBuffer + first, kZoomChunk);
     }
 }
 
@@ -188,17 +195,22 @@ void zoomBase()
 // run's pattern deliver all of them. The patterns repeat (279 distinct ones for the built-in
 // map), so each run names its pattern by index. Entries of zoomZeroByte take their bytes from
 // the zeros allocated after the ScratchBuffer.
-constexpr int kRunMaxLength = 16;                   // pixels per run, and bytes per window
-constexpr uint64_t kRunOffsetMask = (1u << 19) - 1;  // window offsets: 19 bits each
-constexpr int kRunWindowBShift = 19;                // bits 0..18: offset of window A in the ScratchBuffer; 19..37: of B
-constexpr int kRunLengthShift = 38;                 // bits 38..41: length - 1
-constexpr int kRunPatternShift = 42;                // bits 42..50: index into zoomPatterns
-constexpr int kZoomPatternRoom = 512;               // patterns a 9-bit index can name
-constexpr int kZoomZeroOffset = kWorkBufferBytes;   // the zeros after the ScratchBuffer's 500 rows
-static_assert(kZoomZeroOffset <= static_cast<int>(kRunOffsetMask), "every window offset fits its field");
+struct ZoomRun {
+    uint32_t windowA;   // offset of window A in the ScratchBuffer allocation
+    uint32_t windowB;   // offset of window B
+    uint32_t pattern;   // index into zoomPatterns
+    uint32_t position;  // offset of the run's first pixel in its band of rows
+};
+constexpr int kRunMaxLength = 16;                  // pixels per run, and bytes per window
+constexpr int kZoomPatternRoom = 1024;             // patterns the table holds
+constexpr int kZoomBandRows = 16;                  // picture rows per band, shuffled into one buffer, then dimmed
+constexpr int kZoomBands = kPictureHeight / kZoomBandRows;
+constexpr int kZoomZeroOffset = kWorkBufferBytes;  // the zeros after the ScratchBuffer's 500 rows
+static_assert(kPictureHeight % kZoomBandRows == 0, "the picture is whole bands");
 static_assert(kScratchZeroBytes >= kRunMaxLength, "the zero window is whole");
 
-uint64_t zoomRuns[kPictureBytes];       // the runs of rows 0..399 in order; at most one per pixel
+ZoomRun zoomRuns[kPictureBytes];       // the runs of rows 0..399 in order; at most one per pixel
+int zoomBandRuns[kZoomBands + 1];      // index of the first run of each band; the last: the run count
 U8x16 zoomPatterns[kZoomPatternRoom];  // byte k of a run = byte p[k] of A (p < 16) or p[k] - 16 of B
 int zoomPatternCount = 0;              // patterns in use; pattern 0 is all zeros
 
@@ -227,21 +239,19 @@ long sourceOffset(const uint8_t* entry)
 
 QO_LOOP_BODY void zoomRunsLoop()
 {
-    // One row at a time: each run stores all 16 shuffled bytes, and the next run overwrites
-    // what lies beyond its length; the row's last run spills into the spare 16 bytes.
-    alignas(32) uint8_t row[kPictureWidth + kRunMaxLength];
-    const uint64_t* run = zoomRuns;
-    for (int y = 0; y < kPictureHeight; ++y) {
-        for (unsigned x = 0; x < kPictureWidth; ++run) {
-            const uint64_t r = *run;
+    // Each run stores all 16 shuffled bytes and the next run overwrites what lies beyond its
+    // length; the band's last run spills into the spare 16 bytes.
+    alignas(32) uint8_t band[kZoomBandRows * kPictureWidth + kRunMaxLength];
+    for (int j = 0; j < kZoomBands; ++j) {
+        for (int i = zoomBandRuns[j]; i < zoomBandRuns[j + 1]; ++i) {
+            const ZoomRun& run = zoomRuns[i];
             U8x16 a, b;
-            std::memcpy(&a, scratchBuffer + (r & kRunOffsetMask), sizeof a);
-            std::memcpy(&b, scratchBuffer + ((r >> kRunWindowBShift) & kRunOffsetMask), sizeof b);
-            const U8x16 bytes = __builtin_shuffle(a, b, zoomPatterns[(r >> kRunPatternShift) & (kZoomPatternRoom - 1)]);
-            std::memcpy(row + x, &bytes, sizeof bytes);
-            x += static_cast<unsigned>((r >> kRunLengthShift) & 15) + 1;
+            std::memcpy(&a, scratchBuffer + run.windowA, sizeof a);
+            std::memcpy(&b, scratchBuffer + run.windowB, sizeof b);
+            const U8x16 bytes = __builtin_shuffle(a, b, zoomPatterns[run.pattern]);
+            std::memcpy(band + run.position, &bytes, sizeof bytes);
         }
-        dimChunk(row, workBuffer + y * kPictureWidth, kPictureWidth);
+        dimBytes(band, workBuffer + j * kZoomBandRows * kPictureWidth, kZoomBandRows * kPictureWidth);
     }
 }
 
@@ -328,6 +338,8 @@ void packZoomRuns()
     findPattern(U8x16{});
     int count = 0;
     for (int y = 0; y < kPictureHeight; ++y) {
+        if (y % kZoomBandRows == 0)
+            zoomBandRuns[y / kZoomBandRows] = count;
         const uint8_t* const* entries = zoomMap + y * kPictureWidth;
         for (int x = 0; x < kPictureWidth;) {
             // Window A starts at the first pixel's source and B at the first that misses A;
@@ -354,13 +366,13 @@ void packZoomRuns()
                 index = 0;
                 length = 1;
             }
-            zoomRuns[count++] = static_cast<uint64_t>(windowA) |
-                                static_cast<uint64_t>(windowB < 0 ? windowA : windowB) << kRunWindowBShift |
-                                static_cast<uint64_t>(length - 1) << kRunLengthShift |
-                                static_cast<uint64_t>(index) << kRunPatternShift;
+            zoomRuns[count++] = {static_cast<uint32_t>(windowA), static_cast<uint32_t>(windowB < 0 ? windowA : windowB),
+                                 static_cast<uint32_t>(index),
+                                 static_cast<uint32_t>(y % kZoomBandRows * kPictureWidth + x)};
             x += length;
         }
     }
+    zoomBandRuns[kZoomBands] = count;
 }
 
 void applyZoomFeedback()

@@ -116,8 +116,20 @@ inline void rotateZ() {  // x' = x cosZ - y sinZ; y' = x sinZ + y cosZ
 // ties to even and pinned to the int32 range (a visible point just past the near limit can
 // project far off); with a divisor at or below 0 they keep their values (such a point is hidden).
 void projectPoint(double depthOffset);
-// min(shadeBase, max(0, knee(shadeBase - shadeFalloff * projDepth))) of the last projection.
-double shadeForDepth();
+// min(shadeBase, max(0, knee(shadeBase - shadeFalloff * depth))), where knee(s) takes
+// shadeKneeSlope * (s - shadeKnee) off a shade s above shadeKnee.
+inline double shadeAtDepth(double depth) {
+    double s = params3D.shadeBase - params3D.shadeFalloff * depth;
+    if (s > params3D.shadeKnee) s = s - params3D.shadeKneeSlope * (s - params3D.shadeKnee);
+    if (s > params3D.shadeBase) s = params3D.shadeBase;
+    if (s < 0.0) s = 0.0;
+    return s;
+}
+
+// shadeAtDepth of the last projection's depth.
+inline double shadeForDepth() {
+    return shadeAtDepth(projDepth);
+}
 
 // ---- Rounding ----
 // Nearest integer of v with ties to even, as a double, for |v| < 2^51: adding and taking away

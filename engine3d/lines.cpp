@@ -120,25 +120,39 @@ int64_t shadeStepOf(int32_t shadeDelta, int32_t n) {
     return shadeDelta < 0 ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
 }
 
-// Step 5 of both drawers, on the working state left by clipping: n pixels from end 0, end 1
-// excluded. The minor position advances by q / 65536 per pixel, its fraction carried in the top
-// half of an unsigned accumulator whose overflow is one more minor step; the shade is held the
-// same way as 16.16 fixed point.
+// Step 5 of both drawers, on the ends left by clipping: n pixels from end 0, end 1 excluded.
+// The minor position advances by q / 65536 per pixel, its fraction carried in the top half of
+// an unsigned accumulator whose overflow is one more minor step; the shade is held the same way
+// as 16.16 fixed point. The ends come as arguments, so a line that needs no clipping never goes
+// through the clipper's working state.
 template <bool kThick>
-void drawClippedLine(uint8_t colour) {
-    const int32_t dx = lineX1 >= lineX0 ? lineX1 - lineX0 : lineX0 - lineX1;
-    const int32_t dy = lineY1 >= lineY0 ? lineY1 - lineY0 : lineY0 - lineY1;
-    const ptrdiff_t columnStep = lineX1 >= lineX0 ? 1 : -1;
-    const ptrdiff_t rowStep = lineY1 >= lineY0 ? kPictureWidth : -kPictureWidth;
+void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t shadeStart, int32_t shadeEnd,
+                     uint8_t colour) {
+    const int32_t dx = x1 >= x0 ? x1 - x0 : x0 - x1;
+    const int32_t dy = y1 >= y0 ? y1 - y0 : y0 - y1;
+    const ptrdiff_t start = rowOffsetTable[y0] + x0;
+    uint8_t* pixel = workBuffer + start;
+    if (dx <= 1 && dy <= 1) {
+        // n = 1, the commonest line of the tentacle passes: end 0 alone.
+        if constexpr (kThick) {
+            if (start > 0) pixel[-1] = colour;
+            pixel[0] = colour;
+            if (start < kPictureBytes - 1) pixel[1] = colour;
+        } else {
+            const int32_t sum = *pixel + shadeStart;
+            *pixel = static_cast<uint8_t>(sum > 63 ? 63 : (sum < 0 ? 0 : sum));
+        }
+        return;
+    }
+    const ptrdiff_t columnStep = x1 >= x0 ? 1 : -1;
+    const ptrdiff_t rowStep = y1 >= y0 ? kPictureWidth : -kPictureWidth;
     const bool xMajor = dx > dy;
-    const int32_t n = xMajor ? dx : (dy == 0 ? 1 : dy);
+    const int32_t n = xMajor ? dx : dy;
     const ptrdiff_t majorStep = xMajor ? columnStep : rowStep;
     const ptrdiff_t minorStep = xMajor ? rowStep : columnStep;
     const uint32_t q = divideByMajor(static_cast<uint32_t>(xMajor ? dy : dx) << 16, n);
     const ptrdiff_t baseStep = majorStep + static_cast<ptrdiff_t>(q >> 16) * minorStep;  // whole steps
     const uint32_t fracStep = q << 16;                                                   // the fraction
-    const ptrdiff_t start = rowOffsetTable[lineY0] + lineX0;
-    uint8_t* pixel = workBuffer + start;
     uint32_t error = 0;
     if constexpr (kThick) {
         // Only end 0 can be the picture's first or last byte: every later pixel lies strictly
@@ -155,8 +169,8 @@ void drawClippedLine(uint8_t colour) {
             pixel[1] = colour;
         }
     } else {
-        const int64_t shadeStep = shadeStepOf(lineShadeEnd - lineShadeStart, n);  // D
-        int64_t shade = static_cast<int64_t>(lineShadeStart) * 65536;
+        const int64_t shadeStep = shadeStepOf(shadeEnd - shadeStart, n);  // D
+        int64_t shade = static_cast<int64_t>(shadeStart) * 65536;
         // Clipping can extrapolate a shade a little below 0 (a segment that meets the picture
         // only in the corner it was clipped to), so the sum is held at 0 as well as at 63.
         for (int32_t k = 0; k < n; ++k) {
@@ -180,21 +194,29 @@ void drawShadedLine(int x0, int y0, int x1, int y1) {
     if (lineShadeStart == kHiddenShade || lineShadeEnd == kHiddenShade) return;
     if (lineShadeStart == 0 && lineShadeEnd == 0) return;
     QO_ASSERT(lineShadeStart >= 0 && lineShadeStart <= 63 && lineShadeEnd >= 0 && lineShadeEnd <= 63);
+    // With both ends inside, no rejection or clip step applies.
+    if (insidePicture(x0, y0) && insidePicture(x1, y1)) {
+        drawClippedLine<false>(x0, y0, x1, y1, lineShadeStart, lineShadeEnd, 0);
+        return;
+    }
     lineX0 = x0;
     lineY0 = y0;
     lineX1 = x1;
     lineY1 = y1;
-    // With both ends inside, no rejection or clip step applies.
-    if (!(insidePicture(x0, y0) && insidePicture(x1, y1)) && !clipLine()) return;
-    drawClippedLine<false>(0);
+    if (!clipLine()) return;
+    drawClippedLine<false>(lineX0, lineY0, lineX1, lineY1, lineShadeStart, lineShadeEnd, 0);
 }
 
 void drawThickLine(int x0, int y0, int x1, int y1, uint8_t colour) {
     if (lineShadeStart == kHiddenShade || lineShadeEnd == kHiddenShade) return;
+    if (insidePicture(x0, y0) && insidePicture(x1, y1)) {
+        drawClippedLine<true>(x0, y0, x1, y1, lineShadeStart, lineShadeEnd, colour);
+        return;
+    }
     lineX0 = x0;
     lineY0 = y0;
     lineX1 = x1;
     lineY1 = y1;
-    if (!(insidePicture(x0, y0) && insidePicture(x1, y1)) && !clipLine()) return;
-    drawClippedLine<true>(colour);
+    if (!clipLine()) return;
+    drawClippedLine<true>(lineX0, lineY0, lineX1, lineY1, lineShadeStart, lineShadeEnd, colour);
 }

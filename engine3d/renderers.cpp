@@ -71,19 +71,18 @@ void drawRingPolygon(const ProjectedVertex* ring, int32_t n) {
 
 // One segment's visited samples before rounding, in visiting order. The loop that fills them
 // has no calls and no branches, so the compiler turns it into packed double arithmetic: every
-// sample still goes through the same IEEE operations in the same order as evalSplinePoint,
-// projectPoint and shadeForDepth, so the values are those of the point-by-point path.
-double sampleX[kSplineSamples];       // spline point x
-double sampleY[kSplineSamples];       // spline point y
-double sampleZ[kSplineSamples];       // spline point z
-double sampleDepth[kSplineSamples];   // z + depthOffset
+// sample still goes through the same IEEE operations in the same order as evalSplinePoint and
+// projectPoint, so the values are those of the point-by-point path.
+double sampleX[kSplineSamples];        // spline point x
+double sampleY[kSplineSamples];        // spline point y
+double sampleZ[kSplineSamples];        // spline point z
+double sampleDepth[kSplineSamples];    // z + depthOffset
 double sampleDivisor[kSplineSamples];  // depth + eyeDistance; the point projects only when > 0
-double sampleColumn[kSplineSamples];  // x / divisor * projectionScale + screenCentreX, not yet rounded
-double sampleRow[kSplineSamples];     // y / divisor * projectionScale + screenCentreY, not yet rounded
-double sampleShade[kSplineSamples];   // shadeForDepth of the depth
+double sampleColumn[kSplineSamples];   // x / divisor * projectionScale + screenCentreX, not yet rounded
+double sampleRow[kSplineSamples];      // y / divisor * projectionScale + screenCentreY, not yet rounded
 
-// Samples 0, step, 2 step, .. below sampleCount of the current segment into the sample arrays;
-// returns how many.
+// Samples 0, step, 2 step, .. below splineSampleCount of the current segment into the sample
+// arrays; returns how many.
 int32_t sampleSegment() {
     const int32_t step = params3D.splineStep;
     const int32_t count = (params3D.splineSampleCount - 1) / step + 1;
@@ -96,10 +95,6 @@ int32_t sampleSegment() {
     const double scale = params3D.projectionScale;
     const double centreX = params3D.screenCentreX;
     const double centreY = params3D.screenCentreY;
-    const double base = params3D.shadeBase;
-    const double falloff = params3D.shadeFalloff;
-    const double knee = params3D.shadeKnee;
-    const double kneeSlope = params3D.shadeKneeSlope;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t k = i * step;
         const double h00 = hermiteBasis[0][k];
@@ -111,19 +106,14 @@ int32_t sampleSegment() {
         const double z = h00 * p1.z + h01 * p2.z + h10 * t1.z + h11 * t2.z;
         const double depth = z + depthOffset;
         const double d = depth + eyeDistance;
-        double shade = base - falloff * depth;
-        const double kneed = shade - kneeSlope * (shade - knee);
-        shade = shade > knee ? kneed : shade;
-        shade = shade > base ? base : shade;
-        shade = shade < 0.0 ? 0.0 : shade;
         sampleX[i] = x;
         sampleY[i] = y;
         sampleZ[i] = z;
         sampleDepth[i] = depth;
         sampleDivisor[i] = d;
+        // Where d <= 0 these are not numbers or meaningless; they are never used there.
         sampleColumn[i] = x / d * scale + centreX;
         sampleRow[i] = y / d * scale + centreY;
-        sampleShade[i] = shade;
     }
     return count;
 }
@@ -150,7 +140,8 @@ void traceStrand() {
             x = roundCoordinate(sampleColumn[i]);
             y = roundCoordinate(sampleRow[i]);
         }
-        const int32_t shade = sampleDepth[i] > nearLimit ? static_cast<int32_t>(sampleShade[i]) : kHiddenShade;
+        int32_t shade = kHiddenShade;
+        if (sampleDepth[i] > nearLimit) shade = static_cast<int32_t>(shadeAtDepth(sampleDepth[i]));
         strand[first + i] = {x, y, shade};
     }
     projX = x;

@@ -1,4 +1,4 @@
-// Rotation state, perspective projection and depth shading (the rotations are inline in the header).
+// Rotation state and perspective projection (the rotations and depth shading are inline in the header).
 #include "engine3d/engine3d.h"
 
 #include <cmath>
@@ -39,12 +39,4 @@ void projectPoint(double depthOffset) {
     if (!(d > 0.0)) return;
     projX = roundCoordinate(currentPoint.x / d * params3D.projectionScale + params3D.screenCentreX);
     projY = roundCoordinate(currentPoint.y / d * params3D.projectionScale + params3D.screenCentreY);
-}
-
-double shadeForDepth() {
-    double s = params3D.shadeBase - params3D.shadeFalloff * projDepth;
-    if (s > params3D.shadeKnee) s = s - params3D.shadeKneeSlope * (s - params3D.shadeKnee);
-    if (s > params3D.shadeBase) s = params3D.shadeBase;
-    if (s < 0.0) s = 0.0;
-    return s;
 }

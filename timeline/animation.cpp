@@ -38,34 +38,45 @@ static int32_t truncatedStep(int32_t p, double change)
     return static_cast<int32_t>(static_cast<uint32_t>(wrapped));
 }
 
+// The opening's tentacle turns, per frameStep unit; both opening updaters also drift the object
+// away from the viewer by 0.3 per unit.
+struct IntroTurns {
+    double innerY, innerX;  // innerRingRotation.y, .x
+    double outerX, outerY;  // outerRingRotation.x, .y
+    double tipX, tipY;      // tipRotation.x, .y
+    double guideZ, guideY;  // guideRotation.z, .y
+};
+
+// animateIntro, entries 0, 1, 2 and 4: slow turns.
+constexpr IntroTurns kIntroTurns = {-160.0, -120.0, -130.0, -150.0, -134.0, -135.0, -160.0, -170.0};
+// animateIntroFast, entry 3: faster turns.
+constexpr IntroTurns kIntroFastTurns = {-200.0, -100.0, -200.0, -100.0, -200.0, -255.0, -280.0, -255.0};
+
+static void turnIntroTentacles(const IntroTurns& turns)
+{
+    innerRingRotation.y += turns.innerY * frameStep;
+    innerRingRotation.x += turns.innerX * frameStep;
+    outerRingRotation.x += turns.outerX * frameStep;
+    outerRingRotation.y += turns.outerY * frameStep;
+    tipRotation.x += turns.tipX * frameStep;
+    tipRotation.y += turns.tipY * frameStep;
+    guideRotation.z += turns.guideZ * frameStep;
+    guideRotation.y += turns.guideY * frameStep;
+    params3D.depthOffset += 0.3 * frameStep;
+}
+
 void animateIntro()
 {
     // max(0, trunc(fadeLevel - 0.1 * frameStep)); the top clamp only keeps the 0..63 range
     // should the clock ever run backwards.
     const double faded = std::trunc(fadeLevel - 0.1 * frameStep);
     fadeLevel = static_cast<int8_t>(faded <= 0.0 ? 0.0 : (faded >= 63.0 ? 63.0 : faded));
-    innerRingRotation.y += -160.0 * frameStep;
-    innerRingRotation.x += -120.0 * frameStep;
-    outerRingRotation.x += -130.0 * frameStep;
-    outerRingRotation.y += -150.0 * frameStep;
-    tipRotation.x += -134.0 * frameStep;
-    tipRotation.y += -135.0 * frameStep;
-    guideRotation.z += -160.0 * frameStep;
-    guideRotation.y += -170.0 * frameStep;
-    params3D.depthOffset += 0.3 * frameStep;
+    turnIntroTentacles(kIntroTurns);
 }
 
 void animateIntroFast()
 {
-    innerRingRotation.y += -200.0 * frameStep;
-    innerRingRotation.x += -100.0 * frameStep;
-    outerRingRotation.x += -200.0 * frameStep;
-    outerRingRotation.y += -100.0 * frameStep;
-    tipRotation.x += -200.0 * frameStep;
-    tipRotation.y += -255.0 * frameStep;
-    guideRotation.z += -280.0 * frameStep;
-    guideRotation.y += -255.0 * frameStep;
-    params3D.depthOffset += 0.3 * frameStep;
+    turnIntroTentacles(kIntroFastTurns);
 }
 
 void animateTentacleSpin()

@@ -52,8 +52,8 @@ static void spikePairAt(const Placement& black, const Placement& bright)
     spikePass(255);
 }
 
-// Pairs one and two: the black pass moved in depth by blackShift, then a pass of colour 255 ten
-// pixels to the right; both changes are taken back, so the updater's placement stays.
+// A black pass moved in depth by blackShift (positive: further away), then a pass of colour 255
+// ten pixels to the right; both changes are taken back, so the updater's placement stays.
 static void spikePairBeside(double blackShift)
 {
     params3D.depthOffset += blackShift;
@@ -64,8 +64,8 @@ static void spikePairBeside(double blackShift)
     params3D.screenCentreX -= 10.0;
 }
 
-// Pair four: row 220 for good, keeping the column that earlier frames left; the black pass 20
-// nearer than set, the bright pass 10 further, and depthOffset left 10 higher.
+// Row 220 for good, keeping the column that earlier frames left; the black pass 20 nearer than
+// set, the bright pass (colour 255) 10 further, and depthOffset left 10 higher.
 static void spikePairLow()
 {
     params3D.screenCentreY = 220.0;
@@ -75,7 +75,7 @@ static void spikePairLow()
     spikePass(255);
 }
 
-// Pair three: as pair four with the centre moved to (480, 220) for good.
+// As spikePairLow with the centre moved to (480, 220) for good, where the later low pairs keep it.
 static void spikePairLowRight()
 {
     params3D.screenCentreX = 480.0;
