@@ -15,35 +15,36 @@ namespace {
 
 // The machine is shared, so a mean soaks up whatever else runs; the ratios compare the
 // fastest single run of an operation with the fastest single memcpy of the picture, both
-// timed the same way in the same process.
+// timed the same way in the same process. Each iteration times one copy and then one run of
+// the operation, so that the two minima come from the same stretches of the run.
 void keepFastest(double& best, std::chrono::steady_clock::time_point start)
 {
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     best = std::min(best, spent.count());
 }
 
-// The fastest of 300 copies of the picture from the WorkBuffer to the ScratchBuffer, taken
-// again before every benchmark so that both sides of a ratio see the same conditions.
-double memcpySeconds()
+void timedMemcpy(double& best)
 {
-    double best = 1e9;
-    for (int i = 0; i < 300; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
-        benchmark::ClobberMemory();
-        keepFastest(best, start);
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
+    benchmark::ClobberMemory();
+    keepFastest(best, start);
 }
 
-// Runs the benchmark loop, timing every iteration, and reports the fastest iteration divided
-// by the fastest memcpy as the counter "x_memcpy".
+// Runs the benchmark loop, timing every iteration and a copy of the picture from the
+// WorkBuffer to the ScratchBuffer before it, and reports the fastest iteration divided by the
+// fastest copy as the counter "x_memcpy". The copies are left out of the benchmark's own time.
 template <typename Step>
 void timeAgainstMemcpy(benchmark::State& state, Step step)
 {
-    const double baseline = memcpySeconds();
+    double baseline = 1e9;
+    for (int i = 0; i < 100; ++i)
+        timedMemcpy(baseline);
     double best = 1e9;
     for (auto _ : state) {
+        state.PauseTiming();
+        timedMemcpy(baseline);
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         step();
         benchmark::ClobberMemory();
@@ -54,6 +55,26 @@ void timeAgainstMemcpy(benchmark::State& state, Step step)
 }
 
 uint8_t benchTexture[kTextureSize * kTextureSize];  // soft 0..15 pattern
+
+// The deformation tables of one frame: the grid a builder makes at the given turn, expanded.
+void expandFrame(void (*buildGrid)(), double angleX, double angleY, double angleZ)
+{
+    deformAngleX = angleX;
+    deformAngleY = angleY;
+    deformAngleZ = angleZ;
+    buildGrid();
+    for (int layer = 0; layer < kDeformLayers; ++layer)
+        expandGridLayer(layer);
+}
+
+// A tunnel frame in which the texture moves less than a texel per pixel nearly everywhere:
+// the frame of the renderers' targets.
+void tunnelFrame() { expandFrame(buildTunnelGrid, 1200.0, 800.0, 3000.0); }
+
+// The planes at the turn of the spike set-up, where the texture shrinks towards the horizon
+// and 4 blocks of 16 pixels in 10 spread too far for the wide renderers' texel windows (over
+// the whole show, 1 in 4 do).
+void shrunkPlaneFrame() { expandFrame(buildPlaneGrid, 15616.0, 10240.0, 2560.0); }
 
 // Buffers, tables, a picture with the values a frame has (0..63 and a few 255s of lines), a
 // texture and one tunnel frame's tables: what the effects meet in the show.
@@ -76,12 +97,7 @@ void prepare()
         for (int u = 0; u < kTextureSize; ++u)
             benchTexture[v * kTextureSize + u] = static_cast<uint8_t>(
                 7.5 + 7.5 * std::sin(u * 0.0491) * std::cos(v * 0.0737));
-    deformAngleX = 1200.0;
-    deformAngleY = 800.0;
-    deformAngleZ = 3000.0;
-    buildTunnelGrid();
-    for (int layer = 0; layer < kDeformLayers; ++layer)
-        expandGridLayer(layer);
+    tunnelFrame();
 }
 
 // The fades are branch-free vector loops whose time does not depend on the values, so the
@@ -96,7 +112,8 @@ void BM_Memcpy(benchmark::State& state)
 struct Operation {
     const char* name;
     void (*run)();
-    bool twoBuilds;  // has a wide and a baseline build of its loops
+    bool twoBuilds;           // has a wide and a baseline build of its loops
+    void (*frame)() = nullptr;  // the deformation tables it runs on, if not the tunnel frame's
 };
 const Operation kOperations[] = {
     {"scaleWork75", scaleWork75, true},
@@ -114,6 +131,7 @@ const Operation kOperations[] = {
     {"renderDeformLit", [] { renderDeformLit(benchTexture, 0, 0); }, true},
     {"renderDeformFog", [] { renderDeformFog(benchTexture, 0, 0); }, true},
     {"renderDeformFogShift", [] { renderDeformFogShift(benchTexture, 0, 0, 1); }, true},
+    {"renderDeformFog/shrunkPlanes", [] { renderDeformFog(benchTexture, 0, 0); }, true, shrunkPlaneFrame},
     {"buildTunnelGrid", buildTunnelGrid, false},
     {"buildPlaneGrid", buildPlaneGrid, false},
 };
@@ -124,9 +142,13 @@ void runOperation(benchmark::State& state, const Operation* operation, bool wide
 {
     prepare();
     fadeLevel = 3;
+    if (operation->frame != nullptr)
+        operation->frame();
     wideLoopsEnabled = wide;
     timeAgainstMemcpy(state, operation->run);
     wideLoopsEnabled = true;
+    if (operation->frame != nullptr)
+        tunnelFrame();
 }
 
 const bool registered = [] {

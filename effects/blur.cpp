@@ -1,6 +1,7 @@
 // The box blur, the vertical blur and the feedback zoom with its map of source addresses.
 #include "effects/effects.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,128 +16,146 @@ const uint8_t zoomZeroByte = 0;
 namespace {
 
 // ---- Box blur ----
-// The window sum of position p is P[p + R] - P[p - R], P being the running total of the line;
-// both totals are kept modulo 65,536, which loses nothing since a window of 256 bytes sums to
-// at most 65,280. The line is cut in two halves that go side by side, one in each half of a
-// 16-lane vector, so that the two running totals do not wait on each other; each half is done
-// in chunks whose totals fit a small table: a prefix scan of 8 bytes per half at a time, then
-// the outputs as the table minus itself shifted by 2R.
+// The window sum of position p is T[p + R] - T[p - R], T being the running total of the line;
+// the totals are kept modulo 65,536, which loses nothing since a window of 256 bytes sums to
+// at most 65,280. The line is cut in two halves that go side by side, one in each 128-bit half
+// of a 16-lane vector, so that the two running totals do not wait on each other; each half is
+// done in chunks whose totals fit small tables.
+//
+// The bytes go in pairs, one pair to a 16-bit lane, so that no step has to widen or narrow
+// them: lane j holds positions 2j and 2j + 1, and the scan of the pair sums gives the totals
+// at the even positions, TE[j] = T[2j]; adding the even byte gives TO[j] = T[2j + 1]. An even
+// output takes its two totals from the same one of the tables, an odd output from the other,
+// and the two means go back into the low and high bytes of one lane.
 typedef uint16_t U16x8 __attribute__((vector_size(16)));
 typedef uint16_t U16x16 __attribute__((vector_size(32)));
-typedef uint8_t U8x8 __attribute__((vector_size(8)));
 typedef uint8_t U8x16 __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little, "a 16-bit lane holds byte 2j in its low half");
 
 constexpr int kBlurOutputs = kPictureBytes - 2 * kPictureWidth;  // 254,720: rows 398, 399 stay
 constexpr int kBlurHalf = kBlurOutputs / 2;                      // outputs of each half
 constexpr int kBlurChunk = 2048;                                 // outputs per chunk and half
-static_assert(kBlurChunk % 16 == 0 && kBlurHalf % 16 == 0, "chunks are whole blocks of 16");
-constexpr int kMaxWindow = 256;                                  // 2R of level 7
-// Running totals of one chunk: P[0] = 0 and one per input byte, rounded up to whole steps.
-constexpr int kTotalsRoom = kBlurChunk + kMaxWindow + 16;
+constexpr int kBlurStep = 16;                                    // input bytes per half and scan step
+static_assert(kBlurChunk % 32 == 0 && kBlurHalf % 32 == 0, "chunks are whole blocks of 32");
+constexpr int kMaxRadius = 128;                                  // R of level 7
+// Pair totals of one chunk and half: one per output pair, R + 1 more ahead, rounded up to whole
+// steps, and room for the last block's reads past the end.
+constexpr int kPairRoom = kBlurChunk / 2 + kMaxRadius + 1 + kBlurStep / 2 + 16;
 
-// The prefix sums of lanes 0..7 and of lanes 8..15, each half on its own (shifts within the
-// two 128-bit halves, single instructions with AVX2).
-QO_LOOP_BODY void prefixOfHalves(U16x16& x)
+// The wide loop scans both halves in one 16-lane vector (lanes 0..7 and 8..15, each 128-bit
+// half on its own, so that every shuffle stays a single instruction); the baseline loop scans
+// them in two 8-lane vectors, which its instruction set shuffles more cheaply.
+// (Vectors go by reference: a 32-byte vector by value would change the calling convention
+// between the two builds.)
+QO_LOOP_BODY void addSpreadLane3(U16x8& x) { x += __builtin_shufflevector(x, U16x8{}, 8, 8, 8, 8, 3, 3, 3, 3); }
+QO_LOOP_BODY void addSpreadLane3(U16x16& x)
 {
-    const U16x16 zero = {};
-    x += __builtin_shufflevector(zero, x, 0, 16, 17, 18, 19, 20, 21, 22, 0, 24, 25, 26, 27, 28, 29, 30);
-    x += __builtin_shufflevector(zero, x, 0, 1, 16, 17, 18, 19, 20, 21, 0, 1, 24, 25, 26, 27, 28, 29);
-    x += __builtin_shufflevector(zero, x, 0, 1, 2, 3, 16, 17, 18, 19, 0, 1, 2, 3, 24, 25, 26, 27);
+    x += __builtin_shufflevector(x, U16x16{}, 16, 16, 16, 16, 3, 3, 3, 3, 16, 16, 16, 16, 11, 11, 11, 11);
+}
+QO_LOOP_BODY void addSpreadLane7(U16x8& x, const U16x8& from)
+{
+    x += __builtin_shufflevector(from, from, 7, 7, 7, 7, 7, 7, 7, 7);
+}
+QO_LOOP_BODY void addSpreadLane7(U16x16& x, const U16x16& from)
+{
+    x += __builtin_shufflevector(from, from, 7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15);
+}
+template <typename V>
+QO_LOOP_BODY void addShiftedWithin64(V& x, int bits)
+{
+    typedef uint64_t Words __attribute__((vector_size(sizeof(V))));
+    x += reinterpret_cast<V>(reinterpret_cast<Words>(x) << bits);
 }
 
-// The same on one 8-lane vector: byte shifts of a 16-byte register for the baseline build,
-// which splits 32-byte shuffles into single lanes.
-QO_LOOP_BODY void prefixOf8(U16x8& x)
+// One scan step of 8 byte pairs per half: the totals TE and TO of the 8 pairs, the carry moved
+// on past them.
+template <typename V>
+QO_LOOP_BODY void scanPairs(const V& pairs, V& carry, V& evenTotals, V& oddTotals)
 {
-    const U16x8 zero = {};
-    x += __builtin_shufflevector(zero, x, 0, 8, 9, 10, 11, 12, 13, 14);
-    x += __builtin_shufflevector(zero, x, 0, 1, 8, 9, 10, 11, 12, 13);
-    x += __builtin_shufflevector(zero, x, 0, 1, 2, 3, 8, 9, 10, 11);
-}
-
-QO_LOOP_BODY U16x8 widen8(const uint8_t* in)
-{
-    U8x8 bytes;
-    std::memcpy(&bytes, in, 8);
-    return __builtin_convertvector(bytes, U16x8);
-}
-
-// totalsA[k] = inA[0] + ... + inA[k - 1] mod 65,536 for k = 0 .. 8 * steps, and the same for B.
-template <bool Wide>
-QO_LOOP_BODY void runningTotals(const uint8_t* inA, const uint8_t* inB, int steps, uint16_t* totalsA, uint16_t* totalsB)
-{
-    totalsA[0] = 0;
-    totalsB[0] = 0;
-    if constexpr (Wide) {
-        U16x16 carry = {};
-        for (int s = 0; s < steps; ++s) {
-            U8x8 bytesA, bytesB;
-            std::memcpy(&bytesA, inA + 8 * s, 8);
-            std::memcpy(&bytesB, inB + 8 * s, 8);
-            const U8x16 bytes = __builtin_shufflevector(bytesA, bytesB, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-            U16x16 sums = __builtin_convertvector(bytes, U16x16);
-            prefixOfHalves(sums);
-            sums += carry;
-            carry = __builtin_shufflevector(sums, sums, 7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15);
-            std::memcpy(totalsA + 1 + 8 * s, &sums, 16);
-            std::memcpy(totalsB + 1 + 8 * s, reinterpret_cast<const uint8_t*>(&sums) + 16, 16);
-        }
-    } else {
-        U16x8 carryA = {}, carryB = {};
-        for (int s = 0; s < steps; ++s) {
-            U16x8 sumsA = widen8(inA + 8 * s);
-            U16x8 sumsB = widen8(inB + 8 * s);
-            prefixOf8(sumsA);
-            prefixOf8(sumsB);
-            sumsA += carryA;
-            sumsB += carryB;
-            carryA = __builtin_shufflevector(sumsA, sumsA, 7, 7, 7, 7, 7, 7, 7, 7);
-            carryB = __builtin_shufflevector(sumsB, sumsB, 7, 7, 7, 7, 7, 7, 7, 7);
-            std::memcpy(totalsA + 1 + 8 * s, &sumsA, 16);
-            std::memcpy(totalsB + 1 + 8 * s, &sumsB, 16);
-        }
-    }
-}
-
-// out[i] = min(63, (totals[i + window] - totals[i]) >> shift), count a multiple of 16.
-QO_LOOP_BODY void windowMeans(const uint16_t* totals, int window, int shift, int count, uint8_t* out)
-{
-    const U16x16 top = {63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
-    for (int i = 0; i < count; i += 16) {
-        U16x16 ahead, behind;
-        std::memcpy(&ahead, totals + i + window, 32);
-        std::memcpy(&behind, totals + i, 32);
-        U16x16 mean = (ahead - behind) >> shift;
-        mean = mean > top ? top : mean;
-        const U8x16 bytes = __builtin_convertvector(mean, U8x16);
-        std::memcpy(out + i, &bytes, 16);
-    }
+    const V even = pairs & 255;
+    const V sums = even + (pairs >> 8);
+    // Inclusive scan of the 8 pair sums of each half: within 64 bits by shifts of whole 64-bit
+    // lanes, then lane 3 onto lanes 4..7.
+    V scan = sums;
+    addShiftedWithin64(scan, 16);
+    addShiftedWithin64(scan, 32);
+    addSpreadLane3(scan);
+    evenTotals = carry + scan - sums;
+    oddTotals = evenTotals + even;
+    addSpreadLane7(carry, scan);
 }
 
 template <bool Wide>
 QO_LOOP_BODY void boxBlurLoop(int radius, int shift)
 {
     const uint8_t* line = scratchBuffer;
-    const int window = 2 * radius;
-    // The first chunk's window starts R bytes before the picture: those count 0.
-    alignas(32) uint8_t head[kMaxWindow / 2 + kTotalsRoom];
-    alignas(32) uint16_t totalsA[kTotalsRoom];
-    alignas(32) uint16_t totalsB[kTotalsRoom];
+    // The first chunk's totals start before the picture: those samples count 0.
+    alignas(32) uint8_t head[2 * kPairRoom];
+    alignas(32) uint16_t evenA[kPairRoom], oddA[kPairRoom], evenB[kPairRoom], oddB[kPairRoom];
+    // The totals start at an even position "lead" bytes before the chunk: R for an even R, so
+    // that output 2m takes TE[m + R] - TE[m] and output 2m + 1 takes TO[m + R] - TO[m]; R + 1
+    // for R = 1, so that output 2m takes TO[m + 1] - TO[m] and output 2m + 1 takes TE[m + 2] - TE[m + 1].
+    const bool oddRadius = (radius & 1) != 0;
+    const int lead = oddRadius ? radius + 1 : radius;
+    const int oddAhead = oddRadius ? radius + 1 : radius;
+    const int oddBehind = oddRadius ? 1 : 0;
+    const U16x16 top = U16x16{} + kIntensityMax;
     for (int first = 0; first < kBlurHalf; first += kBlurChunk) {
         const int count = kBlurHalf - first < kBlurChunk ? kBlurHalf - first : kBlurChunk;
-        // Inputs first - R .. first + count + R - 2 give totals[0 .. count + 2R - 1].
-        const int steps = (count + window + 7) / 8;
+        const int steps = (count / 2 + radius + 2 + kBlurStep / 2 - 1) / (kBlurStep / 2);
         const uint8_t* inA = head;
-        if (first >= radius) {
-            inA = line + (first - radius);
+        if (first >= lead) {
+            inA = line + (first - lead);
         } else {
-            std::memset(head, 0, radius - first);
-            std::memcpy(head + (radius - first), line, 8 * steps - (radius - first));
+            std::memset(head, 0, lead - first);
+            std::memcpy(head + (lead - first), line, kBlurStep * steps - (lead - first));
         }
-        const uint8_t* inB = line + (kBlurHalf + first - radius);
-        runningTotals<Wide>(inA, inB, steps, totalsA, totalsB);
-        windowMeans(totalsA, window, shift, count, workBuffer + first);
-        windowMeans(totalsB, window, shift, count, workBuffer + kBlurHalf + first);
+        const uint8_t* inB = line + (kBlurHalf + first - lead);
+        U16x16 carry = {};
+        U16x8 carryA = {}, carryB = {};
+        for (int k = 0; k < steps; ++k) {
+            U8x16 bytesA, bytesB;
+            std::memcpy(&bytesA, inA + kBlurStep * k, sizeof bytesA);
+            std::memcpy(&bytesB, inB + kBlurStep * k, sizeof bytesB);
+            const int at = kBlurStep / 2 * k;
+            if constexpr (Wide) {
+                const U16x16 pairs = reinterpret_cast<U16x16>(__builtin_shufflevector(
+                    bytesA, bytesB, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                    22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
+                U16x16 evenTotals, oddTotals;
+                scanPairs(pairs, carry, evenTotals, oddTotals);
+                std::memcpy(evenA + at, &evenTotals, 16);
+                std::memcpy(evenB + at, reinterpret_cast<const uint8_t*>(&evenTotals) + 16, 16);
+                std::memcpy(oddA + at, &oddTotals, 16);
+                std::memcpy(oddB + at, reinterpret_cast<const uint8_t*>(&oddTotals) + 16, 16);
+            } else {
+                U16x8 evenTotalsA, oddTotalsA, evenTotalsB, oddTotalsB;
+                scanPairs(reinterpret_cast<U16x8>(bytesA), carryA, evenTotalsA, oddTotalsA);
+                scanPairs(reinterpret_cast<U16x8>(bytesB), carryB, evenTotalsB, oddTotalsB);
+                std::memcpy(evenA + at, &evenTotalsA, 16);
+                std::memcpy(evenB + at, &evenTotalsB, 16);
+                std::memcpy(oddA + at, &oddTotalsA, 16);
+                std::memcpy(oddB + at, &oddTotalsB, 16);
+            }
+        }
+        for (int half = 0; half < 2; ++half) {
+            const uint16_t* evenTable = half == 0 ? (oddRadius ? oddA : evenA) : (oddRadius ? oddB : evenB);
+            const uint16_t* oddTable = half == 0 ? (oddRadius ? evenA : oddA) : (oddRadius ? evenB : oddB);
+            uint8_t* out = workBuffer + first + half * kBlurHalf;
+            for (int m = 0; m < count / 2; m += 16) {
+                U16x16 evenAhead, evenBehind, oddAheadSum, oddBehindSum;
+                std::memcpy(&evenAhead, evenTable + m + radius, 32);
+                std::memcpy(&evenBehind, evenTable + m, 32);
+                std::memcpy(&oddAheadSum, oddTable + m + oddAhead, 32);
+                std::memcpy(&oddBehindSum, oddTable + m + oddBehind, 32);
+                U16x16 evenMean = (evenAhead - evenBehind) >> shift;
+                U16x16 oddMean = (oddAheadSum - oddBehindSum) >> shift;
+                evenMean = evenMean > top ? top : evenMean;
+                oddMean = oddMean > top ? top : oddMean;
+                const U16x16 both = evenMean | oddMean << 8;
+                std::memcpy(out + 2 * m, &both, 32);
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The deformation grid and tables: bilinear expansion, the polar start-up tables and the four renderers.
 #include "effects/effects.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,7 @@ int32_t shortDifference(int32_t from, int32_t to)
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from)));
 }
 
-void expandRows(const int32_t* layer)
+QO_LOOP_BODY void expandRows(const int32_t* layer)
 {
     for (int j = 0; j < kGridRows; ++j) {
         const int32_t* points = layer + j * kGridColumns;
@@ -77,21 +78,75 @@ QO_LOOP_BODY void expandColumnsLoop(uint8_t* table)
     }
 }
 
-void expandColumnsBase(uint8_t* table) { expandColumnsLoop(table); }
-QO_WIDE_TARGET void expandColumnsWide(uint8_t* table) { expandColumnsLoop(table); }
+void expandLayerBase(const int32_t* layer, uint8_t* table)
+{
+    expandRows(layer);
+    expandColumnsLoop(table);
+}
+QO_WIDE_TARGET void expandLayerWide(const int32_t* layer, uint8_t* table)
+{
+    expandRows(layer);
+    expandColumnsLoop(table);
+}
 
 // ---- Renderers ----
-// Each chunk forms the texel addresses with byte arithmetic, fetches the texels one by one
-// (the only step that cannot be vectorised) and then combines texel, shade and picture.
+// The combinations work on 16 pixels at a time in byte lanes: an amount is capped at 63 before
+// it is added, and so is the picture byte (a line colour above 63 gives 63 either way), so that
+// no byte sum can wrap.
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+typedef uint64_t U64x2 __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little, "bytes u, v side by side make the 16-bit address v << 8 | u");
+constexpr int kRenderBlock = 16;  // pixels combined at a time
+static_assert(kPictureBytes % kRenderBlock == 0, "the picture is whole blocks");
+
+QO_LOOP_BODY U8x16 capped(U8x16 a)
+{
+    const U8x16 top = U8x16{} + kIntensityMax;
+    return a > top ? top : a;
+}
+QO_LOOP_BODY U8x16 addCapped(U8x16 d, U8x16 amount) { return capped(capped(d) + amount); }  // amount <= 63
+QO_LOOP_BODY U8x16 floorDifference(U8x16 t, U8x16 s) { return (t > s ? t : s) - s; }        // max(0, t - s)
+
+struct AddTexel {
+    [[gnu::always_inline]] U8x16 operator()(U8x16 d, U8x16 t, U8x16) const { return addCapped(d, capped(t)); }
+};
+struct LitTexel {
+    // min(63, t + s) as the capped sum of the capped terms (at most 126, no wrap).
+    [[gnu::always_inline]] U8x16 operator()(U8x16 d, U8x16 t, U8x16 s) const
+    {
+        return addCapped(d, capped(capped(t) + capped(s)) >> 2);
+    }
+};
+struct FogTexel {
+    [[gnu::always_inline]] U8x16 operator()(U8x16 d, U8x16 t, U8x16 s) const
+    {
+        return addCapped(d, capped(floorDifference(t, s)));
+    }
+};
+// A byte shift by a count that is not a constant: the 16-bit lanes shift by it and the bits
+// that cross from one byte into the next are masked off.
+struct FogShiftTexel {
+    int shift;         // 0..8
+    uint8_t keptBits;  // 255 >> shift
+    [[gnu::always_inline]] U8x16 operator()(U8x16 d, U8x16 t, U8x16 s) const
+    {
+        const U8x16 shifted = reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(floorDifference(t, s)) >> shift) & keptBits;
+        return addCapped(d, capped(shifted));
+    }
+};
+
+// The baseline loop: each chunk forms the texel addresses with byte arithmetic, fetches the
+// texels one by one and then combines texel, shade and picture.
 constexpr int kRenderChunk = 1024;  // pixels per chunk
+static_assert(kPictureBytes % kRenderChunk == 0, "the picture is whole chunks");
 
 template <typename Combine>
-QO_LOOP_BODY void renderLoop(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
+void renderBase(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
 {
     const uint8_t* uTable = deformTables[kLayerU];
     const uint8_t* vTable = deformTables[kLayerV];
     const uint8_t* shadeTable = deformTables[kLayerShade];
-    uint8_t* picture = workBuffer;
     alignas(32) uint16_t address[kRenderChunk];
     alignas(32) uint8_t texel[kRenderChunk];
     for (int first = 0; first < kPictureBytes; first += kRenderChunk) {
@@ -102,62 +157,108 @@ QO_LOOP_BODY void renderLoop(const uint8_t* texture, uint8_t uOffset, uint8_t vO
                                                static_cast<uint8_t>(u[i] + uOffset));
         for (int i = 0; i < kRenderChunk; ++i)
             texel[i] = texture[address[i]];
-        const uint8_t* shade = shadeTable + first;
-        uint8_t* d = picture + first;
-        for (int i = 0; i < kRenderChunk; ++i)
-            d[i] = combine(d[i], texel[i], shade[i]);
+        for (int i = 0; i < kRenderChunk; i += kRenderBlock) {
+            U8x16 d, t, s;
+            std::memcpy(&d, workBuffer + first + i, sizeof d);
+            std::memcpy(&t, texel + i, sizeof t);
+            std::memcpy(&s, shadeTable + first + i, sizeof s);
+            d = combine(d, t, s);
+            std::memcpy(workBuffer + first + i, &d, sizeof d);
+        }
     }
 }
-static_assert(kPictureBytes % kRenderChunk == 0, "the picture is whole chunks");
 
-// The combinations stay in bytes, which the vectoriser handles sixteen or thirty-two at a
-// time: an amount a is first capped at 63, so 63 - a cannot go below 0, and d + a is formed
-// only where it is at most 63 (d itself may be a line colour above 63).
-QO_LOOP_BODY uint8_t capped(uint8_t a) { return a < kIntensityMax ? a : static_cast<uint8_t>(kIntensityMax); }
+// The wide loop takes the texels of a block of 16 pixels with four 16-byte loads and byte
+// shuffles where the block's texels lie in a window of 16 columns and 4 rows, as they do over
+// most of the picture: a tunnel or plane rarely moves by more than a texel per pixel along a
+// row, though it often drifts by two or three rows of the texture across 16 pixels. The
+// window's corner is the block's first or last texel, whichever comes first going forward
+// round the 256 columns (and rows); blocks whose texels spread further are fetched texel by
+// texel. The windows read a copy of the texture with the offsets applied and room for windows
+// across the wrap: each row goes on for 16 more columns from its own start, and rows 256..258
+// repeat rows 0..2.
+constexpr int kWindowColumns = 16;                           // columns of a window: one 16-byte load
+constexpr int kWindowHeight = 4;                             // rows of a window
+constexpr int kWindowPitch = kTextureSize + kWindowColumns;  // bytes per row of the copy
+constexpr int kWindowRows = kTextureSize + kWindowHeight - 1;  // rows of the copy
+alignas(32) uint8_t windowTexture[kWindowRows * kWindowPitch];  // byte v * 272 + u: texel (u + uOffset, v + vOffset) mod 256
 
-QO_LOOP_BODY uint8_t addSaturated(uint8_t d, uint8_t amount)
+void copyWindowTexture(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
 {
-    const uint8_t a = capped(amount);
-    const uint8_t room = static_cast<uint8_t>(kIntensityMax - a);
-    return d > room ? static_cast<uint8_t>(kIntensityMax) : static_cast<uint8_t>(d + a);
+    for (int v = 0; v < kWindowRows; ++v) {
+        // Row v of the copy is texture row v + vOffset from column uOffset on, round the row;
+        // the show passes offsets of 0, where the row goes over in one fixed-size copy.
+        const uint8_t* row = texture + ((v + vOffset) & 255) * kTextureSize;
+        uint8_t* out = windowTexture + v * kWindowPitch;
+        if (uOffset == 0) {
+            std::memcpy(out, row, kTextureSize);
+        } else {
+            std::memcpy(out, row + uOffset, kTextureSize - uOffset);
+            std::memcpy(out + (kTextureSize - uOffset), row, uOffset);
+        }
+        std::memcpy(out + kTextureSize, out, kWindowColumns);
+    }
 }
 
-QO_LOOP_BODY uint8_t floorDifference(uint8_t t, uint8_t s) { return t > s ? static_cast<uint8_t>(t - s) : 0; }
+// The circular minimum of two bytes: a if b lies 0..127 steps forward of it, b otherwise.
+QO_LOOP_BODY uint8_t forwardStart(uint8_t a, uint8_t b) { return static_cast<int8_t>(b - a) >= 0 ? a : b; }
 
-struct AddTexel {
-    [[gnu::always_inline]] uint8_t operator()(uint8_t d, uint8_t t, uint8_t) const { return addSaturated(d, t); }
-};
-struct LitTexel {
-    // min(63, t + s) as the saturating byte sum of the capped terms (each at most 63).
-    [[gnu::always_inline]] uint8_t operator()(uint8_t d, uint8_t t, uint8_t s) const
-    {
-        const uint8_t lit = capped(static_cast<uint8_t>(capped(t) + capped(s)));
-        return addSaturated(d, static_cast<uint8_t>(lit >> 2));
-    }
-};
-struct FogTexel {
-    [[gnu::always_inline]] uint8_t operator()(uint8_t d, uint8_t t, uint8_t s) const { return addSaturated(d, floorDifference(t, s)); }
-};
-// x >> shift for a byte x and a shift of 0..8 is (x * (256 >> shift)) >> 8, exactly: a shift
-// by a constant, which vectorises in 16-bit lanes, where a shift by a variable count does not.
-struct FogShiftTexel {
-    uint16_t multiplier;  // 256 >> shift
-    [[gnu::always_inline]] uint8_t operator()(uint8_t d, uint8_t t, uint8_t s) const
-    {
-        const uint16_t scaled = static_cast<uint16_t>(floorDifference(t, s) * multiplier);
-        return addSaturated(d, static_cast<uint8_t>(scaled >> 8));
-    }
-};
-
-template <typename Combine>
-void renderBase(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
+QO_LOOP_BODY U8x16 fetchBlock(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, const uint8_t* u, const uint8_t* v)
 {
-    renderLoop(texture, uOffset, vOffset, combine);
+    U8x16 us, vs;
+    std::memcpy(&us, u, sizeof us);
+    std::memcpy(&vs, v, sizeof vs);
+    const uint8_t column = forwardStart(u[0], u[kRenderBlock - 1]);
+    const uint8_t row = forwardStart(v[0], v[kRenderBlock - 1]);
+    const U8x16 across = us - column;  // 0..15 inside the window
+    const U8x16 down = vs - row;       // 0..3 inside the window
+    const U64x2 outside = reinterpret_cast<U64x2>((across & 0xF0) | (down & 0xFC));
+    if ((outside[0] | outside[1]) == 0) {
+        const uint8_t* corner = windowTexture + row * kWindowPitch + column;
+        U8x16 row0, row1, row2, row3;
+        std::memcpy(&row0, corner, sizeof row0);
+        std::memcpy(&row1, corner + kWindowPitch, sizeof row1);
+        std::memcpy(&row2, corner + 2 * kWindowPitch, sizeof row2);
+        std::memcpy(&row3, corner + 3 * kWindowPitch, sizeof row3);
+        const U8x16 oddRow = (down & 1) != 0;
+        const U8x16 upper = oddRow ? __builtin_shuffle(row1, across) : __builtin_shuffle(row0, across);
+        const U8x16 lower = oddRow ? __builtin_shuffle(row3, across) : __builtin_shuffle(row2, across);
+        return (down & 2) != 0 ? lower : upper;
+    }
+    // Texel by texel from the texture itself, the addresses v << 8 | u formed sixteen at a
+    // time, in four chains of inserts that do not wait on each other.
+    us += uOffset;
+    vs += vOffset;
+    alignas(16) uint16_t address[kRenderBlock];
+    const U8x16 low = __builtin_shufflevector(us, vs, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const U8x16 high = __builtin_shufflevector(us, vs, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    std::memcpy(address, &low, sizeof low);
+    std::memcpy(address + 8, &high, sizeof high);
+    U8x16 t0 = {}, t1 = {}, t2 = {}, t3 = {};
+    for (int k = 0; k < kRenderBlock; k += 4) {
+        t0[k] = texture[address[k]];
+        t1[k + 1] = texture[address[k + 1]];
+        t2[k + 2] = texture[address[k + 2]];
+        t3[k + 3] = texture[address[k + 3]];
+    }
+    return (t0 | t1) | (t2 | t3);
 }
+
 template <typename Combine>
 QO_WIDE_TARGET void renderWide(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
 {
-    renderLoop(texture, uOffset, vOffset, combine);
+    copyWindowTexture(texture, uOffset, vOffset);
+    const uint8_t* uTable = deformTables[kLayerU];
+    const uint8_t* vTable = deformTables[kLayerV];
+    const uint8_t* shadeTable = deformTables[kLayerShade];
+    for (int i = 0; i < kPictureBytes; i += kRenderBlock) {
+        const U8x16 t = fetchBlock(texture, uOffset, vOffset, uTable + i, vTable + i);
+        U8x16 d, s;
+        std::memcpy(&d, workBuffer + i, sizeof d);
+        std::memcpy(&s, shadeTable + i, sizeof s);
+        d = combine(d, t, s);
+        std::memcpy(workBuffer + i, &d, sizeof d);
+    }
 }
 
 template <typename Combine>
@@ -180,11 +281,10 @@ void expandGridLayer(int layer)
         std::snprintf(message, sizeof message, "expandGridLayer: layer %d is outside 0..2", layer);
         fatalError(message);
     }
-    expandRows(deformGrid[layer]);
     if (wideLoopsAvailable())
-        expandColumnsWide(deformTables[layer]);
+        expandLayerWide(deformGrid[layer], deformTables[layer]);
     else
-        expandColumnsBase(deformTables[layer]);
+        expandLayerBase(deformGrid[layer], deformTables[layer]);
 }
 
 void buildPolarTables()
@@ -219,5 +319,6 @@ void renderDeformFog(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
 
 void renderDeformFogShift(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, uint8_t shift)
 {
-    render(texture, uOffset, vOffset, FogShiftTexel{static_cast<uint16_t>(256 >> (shift > 8 ? 8 : shift))});
+    const int capped = shift > 8 ? 8 : shift;
+    render(texture, uOffset, vOffset, FogShiftTexel{capped, static_cast<uint8_t>(255 >> capped)});
 }

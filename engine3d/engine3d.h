@@ -174,6 +174,13 @@ struct ProjectedVertex {
     int32_t shade;  // integer vertex shade, or kHiddenShade
 };
 
+// Lines between successive vertices of a path, path[0] to path[1], path[1] to path[2] and so on
+// (count - 1 lines, none for count < 2), each drawn in that order as drawShadedLine or
+// drawThickLine draws it, with the two vertices' shades as lineShadeStart and lineShadeEnd; those
+// are left as the last line leaves them. One call per path keeps the line code in one loop.
+void drawShadedPath(const ProjectedVertex* path, int32_t count);
+void drawThickPath(const ProjectedVertex* path, int32_t count, uint8_t colour);
+
 extern double objectAngle;             // angle of the wireframe about x, y and z alike, 1/65536 turn
 extern AngleTriple innerRingRotation;  // turn of the inner rings in the tentacle renderers
 extern AngleTriple outerRingRotation;  // turn of the outer rings in the tentacle renderers

@@ -42,9 +42,63 @@ constexpr auto kReciprocals = [] {
 
 // floor(numerator / n) for 1 <= n <= 639 and numerator < 2^23 n (the product stays below 2^64)
 // and numerator < 2^27 (numerator * n < 2^40, so it is exact).
-uint32_t divideByMajor(uint32_t numerator, int32_t n) {
+constexpr uint32_t divideByMajor(uint32_t numerator, int32_t n) {
     return static_cast<uint32_t>((numerator * kReciprocals[n]) >> 40);
 }
+
+// How a line steps from end 0 by (sx, sy): n pixels, each a whole step on from the last and one
+// minor step more whenever the fraction, held in the top half of 32 bits, overflows.
+struct LineSteps {
+    int32_t n;            // pixels drawn, end 0 included and end 1 not; 1 for a single point
+    ptrdiff_t baseStep;   // offset from one pixel to the next without the fraction's overflow
+    ptrdiff_t minorStep;  // offset added on an overflow: one row or one column
+    uint32_t fracStep;    // fraction added per pixel: q << 16 with q = minor * 65536 / n
+};
+
+constexpr LineSteps lineSteps(int32_t sx, int32_t sy) {
+    const int32_t dx = sx >= 0 ? sx : -sx;
+    const int32_t dy = sy >= 0 ? sy : -sy;
+    const ptrdiff_t columnStep = sx >= 0 ? 1 : -1;
+    const ptrdiff_t rowStep = sy >= 0 ? kPictureWidth : -kPictureWidth;
+    const bool xMajor = dx > dy;
+    const int32_t n = xMajor ? dx : (dy == 0 ? 1 : dy);
+    const ptrdiff_t majorStep = xMajor ? columnStep : rowStep;
+    const ptrdiff_t minorStep = xMajor ? rowStep : columnStep;
+    const uint32_t q = divideByMajor(static_cast<uint32_t>(xMajor ? dy : dx) << 16, n);
+    return {n, majorStep + static_cast<ptrdiff_t>(q >> 16) * minorStep, minorStep, q << 16};
+}
+
+// Lines whose ends lie at most kShortReach apart along both axes, nearly all of a tentacle
+// pass, take their pixels' offsets from end 0 out of a table stepped once at compile time, by
+// the same rule as the loop of the longer lines.
+constexpr int kShortReach = 7;                   // largest |dx| and |dy| of a short line
+constexpr int kShortSpan = 2 * kShortReach + 1;  // signed deltas -7..7 per axis
+
+struct ShortLine {
+    int32_t n;                     // pixels drawn
+    int16_t offset[kShortReach];   // offset of pixel k from end 0, k < n
+};
+
+// Entry (sy + 7) * 15 + (sx + 7) for the line from end 0 by (sx, sy).
+constexpr auto kShortLines = [] {
+    std::array<ShortLine, kShortSpan * kShortSpan> table{};
+    for (int32_t sy = -kShortReach; sy <= kShortReach; ++sy) {
+        for (int32_t sx = -kShortReach; sx <= kShortReach; ++sx) {
+            const LineSteps steps = lineSteps(sx, sy);
+            ShortLine& line = table[(sy + kShortReach) * kShortSpan + (sx + kShortReach)];
+            line.n = steps.n;
+            ptrdiff_t offset = 0;
+            uint32_t error = 0;
+            for (int32_t k = 0; k < steps.n; ++k) {
+                line.offset[k] = static_cast<int16_t>(offset);
+                error += steps.fracStep;
+                offset += steps.baseStep;
+                if (error < steps.fracStep) offset += steps.minorStep;
+            }
+        }
+    }
+    return table;
+}();
 
 // Moves end A along the line towards end B onto one edge. a is the coordinate that the edge
 // bounds, b the other one; the distance is measured to `measure` (640 or 400 for the right and
@@ -75,17 +129,22 @@ bool insidePicture(int32_t x, int32_t y) {
            static_cast<uint32_t>(y) < static_cast<uint32_t>(kPictureHeight);
 }
 
-// Steps 2 to 4 of both drawers on the working state: trivial rejection, the four clip steps in
-// their fixed order, the final check. Returns true when a line inside the picture is left.
-bool clipLine() {
+// Steps 2 to 4 of both drawers: trivial rejection of the given ends, then the four clip steps
+// in their fixed order on the working state, the final check. Returns true when a line inside
+// the picture is left in the working state.
+bool clipLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    if (ax < 0 && bx < 0) return false;
+    if (ay < 0 && by < 0) return false;
+    if (ax >= kPictureWidth && bx >= kPictureWidth) return false;
+    if (ay >= kPictureHeight && by >= kPictureHeight) return false;
     int32_t& x0 = lineX0;
     int32_t& y0 = lineY0;
     int32_t& x1 = lineX1;
     int32_t& y1 = lineY1;
-    if (x0 < 0 && x1 < 0) return false;
-    if (y0 < 0 && y1 < 0) return false;
-    if (x0 >= kPictureWidth && x1 >= kPictureWidth) return false;
-    if (y0 >= kPictureHeight && y1 >= kPictureHeight) return false;
+    x0 = ax;
+    y0 = ay;
+    x1 = bx;
+    y1 = by;
 
     if (x0 < 0) {
         if (!clipLineEnd(x0, y0, lineShadeStart, x1, y1, lineShadeEnd, 0.0, 0)) return false;
@@ -120,6 +179,36 @@ int64_t shadeStepOf(int32_t shadeDelta, int32_t n) {
     return shadeDelta < 0 ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
 }
 
+// Adds the shade (16.16) stepped along a short line's pixels, held at 63, and at 0 as well
+// when kLowClamp.
+template <bool kLowClamp>
+void addShadeAtOffsets(uint8_t* pixel, const ShortLine& line, int64_t shade, int64_t shadeStep) {
+    for (int32_t k = 0; k < line.n; ++k) {
+        uint8_t& p = pixel[line.offset[k]];
+        int64_t sum = p + (shade >> 16);
+        if (kLowClamp && sum < 0) sum = 0;
+        p = static_cast<uint8_t>(sum > 63 ? 63 : sum);
+        shade += shadeStep;
+    }
+}
+
+// The pixel loop of a shaded line: n pixels from `pixel`, the shade (16.16) added and the sum
+// held at 63, and at 0 as well when kLowClamp.
+template <bool kLowClamp>
+void addShadeRun(uint8_t* pixel, int32_t n, ptrdiff_t baseStep, ptrdiff_t minorStep, uint32_t fracStep,
+                 int64_t shade, int64_t shadeStep) {
+    uint32_t error = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        int64_t sum = *pixel + (shade >> 16);
+        if (kLowClamp && sum < 0) sum = 0;
+        *pixel = static_cast<uint8_t>(sum > 63 ? 63 : sum);
+        shade += shadeStep;
+        error += fracStep;
+        pixel += baseStep;
+        if (error < fracStep) pixel += minorStep;
+    }
+}
+
 // Step 5 of both drawers, on the ends left by clipping: n pixels from end 0, end 1 excluded.
 // The minor position advances by q / 65536 per pixel, its fraction carried in the top half of
 // an unsigned accumulator whose overflow is one more minor step; the shade is held the same way
@@ -144,15 +233,39 @@ void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sha
         }
         return;
     }
-    const ptrdiff_t columnStep = x1 >= x0 ? 1 : -1;
-    const ptrdiff_t rowStep = y1 >= y0 ? kPictureWidth : -kPictureWidth;
-    const bool xMajor = dx > dy;
-    const int32_t n = xMajor ? dx : dy;
-    const ptrdiff_t majorStep = xMajor ? columnStep : rowStep;
-    const ptrdiff_t minorStep = xMajor ? rowStep : columnStep;
-    const uint32_t q = divideByMajor(static_cast<uint32_t>(xMajor ? dy : dx) << 16, n);
-    const ptrdiff_t baseStep = majorStep + static_cast<ptrdiff_t>(q >> 16) * minorStep;  // whole steps
-    const uint32_t fracStep = q << 16;                                                   // the fraction
+    // Clipping can extrapolate a shade a little below 0 (a segment that meets the picture only
+    // in the corner it was clipped to), so the sum is then held at 0 as well as at 63. The
+    // shades along the line lie between those of its ends, so with both ends at 0 or above no
+    // sum can fall below 0.
+    const bool shadesNonNegative = shadeStart >= 0 && shadeEnd >= 0;
+    if (dx <= kShortReach && dy <= kShortReach) {
+        const ShortLine& line = kShortLines[(y1 - y0 + kShortReach) * kShortSpan + (x1 - x0 + kShortReach)];
+        if constexpr (kThick) {
+            if (start > 0) pixel[-1] = colour;
+            pixel[0] = colour;
+            if (start < kPictureBytes - 1) pixel[1] = colour;
+            for (int32_t k = 1; k < line.n; ++k) {
+                uint8_t* p = pixel + line.offset[k];
+                p[-1] = colour;
+                p[0] = colour;
+                p[1] = colour;
+            }
+        } else {
+            const int64_t shadeStep = shadeStepOf(shadeEnd - shadeStart, line.n);  // D
+            const int64_t shade = static_cast<int64_t>(shadeStart) * 65536;
+            if (shadesNonNegative) {
+                addShadeAtOffsets<false>(pixel, line, shade, shadeStep);
+            } else {
+                addShadeAtOffsets<true>(pixel, line, shade, shadeStep);
+            }
+        }
+        return;
+    }
+    const LineSteps steps = lineSteps(x1 - x0, y1 - y0);
+    const int32_t n = steps.n;
+    const ptrdiff_t baseStep = steps.baseStep;
+    const ptrdiff_t minorStep = steps.minorStep;
+    const uint32_t fracStep = steps.fracStep;
     uint32_t error = 0;
     if constexpr (kThick) {
         // Only end 0 can be the picture's first or last byte: every later pixel lies strictly
@@ -170,16 +283,11 @@ void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sha
         }
     } else {
         const int64_t shadeStep = shadeStepOf(shadeEnd - shadeStart, n);  // D
-        int64_t shade = static_cast<int64_t>(shadeStart) * 65536;
-        // Clipping can extrapolate a shade a little below 0 (a segment that meets the picture
-        // only in the corner it was clipped to), so the sum is held at 0 as well as at 63.
-        for (int32_t k = 0; k < n; ++k) {
-            const int64_t sum = *pixel + (shade >> 16);
-            *pixel = static_cast<uint8_t>(sum > 63 ? 63 : (sum < 0 ? 0 : sum));
-            shade += shadeStep;
-            error += fracStep;
-            pixel += baseStep;
-            if (error < fracStep) pixel += minorStep;
+        const int64_t shade = static_cast<int64_t>(shadeStart) * 65536;
+        if (shadesNonNegative) {
+            addShadeRun<false>(pixel, n, baseStep, minorStep, fracStep, shade, shadeStep);
+        } else {
+            addShadeRun<true>(pixel, n, baseStep, minorStep, fracStep, shade, shadeStep);
         }
     }
 }
@@ -190,7 +298,10 @@ void initLineTables() {
     for (int y = 0; y < kLineRowCount; ++y) rowOffsetTable[y] = kPictureWidth * y;
 }
 
-void drawShadedLine(int x0, int y0, int x1, int y1) {
+namespace {
+
+// The whole of drawShadedLine, here for the path drawer to compile in place.
+inline void shadedLine(int x0, int y0, int x1, int y1) {
     if (lineShadeStart == kHiddenShade || lineShadeEnd == kHiddenShade) return;
     if (lineShadeStart == 0 && lineShadeEnd == 0) return;
     QO_ASSERT(lineShadeStart >= 0 && lineShadeStart <= 63 && lineShadeEnd >= 0 && lineShadeEnd <= 63);
@@ -199,24 +310,47 @@ void drawShadedLine(int x0, int y0, int x1, int y1) {
         drawClippedLine<false>(x0, y0, x1, y1, lineShadeStart, lineShadeEnd, 0);
         return;
     }
-    lineX0 = x0;
-    lineY0 = y0;
-    lineX1 = x1;
-    lineY1 = y1;
-    if (!clipLine()) return;
+    if (!clipLine(x0, y0, x1, y1)) return;
     drawClippedLine<false>(lineX0, lineY0, lineX1, lineY1, lineShadeStart, lineShadeEnd, 0);
 }
 
-void drawThickLine(int x0, int y0, int x1, int y1, uint8_t colour) {
+// The whole of drawThickLine, here for the path drawer to compile in place.
+inline void thickLine(int x0, int y0, int x1, int y1, uint8_t colour) {
     if (lineShadeStart == kHiddenShade || lineShadeEnd == kHiddenShade) return;
     if (insidePicture(x0, y0) && insidePicture(x1, y1)) {
         drawClippedLine<true>(x0, y0, x1, y1, lineShadeStart, lineShadeEnd, colour);
         return;
     }
-    lineX0 = x0;
-    lineY0 = y0;
-    lineX1 = x1;
-    lineY1 = y1;
-    if (!clipLine()) return;
+    if (!clipLine(x0, y0, x1, y1)) return;
     drawClippedLine<true>(lineX0, lineY0, lineX1, lineY1, lineShadeStart, lineShadeEnd, colour);
+}
+
+}  // namespace
+
+void drawShadedLine(int x0, int y0, int x1, int y1) {
+    shadedLine(x0, y0, x1, y1);
+}
+
+void drawThickLine(int x0, int y0, int x1, int y1, uint8_t colour) {
+    thickLine(x0, y0, x1, y1, colour);
+}
+
+void drawShadedPath(const ProjectedVertex* path, int32_t count) {
+    for (int32_t i = 1; i < count; ++i) {
+        const ProjectedVertex& a = path[i - 1];
+        const ProjectedVertex& b = path[i];
+        lineShadeStart = a.shade;
+        lineShadeEnd = b.shade;
+        shadedLine(a.x, a.y, b.x, b.y);
+    }
+}
+
+void drawThickPath(const ProjectedVertex* path, int32_t count, uint8_t colour) {
+    for (int32_t i = 1; i < count; ++i) {
+        const ProjectedVertex& a = path[i - 1];
+        const ProjectedVertex& b = path[i];
+        lineShadeStart = a.shade;
+        lineShadeEnd = b.shade;
+        thickLine(a.x, a.y, b.x, b.y, colour);
+    }
 }

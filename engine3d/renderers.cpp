@@ -18,6 +18,7 @@ ProjectedVertex wireInner[kMaxRingPoints];  // projected inner ring of the wiref
 ProjectedVertex wireOuter[kMaxRingPoints];  // projected outer ring of the wireframe
 Point3D turnedInner[kMaxRingPoints];     // rotated inner ring of the tentacles
 Point3D turnedOuter[kMaxRingPoints];     // rotated outer ring of the tentacles
+ProjectedVertex crossRing[kMaxRingPoints];  // one cross ring of the tentacles: sample s of every strand
 
 void checkRendererLimits() {
     QO_ASSERT(params3D.spikeCount >= 0 && params3D.spikeCount <= kMaxSpikes);
@@ -63,10 +64,16 @@ void drawShadedEdge(const ProjectedVertex& a, const ProjectedVertex& b) {
     drawShadedLine(a.x, a.y, b.x, b.y);
 }
 
+void drawWirePath(const ProjectedVertex* path, int32_t count) {
+    drawThickPath(path, count, params3D.lineColour);
+}
+
 // Edges k -> k + 1, then the closing edge from vertex 0 to vertex n - 1.
+template <void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&),
+          void (*drawPath)(const ProjectedVertex*, int32_t)>
 void drawRingPolygon(const ProjectedVertex* ring, int32_t n) {
-    for (int32_t k = 0; k + 1 < n; ++k) drawWireEdge(ring[k], ring[k + 1]);
-    drawWireEdge(ring[0], ring[n - 1]);
+    drawPath(ring, n);
+    drawEdge(ring[0], ring[n - 1]);
 }
 
 // One segment's visited samples before rounding, in visiting order. The loop that fills them
@@ -122,7 +129,7 @@ int32_t sampleSegment() {
 // in the same order as sampling and drawing in turn, since the samples do not depend on what is
 // drawn. The engine state is left as the point-by-point path leaves it: currentPoint and
 // projDepth of the last sample, projX and projY of the last one that projected.
-template <void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&)>
+template <void (*drawPath)(const ProjectedVertex*, int32_t)>
 void traceStrand() {
     QO_ASSERT(params3D.splineStep >= 1);
     QO_ASSERT(params3D.splineSampleCount >= 1 && params3D.splineSampleCount <= kSplineSamples);
@@ -149,7 +156,7 @@ void traceStrand() {
     projDepth = sampleDepth[count - 1];
     currentPoint = {sampleX[count - 1], sampleY[count - 1], sampleZ[count - 1]};
     strandSampleCounter = first + count;
-    for (int32_t i = first + 1; i < strandSampleCounter; ++i) drawEdge(strand[i - 1], strand[i]);
+    drawPath(strand + first, count);
 }
 
 // Rotates `count` vertices by one angle triple into `out`, without projecting.
@@ -162,7 +169,8 @@ void turnVertices(const AngleTriple& angles, const Point3D* vertices, int32_t co
     }
 }
 
-template <void (*trace)(), void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&)>
+template <void (*trace)(), void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&),
+          void (*drawPath)(const ProjectedVertex*, int32_t)>
 void drawTentacles() {
     checkRendererLimits();
     const int32_t n = params3D.ringPointCount;
@@ -193,8 +201,8 @@ void drawTentacles() {
         // where the strands meet at the tip, gets no cross ring.
         const int32_t m = strandSampleCounter;
         for (int32_t s = 0; s + 1 < m; ++s) {
-            for (int32_t k = 0; k + 1 < n; ++k) drawEdge(strandSamples[k][s], strandSamples[k + 1][s]);
-            drawEdge(strandSamples[0][s], strandSamples[n - 1][s]);
+            for (int32_t k = 0; k < n; ++k) crossRing[k] = strandSamples[k][s];
+            drawRingPolygon<drawEdge, drawPath>(crossRing, n);
         }
     }
 }
@@ -212,8 +220,8 @@ void drawSpikeObject() {
         }
         const ProjectedVertex tip = projectObjectVertex(tipPoint[i]);
         if (params3D.spokesOnly == 0) {
-            drawRingPolygon(wireInner, n);
-            drawRingPolygon(wireOuter, n);
+            drawRingPolygon<drawWireEdge, drawWirePath>(wireInner, n);
+            drawRingPolygon<drawWireEdge, drawWirePath>(wireOuter, n);
         }
         for (int32_t k = 0; k < n; ++k) drawWireEdge(wireInner[k], wireOuter[k]);
         for (int32_t k = 0; k < n; ++k) drawWireEdge(wireOuter[k], tip);
@@ -221,17 +229,17 @@ void drawSpikeObject() {
 }
 
 void traceStrandShaded() {
-    traceStrand<drawShadedEdge>();
+    traceStrand<drawShadedPath>();
 }
 
 void traceStrandFlat() {
-    traceStrand<drawWireEdge>();
+    traceStrand<drawWirePath>();
 }
 
 void drawTentaclesShaded() {
-    drawTentacles<traceStrandShaded, drawShadedEdge>();
+    drawTentacles<traceStrandShaded, drawShadedEdge, drawShadedPath>();
 }
 
 void drawTentaclesFlat() {
-    drawTentacles<traceStrandFlat, drawWireEdge>();
+    drawTentacles<traceStrandFlat, drawWireEdge, drawWirePath>();
 }

@@ -2,6 +2,7 @@
 #include "platform/common/player.h"
 
 #include <libopenmpt/libopenmpt.h>
+#include <libopenmpt/libopenmpt_ext.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,12 @@ struct PlayerStamp {
 };
 
 struct MusicModule {
-    openmpt_module* module;  // libopenmpt's loaded module
+    openmpt_module_ext* extended;                            // libopenmpt's loaded module and its extensions
+    openmpt_module* module;                                  // the module itself, owned by `extended`
+    openmpt_module_ext_interface_interactive interactive;    // channel mute control
+    bool canMute;                                            // the interactive interface was found
+    bool unheard;                                            // every channel is muted because nobody listens
+    std::vector<uint8_t> heardMute;                          // each channel's own mute status while heard
 };
 
 constexpr double kEndSlackSeconds = 0.0005;  // a tick starting this close to the song's length starts past its end
@@ -37,6 +43,7 @@ static PlayerStamp stamps[kPlayerStampCapacity];  // ring of position changes, o
 static uint32_t stampFirst = 0;            // index of the oldest stamp
 static uint32_t stampCount = 0;            // stamps held
 static int16_t chunk[kPlayerChunkFrames * kMusicChannels];  // one render step's samples
+static float unheardChunk[kPlayerChunkFrames * kMusicChannels];  // one render step's samples nobody hears
 
 // libopenmpt's log goes to loadLog, one message per line, never to the terminal.
 static void captureLog(const char* message, void* /*user*/)
@@ -92,16 +99,17 @@ MusicModule* playerLoad(const char* fileName)
     }
     int error = 0;
     const char* errorMessage = nullptr;
-    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), captureLog, nullptr,
-                                                                openmpt_error_func_store, nullptr, &error,
-                                                                &errorMessage, nullptr);
+    openmpt_module_ext* extended = openmpt_module_ext_create_from_memory(bytes.data(), bytes.size(), captureLog,
+                                                                         nullptr, openmpt_error_func_store, nullptr,
+                                                                         &error, &errorMessage, nullptr);
     if (errorMessage != nullptr) {
         captureLog(errorMessage, nullptr);
         openmpt_free_string(errorMessage);
     }
-    if (module == nullptr) {
+    if (extended == nullptr) {
         return nullptr;
     }
+    openmpt_module* module = openmpt_module_ext_get_module(extended);
     // A damaged module that still loads says what it repaired here.
     const char* warnings = openmpt_module_get_metadata(module, "warnings");
     if (warnings != nullptr) {
@@ -110,7 +118,12 @@ MusicModule* playerLoad(const char* fileName)
         }
         openmpt_free_string(warnings);
     }
-    return new MusicModule{module};
+    MusicModule* loaded = new MusicModule{extended, module, {}, false, false, {}};
+    loaded->canMute = openmpt_module_ext_get_interface(extended, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
+                                                       &loaded->interactive, sizeof loaded->interactive) != 0;
+    const int32_t channels = openmpt_module_get_num_channels(module);
+    loaded->heardMute.assign(channels > 0 ? static_cast<size_t>(channels) : 0, 0);
+    return loaded;
 }
 
 void playerFree(MusicModule* module)
@@ -121,7 +134,7 @@ void playerFree(MusicModule* module)
     if (module == playing) {
         playerStop(playingHandle);
     }
-    openmpt_module_destroy(module->module);
+    openmpt_module_ext_destroy(module->extended);
     delete module;
 }
 
@@ -211,8 +224,45 @@ static uint32_t tickFrames()
     return frames > 0 ? static_cast<uint32_t>(frames) : 1;
 }
 
+// Audio nobody hears is mixed from muted channels: libopenmpt still plays every tick, so rows,
+// tempo and the song's end come at the same frames, but it mixes no voice. Each channel's own
+// mute status comes back when someone listens again.
+static void setUnheard(bool unheard)
+{
+    MusicModule& m = *playing;
+    if (m.unheard == unheard || !m.canMute) {
+        return;
+    }
+    for (size_t channel = 0; channel < m.heardMute.size(); ++channel) {
+        const int32_t c = static_cast<int32_t>(channel);
+        if (unheard) {
+            m.heardMute[channel] = m.interactive.get_channel_mute_status(m.extended, c) == 1 ? 1 : 0;
+            m.interactive.set_channel_mute_status(m.extended, c, 1);
+        } else {
+            m.interactive.set_channel_mute_status(m.extended, c, m.heardMute[channel]);
+        }
+    }
+    m.unheard = unheard;
+}
+
+// Renders up to `count` frames into the step's buffer at `offset` frames; the frames rendered.
+static size_t renderFrames(bool heard, size_t offset, size_t count)
+{
+    if (heard) {
+        return openmpt_module_read_interleaved_stereo(playing->module, kMusicSampleRate, count,
+                                                      chunk + offset * kMusicChannels);
+    }
+    // Floats skip the conversion to 16 bits and its dither, work nobody would hear.
+    return openmpt_module_read_interleaved_float_stereo(playing->module, kMusicSampleRate, count,
+                                                        unheardChunk + offset * kMusicChannels);
+}
+
 void playerRenderUntil(uint64_t frames, PlayerSink sink)
 {
+    const bool heard = sink != nullptr;
+    if (playing != nullptr) {
+        setUnheard(!heard);
+    }
     while (playing != nullptr && !finished && rendered < frames) {
         const uint64_t wanted = frames - rendered;
         size_t got = 0;
@@ -220,7 +270,7 @@ void playerRenderUntil(uint64_t frames, PlayerSink sink)
         if (tickLeft == 0) {
             // The first frame of a tick makes libopenmpt process the tick, so the position and tempo
             // read right after it belong to the whole tick.
-            got = openmpt_module_read_interleaved_stereo(playing->module, kMusicSampleRate, 1, chunk);
+            got = renderFrames(heard, 0, 1);
             if (got == 0) {
                 finished = true;
                 break;
@@ -237,8 +287,7 @@ void playerRenderUntil(uint64_t frames, PlayerSink sink)
         }
         const uint32_t rest = tickLeft < budget ? tickLeft : budget;
         if (rest > 0) {
-            const size_t more = openmpt_module_read_interleaved_stereo(playing->module, kMusicSampleRate, rest,
-                                                                       chunk + got * kMusicChannels);
+            const size_t more = renderFrames(heard, got, rest);
             got += more;
             tickLeft -= static_cast<uint32_t>(more);
             if (more < rest) {

@@ -30,6 +30,9 @@ uint64_t playerFramesRendered();                               // frames rendere
 // Renders the playing module until `frames` frames have been rendered since its start (or it ends),
 // in chunks of at most one tick and at most kPlayerChunkFrames, each handed to `sink` in order.
 // Every tick's first frame is stamped with the order position, pattern and row it belongs to.
+// A null sink means nobody hears the audio: it is rendered from muted channels into float
+// samples that are dropped, which moves no tick, stamp or end by a frame; the next call with a
+// sink brings every channel's sound back.
 using PlayerSink = void (*)(const int16_t* samples, uint32_t frames);
 void playerRenderUntil(uint64_t frames, PlayerSink sink);
 

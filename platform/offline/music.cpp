@@ -37,10 +37,7 @@ static uint64_t songClockFrames()
 
 static void handToCaller(const int16_t* samples, uint32_t frames)
 {
-    offlineCounters.audioFrames += frames;
-    if (outputOpen && offlineSettings.onAudio) {
-        offlineSettings.onAudio(samples, frames);
-    }
+    offlineSettings.onAudio(samples, frames);
 }
 
 // ---- Set-up and shut-down ----
@@ -114,7 +111,12 @@ void musicPoll()
     if (!playerActive()) {
         return;
     }
-    playerRenderUntil(songClockFrames() + offlineSettings.audioLeadMs * kMusicFramesPerMs, handToCaller);
+    // Without an output or a callback nobody hears the song, and the player may render it cheaply.
+    const bool heard = outputOpen && offlineSettings.onAudio;
+    const uint64_t before = playerFramesRendered();
+    playerRenderUntil(songClockFrames() + offlineSettings.audioLeadMs * kMusicFramesPerMs,
+                      heard ? handToCaller : nullptr);
+    offlineCounters.audioFrames += static_cast<int64_t>(playerFramesRendered() - before);
 }
 
 bool musicGetPlayStatus(MusicPlayHandle handle, MusicPlayStatus* status)

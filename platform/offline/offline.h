@@ -85,6 +85,8 @@ struct OfflineSettings {
     // (640 x 480 at `pitch` bytes per row) and the palette in force for it (all 0 when none is attached).
     std::function<void(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette)> onFlip;
     // Every block of audio rendered for the output: 48 kHz interleaved stereo int16 (left, right).
+    // Unset, or with no audio device, nobody hears the song: it is rendered with every channel
+    // muted, much faster, at the very same positions.
     std::function<void(const int16_t* samples, uint32_t frames)> onAudio;
     // When set, the status of a playing module reports what this gives for the current frame
     // (order position, pattern, row, sync value) in place of the rendered song's position.
@@ -123,7 +125,7 @@ struct OfflineCounters {
     int64_t palettesReleased = 0;  // paletteRelease calls with a palette
     int64_t polls = 0;             // musicPoll calls
     int64_t statusReads = 0;       // musicGetPlayStatus calls
-    int64_t audioFrames = 0;       // audio frames rendered for the output
+    int64_t audioFrames = 0;       // audio frames rendered for the output, heard or not
 };
 extern OfflineCounters offlineCounters;
 

@@ -1,6 +1,7 @@
 // Box blur, vertical blur and feedback zoom: against plain oracles in both loop builds, and the worked examples.
 #include "effects_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine3d/engine3d.h"
@@ -37,7 +38,11 @@ TEST_F(BlurTest, BoxBlurIsTheRunningMeanAtEveryLevel)
     for (int level = 0; level < kBlurLevelCount; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         const std::vector<uint8_t> expected = plainBoxBlur(before, level);
-        forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+        // The ScratchBuffer is spoilt first, so that every run has to make its own copy.
+        forBothLoopBuilds([&] {
+                              std::memcpy(workBuffer, before.data(), kWorkBufferBytes);
+                              std::memset(scratchBuffer, 0x5A, kWorkBufferBytes);
+                          },
                           [&] {
                               boxBlur(level);
                               EXPECT_TRUE(snapshot() == expected);
@@ -209,6 +214,47 @@ TEST_F(BlurTest, ZoomFeedbackDimsTheMappedPicture)
                           EXPECT_TRUE(snapshot() == expected);
                           EXPECT_EQ(pixel(320, 200), scaleTable90[before[200 * kPictureWidth + 320]]);
                       });
+}
+
+// The wide loop reads the map packed into runs; any map packs, and both loops follow it: runs
+// of random steps inside 16 bytes (more patterns than the pattern table holds), random sources
+// with zero entries among them, sources that go back, and windows at the picture's last bytes.
+TEST_F(BlurTest, ZoomFeedbackFollowsAnyMap)
+{
+    std::mt19937 random(41);
+    for (int y = 0; y < kPictureHeight; ++y) {
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const int i = y * kPictureWidth + x;
+            long source = 0;
+            switch (y % 4) {
+            case 0: source = std::min<long>(i / 16 * 16 + random() % 16, kPictureBytes - 1); break;
+            case 1: source = random() % 8 == 0 ? -1 : random() % kPictureBytes; break;
+            case 2: source = kPictureBytes - 1 - i; break;
+            default: source = x % 3 == 0 ? -1 : kPictureBytes - 16 + x % 16; break;
+            }
+            zoomMap[i] = source < 0 ? &zoomZeroByte : scratchBuffer + source;
+        }
+    }
+    packZoomRuns();
+    fillRandomPicture(42);
+    const std::vector<uint8_t> before = snapshot();
+    std::vector<uint8_t> expected = before;
+    for (int i = 0; i < kPictureBytes; ++i)
+        expected[i] = zoomMap[i] == &zoomZeroByte ? 0 : scaleTable90[before[zoomMap[i] - scratchBuffer]];
+    forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+                      [&] {
+                          applyZoomFeedback();
+                          EXPECT_TRUE(snapshot() == expected);
+                      });
+    buildZoomMap();  // the built-in map again, for the tests that follow
+
+    // A map entry outside the picture has no byte to deliver.
+    EXPECT_EXIT(
+        {
+            zoomMap[5] = scratchBuffer + kPictureBytes;
+            packZoomRuns();
+        },
+        ::testing::ExitedWithCode(1), "outside the picture");
 }
 
 }  // namespace

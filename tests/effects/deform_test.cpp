@@ -231,6 +231,56 @@ TEST_F(DeformTest, RenderersAddTheTexelOfEveryPixel)
     }
 }
 
+// Tables that move smoothly, as a tunnel or plane gives them: blocks of 16 pixels whose texels
+// lie in 16 columns and 4 rows (going forward, going back, across the wrap of either), next to
+// blocks that spread one column or two rows too far and are fetched texel by texel.
+TEST_F(DeformTest, RenderersOverSmoothTablesAndAcrossTheWrap)
+{
+    std::mt19937 random(31);
+    static uint8_t texture[kTextureSize * kTextureSize];
+    for (uint8_t& texel : texture)
+        texel = static_cast<uint8_t>(random());
+    for (int i = 0; i < kPictureBytes; ++i) {
+        const int block = i / 16, k = i % 16;
+        int u = block * 37, v = block * 11;  // corners all round both circles
+        switch (block % 5) {
+        case 0: u += k; v += k / 4; break;       // 16 columns, 4 rows, forward
+        case 1: u -= k; v -= k / 4; break;       // back: the last texel is the corner
+        case 2: u += k + k / 15; break;          // 17 columns
+        case 3: v += k / 3; break;               // 6 rows
+        default: break;                          // one texel
+        }
+        deformTables[kLayerU][i] = static_cast<uint8_t>(u);
+        deformTables[kLayerV][i] = static_cast<uint8_t>(v);
+        deformTables[kLayerShade][i] = static_cast<uint8_t>(random() % 64);
+    }
+    fillRandomPicture(32);
+    const std::vector<uint8_t> before = snapshot();
+    struct Case {
+        Renderer renderer;
+        uint8_t uOffset, vOffset, shift;
+    };
+    const Case cases[] = {
+        {Renderer::kAdd, 0, 0, 0},       {Renderer::kLit, 0, 0, 0},    {Renderer::kFog, 0, 0, 0},
+        {Renderer::kFogShift, 0, 0, 1},  {Renderer::kLit, 200, 100, 0}, {Renderer::kFog, 1, 255, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("renderer " + std::to_string(int(c.renderer)) + ", offsets " + std::to_string(c.uOffset) + " " +
+                     std::to_string(c.vOffset));
+        std::vector<uint8_t> expected = before;
+        for (int i = 0; i < kPictureBytes; ++i) {
+            const int u = (deformTables[kLayerU][i] + c.uOffset) & 255;
+            const int v = (deformTables[kLayerV][i] + c.vOffset) & 255;
+            expected[i] = plainRender(c.renderer, before[i], texture[v * 256 + u], deformTables[kLayerShade][i], c.shift);
+        }
+        forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+                          [&] {
+                              render(c.renderer, texture, c.uOffset, c.vOffset, c.shift);
+                              EXPECT_TRUE(snapshot() == expected);
+                          });
+    }
+}
+
 TEST_F(DeformTest, RendererWithoutATextureEndsWithAMessage)
 {
     EXPECT_EXIT(renderDeformLit(nullptr, 0, 0), ::testing::ExitedWithCode(1), "given no texture");

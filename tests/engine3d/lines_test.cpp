@@ -49,6 +49,9 @@ TEST_F(LineTest, ShadedLinesDrawTheExpectedPixels) {
         {"diagonal is y-major", 10, 10, 13, 13, 5, 5, {{10, 10, 5}, {11, 11, 5}, {12, 12, 5}}},
         {"y-major upwards", 4, 13, 5, 10, 7, 4, {{4, 13, 7}, {4, 12, 6}, {4, 11, 5}}},
         {"one point", 7, 7, 7, 7, 5, 9, {{7, 7, 5}}},
+        {"one diagonal step: end 0 alone", 7, 7, 8, 6, 5, 9, {{7, 7, 5}}},
+        {"one step off the left edge clips to one point", 0, 9, -1, 9, 5, 9, {{0, 9, 5}}},
+        {"two steps take the end shade's share", 7, 7, 9, 8, 5, 9, {{7, 7, 5}, {8, 7, 7}}},
         {"left clip", -10, 0, 10, 20, 0, 20,
          {{0, 10, 10}, {1, 11, 11}, {2, 12, 12}, {3, 13, 13}, {4, 14, 14}, {5, 15, 15}, {6, 16, 16}, {7, 17, 17},
           {8, 18, 18}, {9, 19, 19}}},
@@ -126,6 +129,8 @@ TEST_F(LineTest, ThickLinesStoreThreeBytesPerStepAndNothingOutsideThePicture) {
         {"column", 5, 5, 5, 8, 3, 3,
          {{4, 5}, {5, 5}, {6, 5}, {4, 6}, {5, 6}, {6, 6}, {4, 7}, {5, 7}, {6, 7}}},
         {"first byte of the picture", 0, 0, 0, 0, 6, 6, {{0, 0}, {1, 0}}},
+        {"one diagonal step from the first byte", 0, 0, 1, 1, 6, 6, {{0, 0}, {1, 0}}},
+        {"one step left from the last byte", 639, 399, 638, 399, 6, 6, {{638, 399}, {639, 399}}},
         {"last byte of the picture", 639, 399, 639, 399, 6, 6, {{638, 399}, {639, 399}}},
         {"right edge wraps to the next row", 639, 5, 639, 5, 6, 6, {{638, 5}, {639, 5}, {0, 6}}},
         {"left edge wraps to the row above", 0, 6, 0, 6, 6, 6, {{639, 5}, {0, 6}, {1, 6}}},
@@ -199,6 +204,46 @@ TEST_F(LineTest, FixedPointSteppingMatchesTheProductRule) {
         if (s0 != 0 || s1 != 0) referenceShadedLine(x0, y0, x1, y1, s0, s1, expected);
     }
     EXPECT_EQ(std::memcmp(workBuffer, expected.data(), kWorkBufferBytes), 0);
+}
+
+TEST_F(LineTest, EveryShortLineFollowsTheProductRule) {
+    // Short lines take their pixels from a table stepped at compile time; every one of them, and
+    // the first longer ones past it, against the rule, shaded (rising, falling, onto a pixel
+    // near saturation) and thick.
+    struct Shades {
+        int s0, s1;
+        uint8_t under;  // what the pixels held before
+    };
+    const Shades shades[] = {{3, 40, 0}, {63, 1, 0}, {20, 20, 50}};
+    std::vector<uint8_t> expected(kWorkBufferBytes);
+    constexpr int kX = 320, kY = 200;
+    for (int sy = -9; sy <= 9; ++sy) {
+        for (int sx = -9; sx <= 9; ++sx) {
+            for (const Shades& sh : shades) {
+                std::memset(workBuffer, sh.under, kPictureBytes);
+                std::fill(expected.begin(), expected.end(), 0);
+                std::fill(expected.begin(), expected.begin() + kPictureBytes, sh.under);
+                lineShadeStart = sh.s0;
+                lineShadeEnd = sh.s1;
+                drawShadedLine(kX, kY, kX + sx, kY + sy);
+                referenceShadedLine(kX, kY, kX + sx, kY + sy, sh.s0, sh.s1, expected);
+                ASSERT_EQ(std::memcmp(workBuffer, expected.data(), kWorkBufferBytes), 0)
+                    << "shaded (" << sx << ", " << sy << ") from " << sh.s0 << " to " << sh.s1;
+            }
+            std::memset(workBuffer, 0, kWorkBufferBytes);
+            std::fill(expected.begin(), expected.end(), 0);
+            lineShadeStart = lineShadeEnd = 6;
+            drawThickLine(kX, kY, kX + sx, kY + sy, 9);
+            // The thick line's steps are the shaded line's pixels with one shade added.
+            std::vector<uint8_t> steps(kWorkBufferBytes, 0);
+            referenceShadedLine(kX, kY, kX + sx, kY + sy, 1, 1, steps);
+            for (int i = 1; i + 1 < kPictureBytes; ++i) {
+                if (steps[i] != 0) expected[i - 1] = expected[i] = expected[i + 1] = 9;
+            }
+            ASSERT_EQ(std::memcmp(workBuffer, expected.data(), kWorkBufferBytes), 0)
+                << "thick (" << sx << ", " << sy << ")";
+        }
+    }
 }
 
 TEST_F(LineTest, WildLinesStayInsideThePictureAndItsRange) {

@@ -2,6 +2,8 @@
 #include "engine3d_fixture.h"
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -250,6 +252,110 @@ TEST_F(TentacleTest, InnerRingAtTheOriginStartsEveryStrandThere) {
         EXPECT_EQ(strandSamples[k][0].x, 320);
         EXPECT_EQ(strandSamples[k][0].y, 200);
         EXPECT_EQ(strandSamples[k][0].shade, 6);
+    }
+}
+
+// The strand tracers sample a whole segment at once; the point-by-point path of evalSplinePoint,
+// projectPoint and the visibility rule is their oracle, for the stored samples, the lines drawn
+// and the engine state left behind.
+TEST_F(TentacleTest, TracersMatchSamplingPointByPoint) {
+    struct Case {
+        const char* name;
+        Point3D points[4];
+        int32_t step;
+        int32_t sampleCount;
+        double depthOffset;
+        double nearLimit;
+        double eyeDistance;
+        double shadeBase;
+    };
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"start values", {{0, 0, 0}, {0, 0, 0}, {1.5, -1.2, 59.9}, {9.0, -6.0, 118.0}}, 1, 101, -90.0, -100.0, 100.0,
+         6.0},
+        {"through the near limit", {{0, 0, 40}, {20, 10, 20}, {-30, 25, -80}, {-60, 40, -200}}, 1, 101, -90.0,
+         -100.0, 100.0, 6.0},
+        {"visible behind the eye", {{0, 0, 40}, {20, 10, 20}, {-30, 25, -80}, {-60, 40, -200}}, 3, 101, -90.0,
+         -170.0, 100.0, 6.0},
+        {"pinned far off", {{0, 0, 0}, {50, -50, -9.5}, {5e8, -5e8, -9.99}, {0, 0, 0}}, 1, 101, 0.0, -100.0, 10.0,
+         20.0},
+        {"step 7 of 60, bright knee", {{10, 0, 0}, {40, 30, -60}, {-40, 60, -20}, {0, 0, 30}}, 7, 60, 0.0, -80.0,
+         100.0, 63.0},
+        {"step 100", {{10, 0, 0}, {40, 30, -60}, {-40, 60, -20}, {0, 0, 30}}, 100, 101, 0.0, -80.0, 100.0, 30.0},
+        {"a point that is not a number", {{0, 0, 0}, {10, 10, 10}, {kNaN, 0, 0}, {0, 0, 0}}, 1, 101, 0.0, -80.0,
+         100.0, 20.0},
+    };
+    struct Tracer {
+        const char* name;
+        void (*trace)();
+    };
+    const Tracer tracers[] = {{"shaded", traceStrandShaded}, {"flat", traceStrandFlat}};
+    std::vector<uint8_t> traced(kWorkBufferBytes);
+    for (const Tracer& t : tracers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(t.name) + ", " + c.name);
+            std::memset(workBuffer, 0, kWorkBufferBytes);
+            params3D.splineStep = c.step;
+            params3D.splineSampleCount = c.sampleCount;
+            params3D.depthOffset = c.depthOffset;
+            params3D.nearLimit = c.nearLimit;
+            params3D.eyeDistance = c.eyeDistance;
+            params3D.shadeBase = c.shadeBase;
+            params3D.shadeFalloff = 0.3;
+            params3D.shadeKnee = 15.0;
+            params3D.shadeKneeSlope = 0.5;
+            splineTension = 0.25;
+            splineBias = -0.5;
+            for (int j = 0; j < 4; ++j) splinePoints[j] = c.points[j];
+            // A strand already holding samples, after a projection elsewhere that a hidden
+            // first sample keeps.
+            strandIndex = 2;
+            strandSampleCounter = 5;
+            projX = 123;
+            projY = -45;
+            t.trace();
+            std::memcpy(traced.data(), workBuffer, kWorkBufferBytes);
+            const Point3D tracedPoint = currentPoint;
+            const int32_t tracedX = projX;
+            const int32_t tracedY = projY;
+            const double tracedDepth = projDepth;
+            const int32_t tracedCount = strandSampleCounter;
+
+            std::memset(workBuffer, 0, kWorkBufferBytes);
+            projX = 123;
+            projY = -45;
+            computeSplineTangents();
+            std::vector<ProjectedVertex> expected;
+            for (int32_t k = 0; k < c.sampleCount; k += c.step) {
+                evalSplinePoint(k);
+                projectPoint(c.depthOffset);
+                const bool visible = projDepth > c.nearLimit;
+                expected.push_back({projX, projY, visible ? static_cast<int32_t>(shadeForDepth()) : kHiddenShade});
+            }
+            for (size_t i = 1; i < expected.size(); ++i) {
+                lineShadeStart = expected[i - 1].shade;
+                lineShadeEnd = expected[i].shade;
+                if (t.trace == traceStrandShaded) {
+                    drawShadedLine(expected[i - 1].x, expected[i - 1].y, expected[i].x, expected[i].y);
+                } else {
+                    drawThickLine(expected[i - 1].x, expected[i - 1].y, expected[i].x, expected[i].y,
+                                  params3D.lineColour);
+                }
+            }
+            ASSERT_EQ(tracedCount, 5 + static_cast<int32_t>(expected.size()));
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const ProjectedVertex& got = strandSamples[2][5 + i];
+                EXPECT_TRUE(got.x == expected[i].x && got.y == expected[i].y && got.shade == expected[i].shade)
+                    << "sample " << i << ": (" << got.x << ", " << got.y << ", " << got.shade << ") against ("
+                    << expected[i].x << ", " << expected[i].y << ", " << expected[i].shade << ")";
+            }
+            EXPECT_EQ(std::memcmp(traced.data(), workBuffer, kWorkBufferBytes), 0) << "the lines differ";
+            EXPECT_EQ(tracedX, projX);
+            EXPECT_EQ(tracedY, projY);
+            // Bit for bit, NaN included.
+            EXPECT_EQ(std::memcmp(&tracedDepth, &projDepth, sizeof projDepth), 0);
+            EXPECT_EQ(std::memcmp(&tracedPoint, &currentPoint, sizeof currentPoint), 0);
+        }
     }
 }
 

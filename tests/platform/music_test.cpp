@@ -299,6 +299,124 @@ TEST_F(MusicTest, HandsTheHeardAudioOutUnlessThereIsNoDevice)
     }
 }
 
+// A song whose tick length changes twice (bpm 125, 150 from order 1, 97 from order 2, speed 2
+// from order 2 row 5) and that ends without a loop: every boundary that the renderer counts.
+testmodule::Song tempoChangeSong()
+{
+    testmodule::Song song = testmodule::distinctRowsSong(3, 8, 3, 125);
+    auto setEffect = [&](int pattern, int row, uint8_t effect, uint8_t param) {
+        testmodule::Cell& cell = song.patterns[pattern].cells[row * song.channels + 1];
+        cell.effect = effect;
+        cell.param = param;
+    };
+    setEffect(1, 0, testmodule::kEffectSpeed, 150);
+    setEffect(2, 0, testmodule::kEffectSpeed, 97);
+    setEffect(2, 5, testmodule::kEffectSpeed, 2);
+    return song;
+}
+
+TEST_F(MusicTest, UnheardSongKeepsEveryPositionOfTheHeardOne)
+{
+    // Nobody hears the song without a callback or without a device; it is then rendered more
+    // cheaply, but frame by frame it must be where the heard song is, up to and past its end.
+    const std::string path = writeFixture("unheard.xm", testmodule::buildXm(tempoChangeSong()));
+    struct Step {
+        Position position;
+        uint64_t rendered;
+        int64_t counted;
+        bool finished;
+        bool operator==(const Step&) const = default;
+    };
+    struct Case {
+        const char* name;
+        bool callback;
+        bool noDevice;
+        uint32_t leadMs;
+    };
+    const Case cases[] = {
+        {"heard", true, false, 0},     {"no callback", false, false, 0}, {"no device", true, true, 0},
+        {"heard, lead", true, false, 70}, {"no callback, lead", false, false, 70},
+    };
+    std::vector<Step> heard[2];  // the heard runs, without and with a lead
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t handed = 0;
+        OfflineSettings settings;
+        settings.noAudioDevice = c.noDevice;
+        settings.audioLeadMs = c.leadMs;
+        if (c.callback) {
+            settings.onAudio = [&](const int16_t*, uint32_t frames) { handed += frames; };
+        }
+        offlineReset(settings);
+        musicInit();
+        MusicModule* module = musicLoadModule(path.c_str());
+        ASSERT_NE(module, nullptr);
+        const MusicPlayHandle handle = musicPlayModule(module, false);
+        std::vector<Step> steps;
+        for (int frame = 0; frame < 120; ++frame) {
+            stepFrame();
+            steps.push_back({statusOf(handle), playerFramesRendered(), offlineCounters.audioFrames, playerFinished()});
+        }
+        ASSERT_TRUE(steps.back().finished) << "the fixture song should have ended";
+        EXPECT_EQ(handed, c.callback && !c.noDevice ? steps.back().rendered : 0u);
+        std::vector<Step>& reference = heard[c.leadMs > 0 ? 1 : 0];
+        if (reference.empty()) {
+            reference = steps;
+        } else {
+            for (size_t i = 0; i < steps.size(); ++i) {
+                ASSERT_EQ(steps[i], reference[i]) << "frame " << i << ": " << steps[i].position << " against "
+                                                  << reference[i].position;
+            }
+        }
+        musicFreeModule(module);
+    }
+}
+
+TEST_F(MusicTest, HeardAgainAfterAnUnheardStretchSoundsAsLoaded)
+{
+    // The muting of an unheard stretch must not stay: once heard again the song sounds as
+    // if it had been heard all along, but for the 16-bit dither noise (libopenmpt dithers only
+    // what it hands out as 16 bits, so the two runs' dither differs by then).
+    const std::string path = writeFixture("again.xm", testmodule::buildXm(tempoChangeSong()));
+    constexpr uint64_t kFrames = 40000;
+    constexpr uint64_t kUnheard = 20000;
+    static std::vector<int16_t>* target = nullptr;  // where the sink collects; a sink takes no captures
+    const PlayerSink sink = [](const int16_t* samples, uint32_t frames) {
+        target->insert(target->end(), samples, samples + frames * kMusicChannels);
+    };
+    std::vector<int16_t> always;
+    std::vector<int16_t> again;
+    target = &always;
+    MusicModule* module = playerLoad(path.c_str());
+    ASSERT_NE(module, nullptr);
+    playerStart(module, true);
+    playerRenderUntil(kFrames, sink);
+    playerFree(module);
+
+    target = &again;
+    module = playerLoad(path.c_str());
+    ASSERT_NE(module, nullptr);
+    playerStart(module, true);
+    playerRenderUntil(kUnheard, nullptr);
+    EXPECT_EQ(playerFramesRendered(), kUnheard);
+    playerRenderUntil(kFrames, sink);
+    playerFree(module);
+
+    ASSERT_EQ(always.size(), kFrames * kMusicChannels);
+    ASSERT_EQ(again.size(), (kFrames - kUnheard) * kMusicChannels);
+    // The first few hundred frames after the switch still carry the unheard stretch's voice history.
+    constexpr uint64_t kSettle = 2000;
+    int worst = 0;
+    int peak = 0;
+    for (size_t i = kSettle * kMusicChannels; i < again.size(); ++i) {
+        const int sample = always[kUnheard * kMusicChannels + i];
+        worst = std::max(worst, std::abs(again[i] - sample));
+        peak = std::max(peak, std::abs(sample));
+    }
+    ASSERT_GT(peak, 1000) << "the fixture's tone is missing";
+    EXPECT_LE(worst, 2) << "the module stayed muted";
+}
+
 TEST_F(MusicTest, InactiveStretchPausesTheSong)
 {
     const std::string path = writeFixture("pause.xm", testmodule::buildXm(testmodule::distinctRowsSong(4, 8, 3)));

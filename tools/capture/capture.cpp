@@ -440,7 +440,9 @@ int main(int argc, char** argv)
     settings.stopAfterFrames = o.frames ? *o.frames : -1;
     settings.stopKind = OfflineStopKind::keyPress;
     settings.onFlip = onFlip;
-    settings.onAudio = onAudio;
+    // Without --wav or --video nobody hears the song, and the offline backend renders it cheaply.
+    if (!o.wavPath.empty() || !o.videoPath.empty())
+        settings.onAudio = onAudio;
     offlineReset(settings);
 
     run.start = run.lastProgress = std::chrono::steady_clock::now();
