@@ -1,6 +1,8 @@
 // The whole-picture effects, each also as a ratio to a memcpy of the 256,000-byte picture timed in the same run.
 #include "effects/effects.h"
 
+#include "assets/assets.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,6 +57,21 @@ void timeAgainstMemcpy(benchmark::State& state, Step step)
 }
 
 uint8_t benchTexture[kTextureSize * kTextureSize];  // soft 0..15 pattern
+std::vector<uint8_t> benchCaption;                  // 640 x 400 image record, values 0..31, as a caption
+std::vector<uint8_t> benchBackdrop;                 // 640 x 200 image record, values 0..15, as a backdrop
+
+// An ImageRecord of the given size (grey palette) whose pixels are (i * 13 + row) % range.
+std::vector<uint8_t> benchImage(int width, int height, int range)
+{
+    std::vector<uint8_t> record(kImagePixelOffset + static_cast<size_t>(width) * height, 0);
+    record[0] = static_cast<uint8_t>(width & 255);
+    record[1] = static_cast<uint8_t>(width >> 8);
+    record[2] = static_cast<uint8_t>(height & 255);
+    record[3] = static_cast<uint8_t>(height >> 8);
+    for (int i = 0; i < width * height; ++i)
+        record[kImagePixelOffset + i] = static_cast<uint8_t>((i * 13 + i / width) % range);
+    return record;
+}
 
 // The deformation tables of one frame: the grid a builder makes at the given turn, expanded.
 void expandFrame(void (*buildGrid)(), double angleX, double angleY, double angleZ)
@@ -98,6 +115,8 @@ void prepare()
             benchTexture[v * kTextureSize + u] = static_cast<uint8_t>(
                 7.5 + 7.5 * std::sin(u * 0.0491) * std::cos(v * 0.0737));
     tunnelFrame();
+    benchCaption = benchImage(kPictureWidth, kPictureHeight, 32);
+    benchBackdrop = benchImage(kPictureWidth, kPictureHeight / 2, 16);
 }
 
 // The fades are branch-free vector loops whose time does not depend on the values, so the
@@ -132,6 +151,8 @@ const Operation kOperations[] = {
     {"renderDeformFog", [] { renderDeformFog(benchTexture, 0, 0); }, true},
     {"renderDeformFogShift", [] { renderDeformFogShift(benchTexture, 0, 0, 1); }, true},
     {"renderDeformFog/shrunkPlanes", [] { renderDeformFog(benchTexture, 0, 0); }, true, shrunkPlaneFrame},
+    {"addImageShl", [] { addImageShl(benchCaption.data(), 0, 0, 1); }, true},
+    {"addImageInterleaved", [] { addImageInterleaved(benchBackdrop.data(), 0, 0); }, true},
     {"buildTunnelGrid", buildTunnelGrid, false},
     {"buildPlaneGrid", buildPlaneGrid, false},
 };
@@ -149,6 +170,8 @@ void runOperation(benchmark::State& state, const Operation* operation, bool wide
     wideLoopsEnabled = true;
     if (operation->frame != nullptr)
         tunnelFrame();
+    benchCaption = benchImage(kPictureWidth, kPictureHeight, 32);
+    benchBackdrop = benchImage(kPictureWidth, kPictureHeight / 2, 16);
 }
 
 const bool registered = [] {

@@ -35,9 +35,10 @@ BlitTarget screenTarget()
 
 // The common walk. Clipping each pixel against the target is the same as drawing, in every
 // source row whose target row exists, the columns whose target column exists; the bounds are
-// formed in 64 bits so that no position, however far off, overflows.
-template <typename PixelOp>
-void walkImage(const uint8_t* image, int32_t x, int32_t y, const BlitTarget& target, PixelOp op)
+// formed in 64 bits so that no position, however far off, overflows. drawRow(destination,
+// source, count) draws one clipped row.
+template <typename RowOp>
+QO_LOOP_BODY void walkRows(const uint8_t* image, int32_t x, int32_t y, const BlitTarget& target, RowOp drawRow)
 {
     if (image == nullptr)
         fatalError("a blit was given no image");
@@ -54,10 +55,17 @@ void walkImage(const uint8_t* image, int32_t x, int32_t y, const BlitTarget& tar
             continue;
         const uint8_t* source = pixels + r * width + firstColumn;
         uint8_t* destination = target.pixels + ty * target.pitch + (x + firstColumn);
-        const int64_t count = endColumn - firstColumn;
+        drawRow(destination, source, endColumn - firstColumn);
+    }
+}
+
+template <typename PixelOp>
+void walkImage(const uint8_t* image, int32_t x, int32_t y, const BlitTarget& target, PixelOp op)
+{
+    walkRows(image, x, y, target, [op](uint8_t* destination, const uint8_t* source, int64_t count) {
         for (int64_t i = 0; i < count; ++i)
             destination[i] = op(destination[i], source[i]);
-    }
+    });
 }
 
 int cappedShift(uint8_t shift) { return shift > 8 ? 8 : shift; }
@@ -66,6 +74,95 @@ uint8_t saturatingAdd(int d, int amount)
 {
     const int sum = d + amount;
     return static_cast<uint8_t>(sum > kIntensityMax ? kIntensityMax : sum);
+}
+
+// ---- Additive members ----
+// The additive members add 16 pixels at a time in byte lanes, the row's last few one by one. In
+// the lanes both terms are capped at 63 before the sum (min(63, d + a) is the same then, and no
+// byte sum can wrap), and a shift by a count that is not a constant is a shift of 16-bit lanes
+// with the bits that cross between the two bytes masked off.
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+constexpr int kAddBlock = 16;  // pixels added at a time
+
+QO_LOOP_BODY U8x16 capped(U8x16 a)
+{
+    const U8x16 top = U8x16{} + kIntensityMax;
+    return a > top ? top : a;
+}
+
+struct PlainAmount {
+    [[gnu::always_inline]] int operator()(uint8_t s) const { return s; }
+    [[gnu::always_inline]] U8x16 operator()(U8x16 s) const { return capped(s); }
+};
+struct LeftShiftedAmount {
+    int count;         // 0..8
+    uint8_t largest;   // 63 >> count: the largest source whose shifted value stays below 64
+    uint8_t keptBits;  // (255 << count) & 255
+    [[gnu::always_inline]] int operator()(uint8_t s) const { return s << count; }
+    [[gnu::always_inline]] U8x16 operator()(U8x16 s) const
+    {
+        const U8x16 shifted = reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(s) << count) & keptBits;
+        return s > largest ? U8x16{} + kIntensityMax : shifted;
+    }
+};
+struct RightShiftedAmount {
+    int count;         // 0..8
+    uint8_t keptBits;  // 255 >> count
+    [[gnu::always_inline]] int operator()(uint8_t s) const { return s >> count; }
+    [[gnu::always_inline]] U8x16 operator()(U8x16 s) const
+    {
+        return capped(reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(s) >> count) & keptBits);
+    }
+};
+
+LeftShiftedAmount leftShifted(uint8_t shift)
+{
+    const int count = cappedShift(shift);
+    return {count, static_cast<uint8_t>(kIntensityMax >> count), static_cast<uint8_t>((255 << count) & 255)};
+}
+RightShiftedAmount rightShifted(uint8_t shift)
+{
+    const int count = cappedShift(shift);
+    return {count, static_cast<uint8_t>(255 >> count)};
+}
+
+template <typename Amount>
+QO_LOOP_BODY void addImageLoop(const uint8_t* image, int32_t x, int32_t y, int64_t rowStep, Amount amount)
+{
+    walkRows(image, x, y, pictureTarget(rowStep), [amount](uint8_t* destination, const uint8_t* source, int64_t count) {
+        int64_t i = 0;
+        for (; i + kAddBlock <= count; i += kAddBlock) {
+            U8x16 d, s;
+            std::memcpy(&d, destination + i, sizeof d);
+            std::memcpy(&s, source + i, sizeof s);
+            d = capped(capped(d) + amount(s));
+            std::memcpy(destination + i, &d, sizeof d);
+        }
+        for (; i < count; ++i)
+            destination[i] = saturatingAdd(destination[i], amount(source[i]));
+    });
+}
+
+template <typename Amount>
+void addImageBase(const uint8_t* image, int32_t x, int32_t y, int64_t rowStep, Amount amount)
+{
+    addImageLoop(image, x, y, rowStep, amount);
+}
+template <typename Amount>
+QO_WIDE_TARGET void addImageWide(const uint8_t* image, int32_t x, int32_t y, int64_t rowStep, Amount amount)
+{
+    addImageLoop(image, x, y, rowStep, amount);
+}
+
+// d = min(63, d + amount(s)) over the image, every rowStep-th picture row from y.
+template <typename Amount>
+void addImage(const uint8_t* image, int32_t x, int32_t y, int64_t rowStep, Amount amount)
+{
+    if (wideLoopsAvailable())
+        addImageWide(image, x, y, rowStep, amount);
+    else
+        addImageBase(image, x, y, rowStep, amount);
 }
 
 }  // namespace
@@ -92,29 +189,22 @@ void blitSpriteScreen(const uint8_t* image, int32_t x, int32_t y, uint8_t key)
 
 void addImageInterleaved(const uint8_t* image, int32_t x, int32_t y)
 {
-    walkImage(image, x, y, pictureTarget(2),
-              [](uint8_t d, uint8_t s) { return saturatingAdd(d, s); });
+    addImage(image, x, y, 2, PlainAmount{});
 }
 
 void addImageInterleavedShl(const uint8_t* image, int32_t x, int32_t y, uint8_t shift)
 {
-    const int count = cappedShift(shift);
-    walkImage(image, x, y, pictureTarget(2),
-              [count](uint8_t d, uint8_t s) { return saturatingAdd(d, s << count); });
+    addImage(image, x, y, 2, leftShifted(shift));
 }
 
 void addImageInterleavedShr(const uint8_t* image, int32_t x, int32_t y, uint8_t shift)
 {
-    const int count = cappedShift(shift);
-    walkImage(image, x, y, pictureTarget(2),
-              [count](uint8_t d, uint8_t s) { return saturatingAdd(d, s >> count); });
+    addImage(image, x, y, 2, rightShifted(shift));
 }
 
 void addImageShl(const uint8_t* image, int32_t x, int32_t y, uint8_t shift)
 {
-    const int count = cappedShift(shift);
-    walkImage(image, x, y, pictureTarget(1),
-              [count](uint8_t d, uint8_t s) { return saturatingAdd(d, s << count); });
+    addImage(image, x, y, 1, leftShifted(shift));
 }
 
 void addTextImage(const uint8_t* image, int32_t x, int32_t y, uint8_t key, uint8_t shift)

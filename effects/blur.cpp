@@ -213,7 +213,8 @@ void zoomBase()
 // mostly one source row and the next one up); two 16-byte loads and one byte shuffle by the
 // run's pattern deliver all of them. The patterns repeat (279 distinct ones for the built-in
 // map), so each run names its pattern by index. Entries of zoomZeroByte take their bytes from
-// the zeros allocated after the ScratchBuffer.
+// the zeros allocated after the ScratchBuffer. The fields are whole 32-bit words: narrower
+// ones made the loop slower.
 struct ZoomRun {
     uint32_t windowA;   // offset of window A in the ScratchBuffer allocation
     uint32_t windowB;   // offset of window B

@@ -136,11 +136,25 @@ struct FogShiftTexel {
     }
 };
 
-// The baseline loop: each chunk forms the texel addresses with byte arithmetic, fetches the
-// texels one by one and then combines texel, shade and picture.
 constexpr int kRenderChunk = 1024;  // pixels per chunk
 static_assert(kPictureBytes % kRenderChunk == 0, "the picture is whole chunks");
 
+// The picture bytes of one chunk combined with their texels and shades, 16 at a time.
+template <typename Combine>
+QO_LOOP_BODY void combineChunk(const uint8_t* texel, const uint8_t* shade, uint8_t* picture, Combine combine)
+{
+    for (int i = 0; i < kRenderChunk; i += kRenderBlock) {
+        U8x16 d, t, s;
+        std::memcpy(&d, picture + i, sizeof d);
+        std::memcpy(&t, texel + i, sizeof t);
+        std::memcpy(&s, shade + i, sizeof s);
+        d = combine(d, t, s);
+        std::memcpy(picture + i, &d, sizeof d);
+    }
+}
+
+// The baseline loop: each chunk forms the texel addresses with byte arithmetic, fetches the
+// texels one by one and then combines texel, shade and picture.
 template <typename Combine>
 void renderBase(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
 {
@@ -155,16 +169,14 @@ void renderBase(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combin
         for (int i = 0; i < kRenderChunk; ++i)
             address[i] = static_cast<uint16_t>(static_cast<uint8_t>(v[i] + vOffset) << 8 |
                                                static_cast<uint8_t>(u[i] + uOffset));
-        for (int i = 0; i < kRenderChunk; ++i)
+        // Four fetches a turn: the loop's own counting costs as much as a fetch.
+        for (int i = 0; i < kRenderChunk; i += 4) {
             texel[i] = texture[address[i]];
-        for (int i = 0; i < kRenderChunk; i += kRenderBlock) {
-            U8x16 d, t, s;
-            std::memcpy(&d, workBuffer + first + i, sizeof d);
-            std::memcpy(&t, texel + i, sizeof t);
-            std::memcpy(&s, shadeTable + first + i, sizeof s);
-            d = combine(d, t, s);
-            std::memcpy(workBuffer + first + i, &d, sizeof d);
+            texel[i + 1] = texture[address[i + 1]];
+            texel[i + 2] = texture[address[i + 2]];
+            texel[i + 3] = texture[address[i + 3]];
         }
+        combineChunk(texel, shadeTable + first, workBuffer + first, combine);
     }
 }
 
@@ -226,7 +238,8 @@ QO_LOOP_BODY U8x16 fetchBlock(const uint8_t* texture, uint8_t uOffset, uint8_t v
         return (down & 2) != 0 ? lower : upper;
     }
     // Texel by texel from the texture itself, the addresses v << 8 | u formed sixteen at a
-    // time, in four chains of inserts that do not wait on each other.
+    // time, in four chains of inserts that do not wait on each other (inserts rather than
+    // byte stores, which go one per cycle at most).
     us += uOffset;
     vs += vOffset;
     alignas(16) uint16_t address[kRenderBlock];

@@ -85,7 +85,8 @@ void verticalBlur16();    // rows 5..394: mean of rows y - 8 .. y + 7 of the col
 void allocateZoomMap();   // kZoomMapEntries entries; run by a static initialiser, later calls do nothing
 void buildZoomMap();      // fills zoomMap from the scale and a turn by kZoomAngle; sets deformAngleZ; packZoomRuns
 // The wide loop of applyZoomFeedback reads zoomMap packed into runs of neighbouring sources;
-// this packs the map as it stands (any entries into the picture or the zero byte).
+// this packs the map as it stands (any entries into the picture or the zero byte; an entry
+// anywhere else ends the program with a message).
 void packZoomRuns();
 void applyZoomFeedback(); // byte i = scaleTable90[*zoomMap[i]] of a copy of the picture
 

@@ -1,6 +1,7 @@
 // The blit family: per-pixel clipping on every edge, interleaved rows, saturation, text, keys, screen pitch.
 #include "effects_fixture.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -126,6 +127,68 @@ TEST_F(BlitTest, AdditiveMembersSaturateAtSixtyThree)
         pixel(0, 0) = c.before;
         c.draw(image.data(), c.shift);
         EXPECT_EQ(pixel(0, 0), c.after) << c.name;
+    }
+}
+
+// The additive members add 16 pixels at a time and a row's last few one by one: every source
+// byte, shifts up to and past 8, rows cut by the left and the right edge, in both loop builds,
+// against the sum of each pixel; over a random picture and over a picture of 0, where each sum
+// below 63 shows.
+TEST_F(BlitTest, AdditiveMembersAgreeWithThePerPixelSum)
+{
+    std::mt19937 random(51);
+    constexpr int kWidth = 45, kHeight = 7;
+    std::vector<uint8_t> pixels(kWidth * kHeight);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i < 256 ? i : random());
+    const std::vector<uint8_t> image = makeImage(kWidth, kHeight, pixels);
+    fillRandomPicture(52);
+    const std::vector<uint8_t> randomPicture = snapshot();
+    const std::vector<uint8_t> zeroPicture(kWorkBufferBytes, 0);
+    enum class Kind { kPlain, kLeft, kRight };
+    struct Member {
+        const char* name;
+        void (*draw)(const uint8_t* image, int32_t x, int32_t y, uint8_t shift);
+        Kind kind;
+        int rowStep;
+    };
+    const Member members[] = {
+        {"addImageShl", [](const uint8_t* m, int32_t x, int32_t y, uint8_t s) { addImageShl(m, x, y, s); }, Kind::kLeft, 1},
+        {"addImageInterleaved", [](const uint8_t* m, int32_t x, int32_t y, uint8_t) { addImageInterleaved(m, x, y); }, Kind::kPlain, 2},
+        {"addImageInterleavedShl", [](const uint8_t* m, int32_t x, int32_t y, uint8_t s) { addImageInterleavedShl(m, x, y, s); }, Kind::kLeft, 2},
+        {"addImageInterleavedShr", [](const uint8_t* m, int32_t x, int32_t y, uint8_t s) { addImageInterleavedShr(m, x, y, s); }, Kind::kRight, 2},
+    };
+    const int32_t positions[][2] = {{300, 150}, {-7, 3}, {610, 390}};
+    for (const std::vector<uint8_t>* before : {&randomPicture, &zeroPicture}) {
+        for (const Member& member : members) {
+            for (uint8_t shift : {0, 1, 2, 5, 7, 8, 9}) {
+                for (const auto& at : positions) {
+                    SCOPED_TRACE(std::string(member.name) + " shift " + std::to_string(shift) + " at " +
+                                 std::to_string(at[0]) + ", " + std::to_string(at[1]) +
+                                 (before == &zeroPicture ? " over 0" : ""));
+                    const int count = std::min<int>(shift, 8);
+                    std::vector<uint8_t> expected = *before;
+                    for (int r = 0; r < kHeight; ++r) {
+                        for (int i = 0; i < kWidth; ++i) {
+                            const int tx = at[0] + i, ty = at[1] + member.rowStep * r;
+                            if (tx < 0 || tx >= kPictureWidth || ty < 0 || ty >= kPictureHeight)
+                                continue;
+                            const int s = pixels[r * kWidth + i];
+                            const int amount = member.kind == Kind::kLeft    ? s << count
+                                               : member.kind == Kind::kRight ? s >> count
+                                                                             : s;
+                            uint8_t& d = expected[ty * kPictureWidth + tx];
+                            d = static_cast<uint8_t>(std::min(63, d + amount));
+                        }
+                    }
+                    forBothLoopBuilds([&] { std::memcpy(workBuffer, before->data(), kWorkBufferBytes); },
+                                      [&] {
+                                          member.draw(image.data(), at[0], at[1], shift);
+                                          EXPECT_TRUE(snapshot() == expected);
+                                      });
+                }
+            }
+        }
     }
 }
 
