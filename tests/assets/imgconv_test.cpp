@@ -42,9 +42,9 @@ PngPicture sprite(int w, int h, uint8_t fill = 0) {
     return p;
 }
 
-PngPicture fitting(const AssetSpec& spec) {
-    uint8_t fill = spec.rule == ValueRule::Text ? 32 : 0;
-    return spec.rule == ValueRule::Sprite ? sprite(spec.width, spec.height, fill) : grey(spec.width, spec.height, fill);
+PngPicture fitting(const AssetEntry& entry) {
+    uint8_t fill = entry.rule == ValueRule::Text ? 32 : 0;
+    return entry.rule == ValueRule::Sprite ? sprite(entry.width, entry.height, fill) : grey(entry.width, entry.height, fill);
 }
 
 PngPicture& set(PngPicture& p, int x, int y, uint8_t v) {
@@ -53,11 +53,11 @@ PngPicture& set(PngPicture& p, int x, int y, uint8_t v) {
 }
 
 std::vector<std::string> check(const char* asset, const PngPicture& picture) {
-    const AssetSpec* spec = findAsset(asset);
-    EXPECT_NE(spec, nullptr) << asset;
+    const AssetEntry* entry = findAsset(asset);
+    EXPECT_NE(entry, nullptr) << asset;
     std::vector<std::string> errors;
-    if (spec)
-        checkPicture(*spec, std::string("art/") + asset + ".png", picture, testShared(), errors);
+    if (entry)
+        checkPicture(*entry, std::string("art/") + asset + ".png", picture, testShared(), errors);
     return errors;
 }
 
@@ -69,8 +69,8 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 TEST(Converter, AcceptsAFittingPictureOfEveryAsset) {
-    for (const AssetSpec& spec : kCatalogue)
-        EXPECT_EQ(joined(check(spec.name, fitting(spec))), "") << spec.name;
+    for (const AssetEntry& entry : kCatalogue)
+        EXPECT_EQ(joined(check(entry.name, fitting(entry))), "") << entry.name;
 }
 
 struct Refusal {
@@ -146,9 +146,9 @@ TEST(Converter, RefusesEachBrokenRuleAndNamesFilePixelAndRule) {
          {"100 entries", "192 colours"}},
     };
     for (const Refusal& c : cases) {
-        const AssetSpec* spec = findAsset(c.asset);
-        ASSERT_NE(spec, nullptr) << c.asset;
-        std::vector<std::string> errors = check(c.asset, c.spoil(fitting(*spec)));
+        const AssetEntry* entry = findAsset(c.asset);
+        ASSERT_NE(entry, nullptr) << c.asset;
+        std::vector<std::string> errors = check(c.asset, c.spoil(fitting(*entry)));
         ASSERT_EQ(errors.size(), 1u) << c.what << ":\n" << joined(errors);
         for (const std::string& m : c.mentions)
             EXPECT_NE(errors[0].find(m), std::string::npos) << c.what << ": \"" << errors[0] << "\" lacks \"" << m << "\"";
@@ -225,13 +225,13 @@ TEST(Converter, SharedPaletteTextReadsBack) {
 }
 
 TEST(Converter, ImageRecordOfAnOddWidthPanelHasUnpaddedRows) {
-    const AssetSpec* spec = findAsset("imgTextPanel2");
-    ASSERT_NE(spec, nullptr);
+    const AssetEntry* entry = findAsset("imgTextPanel2");
+    ASSERT_NE(entry, nullptr);
     PngPicture p = grey(283, 118, 32);
     set(p, 0, 1, 63);
     set(p, 282, 0, 0);
     set(p, 282, 117, 63);
-    std::vector<uint8_t> r = storedForm(*spec, p);
+    std::vector<uint8_t> r = storedForm(*entry, p);
     ASSERT_EQ(r.size(), 1028u + 283 * 118);
     EXPECT_EQ(r[0], 283 & 0xFF);
     EXPECT_EQ(r[1], 283 >> 8);
@@ -246,10 +246,10 @@ TEST(Converter, ImageRecordOfAnOddWidthPanelHasUnpaddedRows) {
 }
 
 TEST(Converter, SpriteRecordTurnsItsPaletteToBlueGreenRed) {
-    const AssetSpec* spec = findAsset("imgSprite2");
-    ASSERT_NE(spec, nullptr);
+    const AssetEntry* entry = findAsset("imgSprite2");
+    ASSERT_NE(entry, nullptr);
     PngPicture p = sprite(160, 160, 7);
-    std::vector<uint8_t> r = storedForm(*spec, p);
+    std::vector<uint8_t> r = storedForm(*entry, p);
     for (int i = 0; i < kSpriteColours; ++i) {
         ASSERT_EQ(r[4 + 4 * i], p.palette[i][2]) << i;
         ASSERT_EQ(r[5 + 4 * i], p.palette[i][1]) << i;
@@ -263,12 +263,12 @@ TEST(Converter, SpriteRecordTurnsItsPaletteToBlueGreenRed) {
 
 TEST(Converter, RawFormsAreThePixelsAlone) {
     for (const char* name : {"texMottled", "rawCornerLabel"}) {
-        const AssetSpec* spec = findAsset(name);
-        ASSERT_NE(spec, nullptr);
-        PngPicture p = grey(spec->width, spec->height);
+        const AssetEntry* entry = findAsset(name);
+        ASSERT_NE(entry, nullptr);
+        PngPicture p = grey(entry->width, entry->height);
         for (size_t i = 0; i < p.pixels.size(); ++i)
             p.pixels[i] = static_cast<uint8_t>(i * 5 % 12);
-        EXPECT_EQ(storedForm(*spec, p), p.pixels) << name;
+        EXPECT_EQ(storedForm(*entry, p), p.pixels) << name;
     }
 }
 

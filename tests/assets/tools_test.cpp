@@ -56,8 +56,8 @@ std::vector<uint8_t> contents(const fs::path& path) {
 // The converter's arguments for every asset from one folder of sources.
 std::string sourcesFrom(const fs::path& dir) {
     std::string args = std::string(" palShared=") + (dir / "palShared.txt").string();
-    for (const AssetSpec& spec : kCatalogue)
-        args += std::string(" ") + spec.name + "=" + (dir / (std::string(spec.name) + ".png")).string();
+    for (const AssetEntry& entry : kCatalogue)
+        args += std::string(" ") + entry.name + "=" + (dir / (std::string(entry.name) + ".png")).string();
     return args;
 }
 

@@ -13,10 +13,10 @@
 #include "detmath.h"
 #include "pictures.h"
 
-PngPicture greyPicture(const AssetSpec& spec, std::vector<uint8_t> values) {
+PngPicture greyPicture(const AssetEntry& entry, std::vector<uint8_t> values) {
     PngPicture p;
-    p.width = spec.width;
-    p.height = spec.height;
+    p.width = entry.width;
+    p.height = entry.height;
     p.kind = PngKind::Grey;
     p.pixels = std::move(values);
     return p;
@@ -55,15 +55,15 @@ void shadeSphere(Canvas& c, float cx, float cy, float r, float top) {
 
 bool initArt(std::string& error) { return loadFonts(error); }
 
-PngPicture drawAsset(const AssetSpec& spec, const SharedPalette& shared) {
-    using Drawer = std::function<PngPicture(const AssetSpec&)>;
+PngPicture drawAsset(const AssetEntry& entry, const SharedPalette& shared) {
+    using Drawer = std::function<PngPicture(const AssetEntry&)>;
     static const std::map<std::string, Drawer> kDrawers = {
         {"texBlocks", drawBlocks},
         {"texMottled", drawMottled},
         {"imgLogo", drawLogo},
-        {"imgTextStrip1", [](const AssetSpec& s) { return drawTextStrip(s, "ZARNI PRESENTS A REAL-TIME PIECE", 320.0f); }},
+        {"imgTextStrip1", [](const AssetEntry& s) { return drawTextStrip(s, "ZARNI PRESENTS A REAL-TIME PIECE", 320.0f); }},
         // Drawn at x = 5: centred on the screen, not on the picture.
-        {"imgTextStrip2", [](const AssetSpec& s) { return drawTextStrip(s, "SIXTY-FOUR SHADES AND ONE SONG", 315.0f); }},
+        {"imgTextStrip2", [](const AssetEntry& s) { return drawTextStrip(s, "SIXTY-FOUR SHADES AND ONE SONG", 315.0f); }},
         {"imgBackdropA", drawBackdropA},
         {"imgBackdropB", drawBackdropB},
         {"imgBackdropC", drawBackdropC},
@@ -80,18 +80,18 @@ PngPicture drawAsset(const AssetSpec& spec, const SharedPalette& shared) {
         {"imgCaption10", drawCaption10},
         {"imgCaption11", drawCaption11},
         {"imgCaption12", drawCaption12},
-        {"imgGreetings1", [](const AssetSpec& s) { return drawGreetings(s, true); }},
-        {"imgGreetings2", [](const AssetSpec& s) { return drawGreetings(s, false); }},
+        {"imgGreetings1", [](const AssetEntry& s) { return drawGreetings(s, true); }},
+        {"imgGreetings2", [](const AssetEntry& s) { return drawGreetings(s, false); }},
         {"imgTextPanel1",
-         [](const AssetSpec& s) { return drawTextPanel(s, "CODE", "written in C++", "no shaders were harmed"); }},
+         [](const AssetEntry& s) { return drawTextPanel(s, "CODE", "written in C++", "no shaders were harmed"); }},
         {"imgTextPanel2",
-         [](const AssetSpec& s) { return drawTextPanel(s, "MUSIC", "composed by a program", "played by libopenmpt"); }},
+         [](const AssetEntry& s) { return drawTextPanel(s, "MUSIC", "composed by a program", "played by libopenmpt"); }},
         {"imgTextPanel3",
-         [](const AssetSpec& s) { return drawTextPanel(s, "PICTURES", "drawn by numbers", "sixty-four at a time"); }},
+         [](const AssetEntry& s) { return drawTextPanel(s, "PICTURES", "drawn by numbers", "sixty-four at a time"); }},
         {"rawCornerLabel", drawCornerLabel},
         {"rawCornerLogo", drawCornerLogo},
     };
-    if (spec.rule == ValueRule::Sprite)
-        return drawSprite(spec, shared);
-    return kDrawers.at(spec.name)(spec);
+    if (entry.rule == ValueRule::Sprite)
+        return drawSprite(entry, shared);
+    return kDrawers.at(entry.name)(entry);
 }

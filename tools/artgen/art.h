@@ -9,4 +9,4 @@
 // Loads the typeface; false with a message if it cannot be found.
 bool initArt(std::string& error);
 // Draws one catalogue entry as its source picture (8-bit grey, or paletted for sprites).
-PngPicture drawAsset(const AssetSpec& spec, const SharedPalette& shared);
+PngPicture drawAsset(const AssetEntry& entry, const SharedPalette& shared);

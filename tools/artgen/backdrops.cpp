@@ -8,7 +8,7 @@
 
 // ---- Textures ----
 
-PngPicture drawBlocks(const AssetSpec& spec) {
+PngPicture drawBlocks(const AssetEntry& entry) {
     // Rectangles of mixed sizes on the torus: guillotine cuts of the 256 x 256 square on a grid
     // of 8 texels, each cell with a dark joint around it; solid, hollow, block in block or empty.
     constexpr int kSize = 256;
@@ -54,13 +54,13 @@ PngPicture drawBlocks(const AssetSpec& spec) {
                     default: on = false; break;                        // an empty cell
                     }
                 }
-                t[((c.y + y) % kSize) * kSize + (c.x + x) % kSize] = on ? static_cast<uint8_t>(spec.maxValue) : 0;
+                t[((c.y + y) % kSize) * kSize + (c.x + x) % kSize] = on ? static_cast<uint8_t>(entry.maxValue) : 0;
             }
     }
-    return greyPicture(spec, std::move(t));
+    return greyPicture(entry, std::move(t));
 }
 
-PngPicture drawMottled(const AssetSpec& spec) {
+PngPicture drawMottled(const AssetEntry& entry) {
     // Soft cloud: periodic noise of five octaves, stretched over all 16 levels.
     Canvas c = makeCanvas(256, 256);
     for (int y = 0; y < 256; ++y)
@@ -69,15 +69,15 @@ PngPicture drawMottled(const AssetSpec& spec) {
     normalise(c, 0.0f, 1.0f);
     for (float& v : c.v)
         v = v * v * (3 - 2 * v);  // a gentle S-curve: some black, some white, no hard edges
-    return greyPicture(spec, quantise(c, spec.maxValue));
+    return greyPicture(entry, quantise(c, entry.maxValue));
 }
 
 // ---- Backdrops ----
 
-PngPicture drawBackdropA(const AssetSpec& spec) {
+PngPicture drawBackdropA(const AssetEntry& entry) {
     // Mountains under a pale sky: ranges one behind the other, the far ones paler, each lit on
     // the faces that look left and fading into mist at its foot.
-    const int width = spec.width, height = spec.height;
+    const int width = entry.width, height = entry.height;
     Canvas c = makeCanvas(width, height);
     for (int y = 0; y < height; ++y) {
         float t = std::clamp(y / 120.0f, 0.0f, 1.0f);
@@ -127,14 +127,14 @@ PngPicture drawBackdropA(const AssetSpec& spec) {
         }
     }
     normalise(c, 0.0f, 1.0f);
-    return greyPicture(spec, quantise(c, spec.maxValue));
+    return greyPicture(entry, quantise(c, entry.maxValue));
 }
 
-PngPicture drawBackdropB(const AssetSpec& spec) {
+PngPicture drawBackdropB(const AssetEntry& entry) {
     // Faint stars and a nebula along a diagonal band.
-    Canvas c = makeCanvas(spec.width, spec.height);
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) {
+    Canvas c = makeCanvas(entry.width, entry.height);
+    for (int y = 0; y < entry.height; ++y)
+        for (int x = 0; x < entry.width; ++x) {
             float u = x / 640.0f, v = y * kRowAspect / 400.0f;
             float across = (v - 0.24f - 0.45f * u) / 0.24f;
             float cloud = fractalNoise(u * 5, v * 3.125f, 5, 4, 0.5f, 23u);
@@ -145,8 +145,8 @@ PngPicture drawBackdropB(const AssetSpec& spec) {
         }
     blur(c, 3);
     for (uint32_t k = 0; k < 650; ++k) {
-        int x = static_cast<int>(hashUnit(k, 1) * spec.width);
-        int y = static_cast<int>(hashUnit(k, 2) * spec.height);
+        int x = static_cast<int>(hashUnit(k, 1) * entry.width);
+        int y = static_cast<int>(hashUnit(k, 2) * entry.height);
         float b = hashUnit(k, 3);
         float value = 0.22f + 0.7f * b * b * b;
         c.at(x, y) = std::max(c.at(x, y), value);
@@ -156,21 +156,21 @@ PngPicture drawBackdropB(const AssetSpec& spec) {
             const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
             for (int i = 0; i < 4; ++i) {
                 int px = x + dx[i], py = y + dy[i];
-                if (px >= 0 && px < spec.width && py >= 0 && py < spec.height)
+                if (px >= 0 && px < entry.width && py >= 0 && py < entry.height)
                     c.at(px, py) = std::max(c.at(px, py), 0.42f);
             }
         }
     }
-    return greyPicture(spec, quantise(c, spec.maxValue));
+    return greyPicture(entry, quantise(c, entry.maxValue));
 }
 
-PngPicture drawBackdropC(const AssetSpec& spec) {
+PngPicture drawBackdropC(const AssetEntry& entry) {
     // Ripples from a point: a rising and falling surface, shaded by its slope toward the left,
     // dying away into black.
-    Canvas c = makeCanvas(spec.width, spec.height);
+    Canvas c = makeCanvas(entry.width, entry.height);
     const float cx = 430.0f, cy = 96.0f * kRowAspect;
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) {
+    for (int y = 0; y < entry.height; ++y)
+        for (int x = 0; x < entry.width; ++x) {
             float dx = x + 0.5f - cx, dy = (y + 0.5f) * kRowAspect - cy;
             float r = dhypot(dx, dy);
             float phase = 2 * kPi * dpow(r / 24.0f, 0.9f);
@@ -181,13 +181,13 @@ PngPicture drawBackdropC(const AssetSpec& spec) {
             c.at(x, y) = std::max(0.0f, v);
         }
     normalise(c, 0.0f, 1.0f);
-    return greyPicture(spec, quantise(c, spec.maxValue));
+    return greyPicture(entry, quantise(c, entry.maxValue));
 }
 
-PngPicture drawBackdropD(const AssetSpec& spec) {
+PngPicture drawBackdropD(const AssetEntry& entry) {
     // A distant city at night: a glow over the horizon, a line of towers with lit floors, the
     // tallest with a light on top, all mirrored broken in the water.
-    const int width = spec.width, height = spec.height;
+    const int width = entry.width, height = entry.height;
     Canvas c = makeCanvas(width, height);
     const int horizon = 140;
     for (int y = 0; y < horizon; ++y)
@@ -242,5 +242,5 @@ PngPicture drawBackdropD(const AssetSpec& spec) {
     }
     for (int px = 0; px < width; ++px)
         c.at(px, horizon) = std::max(c.at(px, horizon), 0.12f);
-    return greyPicture(spec, quantise(c, spec.maxValue));
+    return greyPicture(entry, quantise(c, entry.maxValue));
 }

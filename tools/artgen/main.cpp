@@ -31,9 +31,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "artgen: %s\n", error.c_str());
         return 1;
     }
-    for (const AssetSpec& spec : kCatalogue) {
-        PngPicture picture = drawAsset(spec, shared);
-        if (!writePng(outDir + "/" + spec.name + ".png", picture, error)) {
+    for (const AssetEntry& entry : kCatalogue) {
+        PngPicture picture = drawAsset(entry, shared);
+        if (!writePng(outDir + "/" + entry.name + ".png", picture, error)) {
             std::fprintf(stderr, "artgen: %s\n", error.c_str());
             return 1;
         }

@@ -13,7 +13,7 @@ constexpr float kLeft = 80.0f;      // left margin of left-set text in the 640-w
 constexpr float kRowAspect = 2.0f;  // backdrops are shown on every other row: one source row is two
 
 // A grey source picture of the asset from its stored values.
-PngPicture greyPicture(const AssetSpec& spec, std::vector<uint8_t> values);
+PngPicture greyPicture(const AssetEntry& entry, std::vector<uint8_t> values);
 // Light falling from the left: 1 at x = 0, `far` at x = width.
 float sideLight(float x, float width, float far);
 // A caption: the dim picture scaled into the low levels, a dark margin around the letters so
@@ -23,33 +23,33 @@ Canvas captionOf(const Canvas& picture, const Canvas& text);
 void shadeSphere(Canvas& c, float cx, float cy, float r, float top);
 
 // ---- Textures ----
-PngPicture drawBlocks(const AssetSpec& spec);
-PngPicture drawMottled(const AssetSpec& spec);
+PngPicture drawBlocks(const AssetEntry& entry);
+PngPicture drawMottled(const AssetEntry& entry);
 
 // ---- Logo, captions, greetings ----
-PngPicture drawLogo(const AssetSpec& spec);
-PngPicture drawCaption01(const AssetSpec& spec);
-PngPicture drawCaption02(const AssetSpec& spec);
-PngPicture drawCaption03(const AssetSpec& spec);
-PngPicture drawCaption04(const AssetSpec& spec);
-PngPicture drawCaption05(const AssetSpec& spec);
-PngPicture drawCaption06(const AssetSpec& spec);
-PngPicture drawCaption07(const AssetSpec& spec);
-PngPicture drawCaption08(const AssetSpec& spec);
-PngPicture drawCaption09(const AssetSpec& spec);
-PngPicture drawCaption10(const AssetSpec& spec);
-PngPicture drawCaption11(const AssetSpec& spec);
-PngPicture drawCaption12(const AssetSpec& spec);
-PngPicture drawGreetings(const AssetSpec& spec, bool firstPage);
+PngPicture drawLogo(const AssetEntry& entry);
+PngPicture drawCaption01(const AssetEntry& entry);
+PngPicture drawCaption02(const AssetEntry& entry);
+PngPicture drawCaption03(const AssetEntry& entry);
+PngPicture drawCaption04(const AssetEntry& entry);
+PngPicture drawCaption05(const AssetEntry& entry);
+PngPicture drawCaption06(const AssetEntry& entry);
+PngPicture drawCaption07(const AssetEntry& entry);
+PngPicture drawCaption08(const AssetEntry& entry);
+PngPicture drawCaption09(const AssetEntry& entry);
+PngPicture drawCaption10(const AssetEntry& entry);
+PngPicture drawCaption11(const AssetEntry& entry);
+PngPicture drawCaption12(const AssetEntry& entry);
+PngPicture drawGreetings(const AssetEntry& entry, bool firstPage);
 
 // ---- Backdrops (640 x 200, shown on every other row) ----
-PngPicture drawBackdropA(const AssetSpec& spec);
-PngPicture drawBackdropB(const AssetSpec& spec);
-PngPicture drawBackdropC(const AssetSpec& spec);
-PngPicture drawBackdropD(const AssetSpec& spec);
+PngPicture drawBackdropA(const AssetEntry& entry);
+PngPicture drawBackdropB(const AssetEntry& entry);
+PngPicture drawBackdropC(const AssetEntry& entry);
+PngPicture drawBackdropD(const AssetEntry& entry);
 
 // ---- Text images and corner marks ----
-PngPicture drawTextStrip(const AssetSpec& spec, const char* line, float centre);
-PngPicture drawTextPanel(const AssetSpec& spec, const char* heading, const char* first, const char* second);
-PngPicture drawCornerLabel(const AssetSpec& spec);
-PngPicture drawCornerLogo(const AssetSpec& spec);
+PngPicture drawTextStrip(const AssetEntry& entry, const char* line, float centre);
+PngPicture drawTextPanel(const AssetEntry& entry, const char* heading, const char* first, const char* second);
+PngPicture drawCornerLabel(const AssetEntry& entry);
+PngPicture drawCornerLogo(const AssetEntry& entry);

@@ -84,10 +84,10 @@ void fixedLayer(SpriteCanvas& c, const Canvas& mask, int entry) {
         }
 }
 
-PngPicture finish(const AssetSpec& spec, const SpriteCanvas& c, const SharedPalette& shared) {
+PngPicture finish(const AssetEntry& entry, const SpriteCanvas& c, const SharedPalette& shared) {
     PngPicture p;
-    p.width = spec.width;
-    p.height = spec.height;
+    p.width = entry.width;
+    p.height = entry.height;
     p.kind = PngKind::Indexed;
     p.pixels.assign(c.ramp.size(), 0);
     for (size_t i = 0; i < c.ramp.size(); ++i) {
@@ -128,8 +128,8 @@ float sphere(float x, float y, float cx, float cy, float r) {
 
 // ---- imgSprite1: a lantern ----
 
-PngPicture drawLantern(const AssetSpec& spec, const SharedPalette& shared) {
-    const int w = spec.width, h = spec.height;
+PngPicture drawLantern(const AssetEntry& entry, const SharedPalette& shared) {
+    const int w = entry.width, h = entry.height;
     SpriteCanvas c = makeSprite(w, h);
     const float cx = w / 2.0f;
     const float flameX = cx, flameY = 166.0f;
@@ -212,13 +212,13 @@ PngPicture drawLantern(const AssetSpec& spec, const SharedPalette& shared) {
             return 0.8f - 0.5f * (y - 294.0f) / 12.0f - 0.05f * k;
         });
     }
-    return finish(spec, c, shared);
+    return finish(entry, c, shared);
 }
 
 // ---- imgSprite2: a sphere with an orbit and a small moon ----
 
-PngPicture drawOrbitEmblem(const AssetSpec& spec, const SharedPalette& shared) {
-    const int w = spec.width, h = spec.height;
+PngPicture drawOrbitEmblem(const AssetEntry& entry, const SharedPalette& shared) {
+    const int w = entry.width, h = entry.height;
     SpriteCanvas c = makeSprite(w, h);
     const float cx = 80.0f, cy = 80.0f, r = 44.0f;
     const float tilt = -0.34f, rx = 70.0f, ry = 17.0f, band = 3.2f;
@@ -251,13 +251,13 @@ PngPicture drawOrbitEmblem(const AssetSpec& spec, const SharedPalette& shared) {
     // One white glint where the light meets the sphere.
     Canvas glint = discMask(w, h, cx - 18.0f, cy - 15.0f, 2.0f);
     fixedLayer(c, glint, kWhite);
-    return finish(spec, c, shared);
+    return finish(entry, c, shared);
 }
 
 // ---- imgSprite3: a prism in a copper ring ----
 
-PngPicture drawPrismEmblem(const AssetSpec& spec, const SharedPalette& shared) {
-    const int w = spec.width, h = spec.height;
+PngPicture drawPrismEmblem(const AssetEntry& entry, const SharedPalette& shared) {
+    const int w = entry.width, h = entry.height;
     SpriteCanvas c = makeSprite(w, h);
     const float cx = 80.0f, cy = 80.0f, ringRadius = 62.0f, tubeWidth = 11.0f;
     // The ring as a torus seen face-on: its cross-section shaded from the left.
@@ -295,7 +295,7 @@ PngPicture drawPrismEmblem(const AssetSpec& spec, const SharedPalette& shared) {
     }
     for (int k = 0; k < 3; ++k)
         layer(c, lineMask(w, h, mx, my, vx[k], vy[k], 1.0f), kSteel, [](float, float) { return 0.95f; });
-    return finish(spec, c, shared);
+    return finish(entry, c, shared);
 }
 
 }  // namespace
@@ -312,11 +312,11 @@ SharedPalette makeSharedPalette() {
     return p;
 }
 
-PngPicture drawSprite(const AssetSpec& spec, const SharedPalette& shared) {
-    std::string name = spec.name;
+PngPicture drawSprite(const AssetEntry& entry, const SharedPalette& shared) {
+    std::string name = entry.name;
     if (name == "imgSprite1")
-        return drawLantern(spec, shared);
+        return drawLantern(entry, shared);
     if (name == "imgSprite2")
-        return drawOrbitEmblem(spec, shared);
-    return drawPrismEmblem(spec, shared);
+        return drawOrbitEmblem(entry, shared);
+    return drawPrismEmblem(entry, shared);
 }

@@ -23,4 +23,4 @@ SharedPalette makeSharedPalette();
 
 // ---- Sprites ----
 // Draws imgSprite1..3 as paletted pictures whose palette is palShared in 8-bit components.
-PngPicture drawSprite(const AssetSpec& spec, const SharedPalette& shared);
+PngPicture drawSprite(const AssetEntry& entry, const SharedPalette& shared);

@@ -15,7 +15,7 @@ enum class ValueRule {
     Sprite,     // colours 0..191 of palShared; 255 (the blit's key) never appears
 };
 
-struct AssetSpec {
+struct AssetEntry {
     const char* name;   // catalogue name, also the name of the source picture <name>.png
     AssetForm form;     // how the data is stored
     int width;          // pixels
@@ -27,7 +27,7 @@ struct AssetSpec {
 
 // ---- Catalogue ----
 constexpr int kSpriteColours = 192;  // palShared entries 0..191 are sprite colours
-constexpr AssetSpec kCatalogue[] = {
+constexpr AssetEntry kCatalogue[] = {
     {"texBlocks", AssetForm::Texture, 256, 256, ValueRule::TwoLevel, 15, 256},  // deformation texture, two-level rectangles
     {"texMottled", AssetForm::Texture, 256, 256, ValueRule::Intensity, 15, 256},  // deformation texture, soft cloud
     {"imgLogo", AssetForm::Image, 320, 142, ValueRule::Intensity, 31, 142},  // "QUELL OSTRIN", carved

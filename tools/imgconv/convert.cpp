@@ -12,22 +12,22 @@ std::string format(const char* pattern, auto... values) {
     return text;
 }
 
-bool valueAllowed(const AssetSpec& spec, int value) {
-    switch (spec.rule) {
-    case ValueRule::Intensity: return value <= spec.maxValue;
+bool valueAllowed(const AssetEntry& entry, int value) {
+    switch (entry.rule) {
+    case ValueRule::Intensity: return value <= entry.maxValue;
     case ValueRule::Text: return value == 0 || value == 32 || value == 63;
-    case ValueRule::TwoLevel: return value == 0 || value == spec.maxValue;
+    case ValueRule::TwoLevel: return value == 0 || value == entry.maxValue;
     case ValueRule::Sprite: return value < kSpriteColours;
     }
     return false;
 }
 
-std::string ruleText(const AssetSpec& spec) {
-    switch (spec.rule) {
-    case ValueRule::Intensity: return format("%s holds intensities 0..%d", spec.name, spec.maxValue);
-    case ValueRule::Text: return format("%s is a text image: only 0 (shadow), 32 (transparent) and 63 (ink)", spec.name);
-    case ValueRule::TwoLevel: return format("%s holds only 0 and %d", spec.name, spec.maxValue);
-    case ValueRule::Sprite: return format("%s is a sprite: colours 0..191 of palShared, never 255", spec.name);
+std::string ruleText(const AssetEntry& entry) {
+    switch (entry.rule) {
+    case ValueRule::Intensity: return format("%s holds intensities 0..%d", entry.name, entry.maxValue);
+    case ValueRule::Text: return format("%s is a text image: only 0 (shadow), 32 (transparent) and 63 (ink)", entry.name);
+    case ValueRule::TwoLevel: return format("%s holds only 0 and %d", entry.name, entry.maxValue);
+    case ValueRule::Sprite: return format("%s is a sprite: colours 0..191 of palShared, never 255", entry.name);
     }
     return {};
 }
@@ -55,10 +55,10 @@ struct Offence {
 
 }  // namespace
 
-const AssetSpec* findAsset(const std::string& name) {
-    for (const AssetSpec& spec : kCatalogue)
-        if (name == spec.name)
-            return &spec;
+const AssetEntry* findAsset(const std::string& name) {
+    for (const AssetEntry& entry : kCatalogue)
+        if (name == entry.name)
+            return &entry;
     return nullptr;
 }
 
@@ -128,36 +128,36 @@ std::string sharedPaletteText(const SharedPalette& palette) {
     return text;
 }
 
-void checkPicture(const AssetSpec& spec, const std::string& path, const PngPicture& picture,
+void checkPicture(const AssetEntry& entry, const std::string& path, const PngPicture& picture,
                   const SharedPalette& shared, std::vector<std::string>& errors) {
     const char* file = path.c_str();
-    bool sprite = spec.rule == ValueRule::Sprite;
+    bool sprite = entry.rule == ValueRule::Sprite;
     PngKind wanted = sprite ? PngKind::Indexed : PngKind::Grey;
     if (picture.kind != wanted) {
         errors.push_back(format("%s: the file is %s; %s needs an %s PNG that holds the stored values as they are",
-                                file, picture.description.c_str(), spec.name,
+                                file, picture.description.c_str(), entry.name,
                                 sprite ? "8-bit paletted" : "8-bit grey"));
         return;
     }
-    if (picture.width != spec.width || picture.height != spec.height) {
+    if (picture.width != entry.width || picture.height != entry.height) {
         errors.push_back(format("%s: the picture is %d x %d; %s is %d x %d", file, picture.width, picture.height,
-                                spec.name, spec.width, spec.height));
+                                entry.name, entry.width, entry.height));
         return;
     }
     Offence badValue, notBlack;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             int v = picture.pixels[static_cast<size_t>(y) * picture.width + x];
-            if (!valueAllowed(spec, v))
+            if (!valueAllowed(entry, v))
                 badValue.note(x, y, v);
-            else if (y >= spec.blackFromRow && v != 0)
+            else if (y >= entry.blackFromRow && v != 0)
                 notBlack.note(x, y, v);
         }
     if (badValue.count)
-        errors.push_back(format("%s: %s; %s", file, badValue.text().c_str(), ruleText(spec).c_str()));
+        errors.push_back(format("%s: %s; %s", file, badValue.text().c_str(), ruleText(entry).c_str()));
     if (notBlack.count)
-        errors.push_back(format("%s: %s; %s is black from row %d down", file, notBlack.text().c_str(), spec.name,
-                                spec.blackFromRow));
+        errors.push_back(format("%s: %s; %s is black from row %d down", file, notBlack.text().c_str(), entry.name,
+                                entry.blackFromRow));
     if (!sprite)
         return;
     if (static_cast<int>(picture.palette.size()) < kSpriteColours) {
@@ -177,19 +177,19 @@ void checkPicture(const AssetSpec& spec, const std::string& path, const PngPictu
     }
 }
 
-std::vector<uint8_t> storedForm(const AssetSpec& spec, const PngPicture& picture) {
-    size_t pixelCount = static_cast<size_t>(spec.width) * spec.height;
-    if (spec.form != AssetForm::Image)
+std::vector<uint8_t> storedForm(const AssetEntry& entry, const PngPicture& picture) {
+    size_t pixelCount = static_cast<size_t>(entry.width) * entry.height;
+    if (entry.form != AssetForm::Image)
         return std::vector<uint8_t>(picture.pixels.begin(), picture.pixels.begin() + pixelCount);
     std::vector<uint8_t> record(4 + 4 * kPaletteEntries + pixelCount, 0);
-    record[0] = static_cast<uint8_t>(spec.width);
-    record[1] = static_cast<uint8_t>(spec.width >> 8);
-    record[2] = static_cast<uint8_t>(spec.height);
-    record[3] = static_cast<uint8_t>(spec.height >> 8);
+    record[0] = static_cast<uint8_t>(entry.width);
+    record[1] = static_cast<uint8_t>(entry.width >> 8);
+    record[2] = static_cast<uint8_t>(entry.height);
+    record[3] = static_cast<uint8_t>(entry.height >> 8);
     uint8_t* block = record.data() + 4;
     for (int i = 0; i < kPaletteEntries; ++i) {
         uint8_t* e = block + 4 * i;
-        if (spec.rule == ValueRule::Sprite) {
+        if (entry.rule == ValueRule::Sprite) {
             if (i < static_cast<int>(picture.palette.size())) {
                 e[0] = picture.palette[i][2];  // blue
                 e[1] = picture.palette[i][1];  // green

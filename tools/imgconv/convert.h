@@ -35,16 +35,16 @@ inline uint8_t spriteComponent(uint8_t sixBit) { return static_cast<uint8_t>(six
 // Checks a decoded source picture against its entry: PNG layout, size, value rule, black rows,
 // and for sprites the palette against palShared. Appends one message per broken rule, naming
 // the file, the first offending pixel or entry (with a count of the others) and the rule.
-void checkPicture(const AssetSpec& spec, const std::string& path, const PngPicture& picture,
+void checkPicture(const AssetEntry& entry, const std::string& path, const PngPicture& picture,
                   const SharedPalette& shared, std::vector<std::string>& errors);
 
 // The stored data of a checked picture (no AssetBlob header): an ImageRecord with its palette
 // block (grey ramp i = (i, i, i, 0), or the sprite's colours), or the raw bytes of a RawTexture
 // or RawMark.
-std::vector<uint8_t> storedForm(const AssetSpec& spec, const PngPicture& picture);
+std::vector<uint8_t> storedForm(const AssetEntry& entry, const PngPicture& picture);
 
 // The stored palette file: 256 x (red, green, blue).
 std::vector<uint8_t> storedPalette(const SharedPalette& palette);
 
 // The catalogue entry of a name, or null.
-const AssetSpec* findAsset(const std::string& name);
+const AssetEntry* findAsset(const std::string& name);

@@ -52,7 +52,7 @@ struct Canvas {
 };
 
 // Shown rows per stored row.
-int rowRepeat(const AssetSpec& spec) { return std::string(spec.name).rfind("imgBackdrop", 0) == 0 ? 2 : 1; }
+int rowRepeat(const AssetEntry& entry) { return std::string(entry.name).rfind("imgBackdrop", 0) == 0 ? 2 : 1; }
 
 int displayShift(int maxValue) {
     int shift = 0;
@@ -62,14 +62,14 @@ int displayShift(int maxValue) {
 }
 
 // The shown colour of stored value v of an asset.
-PaletteEntry shownColour(const AssetSpec& spec, int v) {
-    switch (spec.rule) {
+PaletteEntry shownColour(const AssetEntry& entry, int v) {
+    switch (entry.rule) {
     case ValueRule::Sprite: return palShared.entries[v];
     case ValueRule::Text: {
         int d = v == 32 ? kTextField : v == 0 ? std::max(0, kTextField - 15) : std::min(63, kTextField + v);
         return palRampB.entries[d];
     }
-    default: return palRampB.entries[std::min(63, v << displayShift(spec.maxValue))];
+    default: return palRampB.entries[std::min(63, v << displayShift(entry.maxValue))];
     }
 }
 
@@ -83,35 +83,35 @@ int main(int argc, char** argv) {
     // Shelf layout: pictures left to right in catalogue order, a new shelf when the row is full.
     struct Place {
         const Embedded* asset;  // what is shown
-        const AssetSpec* spec;  // its catalogue entry
+        const AssetEntry* entry;  // its catalogue entry
         int x, y;               // top-left pixel in the gallery
     };
     std::vector<Place> places;
     int x = kMargin, y = kMargin, shelf = 0;
     for (const Embedded& asset : kEmbedded) {
-        const AssetSpec* spec = findAsset(asset.name);
-        if (!spec) {
+        const AssetEntry* entry = findAsset(asset.name);
+        if (!entry) {
             std::fprintf(stderr, "gallery: %s is not in the catalogue\n", asset.name);
             return 1;
         }
-        if (x + spec->width + kMargin > kGalleryWidth) {
+        if (x + entry->width + kMargin > kGalleryWidth) {
             x = kMargin;
             y += shelf + kMargin;
             shelf = 0;
         }
-        places.push_back({&asset, spec, x, y});
-        x += spec->width + kMargin;
-        shelf = std::max(shelf, spec->height * rowRepeat(*spec));
+        places.push_back({&asset, entry, x, y});
+        x += entry->width + kMargin;
+        shelf = std::max(shelf, entry->height * rowRepeat(*entry));
     }
     Canvas canvas{kGalleryWidth, y + shelf + kMargin, {}};
     canvas.rgb.assign(static_cast<size_t>(canvas.width) * canvas.height * 3, 48);
     for (const Place& place : places) {
-        const AssetSpec& spec = *place.spec;
-        const uint8_t* pixels = spec.form == AssetForm::Image ? imagePixels(place.asset->data) : place.asset->data;
-        int repeat = rowRepeat(spec);
-        for (int r = 0; r < spec.height * repeat; ++r)
-            for (int c = 0; c < spec.width; ++c)
-                canvas.put(place.x + c, place.y + r, shownColour(spec, pixels[r / repeat * spec.width + c]));
+        const AssetEntry& entry = *place.entry;
+        const uint8_t* pixels = entry.form == AssetForm::Image ? imagePixels(place.asset->data) : place.asset->data;
+        int repeat = rowRepeat(entry);
+        for (int r = 0; r < entry.height * repeat; ++r)
+            for (int c = 0; c < entry.width; ++c)
+                canvas.put(place.x + c, place.y + r, shownColour(entry, pixels[r / repeat * entry.width + c]));
     }
     PngPicture picture;
     picture.width = canvas.width;

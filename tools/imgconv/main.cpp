@@ -45,9 +45,9 @@ int main(int argc, char** argv) {
         return usage();
     if (!sources.count(kSharedPaletteName))
         errors.push_back(std::string("imgconv: no source for ") + kSharedPaletteName);
-    for (const AssetSpec& spec : kCatalogue)
-        if (!sources.count(spec.name))
-            errors.push_back(std::string("imgconv: no source for ") + spec.name);
+    for (const AssetEntry& entry : kCatalogue)
+        if (!sources.count(entry.name))
+            errors.push_back(std::string("imgconv: no source for ") + entry.name);
 
     SharedPalette shared{};
     std::map<std::string, std::vector<uint8_t>> stored;  // asset name -> data
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
         stored[kSharedPaletteName] = storedPalette(shared);
     }
     if (errors.empty()) {
-        for (const AssetSpec& spec : kCatalogue) {
-            const std::string& path = sources[spec.name];
+        for (const AssetEntry& entry : kCatalogue) {
+            const std::string& path = sources[entry.name];
             PngPicture picture;
             std::string error;
             if (!readPng(path, picture, error)) {
@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
                 continue;
             }
             size_t before = errors.size();
-            checkPicture(spec, path, picture, shared, errors);
+            checkPicture(entry, path, picture, shared, errors);
             if (errors.size() == before)
-                stored[spec.name] = storedForm(spec, picture);
+                stored[entry.name] = storedForm(entry, picture);
         }
     }
     if (!errors.empty()) {
