@@ -112,8 +112,8 @@ void prepare()
         workBuffer[i] = 255;
     for (int v = 0; v < kTextureSize; ++v)
         for (int u = 0; u < kTextureSize; ++u)
-            benchTexture[v * kTextureSize + u] = static_cast<uint8_t>(
-                7.5 + 7.5 * std::sin(u * 0.0491) * std::cos(v * 0.0737));
+            benchTexture[v * kTextureSize + u] =
+                static_cast<uint8_t>(7.5 + 7.5 * std::sin(u * 0.0491) * std::cos(v * 0.0737));
     tunnelFrame();
     benchCaption = benchImage(kPictureWidth, kPictureHeight, 32);
     benchBackdrop = benchImage(kPictureWidth, kPictureHeight / 2, 16);
@@ -131,7 +131,7 @@ void BM_Memcpy(benchmark::State& state)
 struct Operation {
     const char* name;
     void (*run)();
-    bool twoBuilds;           // has a wide and a baseline build of its loops
+    bool twoBuilds;             // has a wide and a baseline build of its loops
     void (*frame)() = nullptr;  // the deformation tables it runs on, if not the tunnel frame's
 };
 const Operation kOperations[] = {

@@ -17,7 +17,8 @@ using Clock = std::chrono::steady_clock;
 std::vector<uint8_t> copySource(kPictureBytes, 7);
 std::vector<uint8_t> copyTarget(kPictureBytes, 0);
 
-void copyPicture() {
+void copyPicture()
+{
     std::memcpy(copyTarget.data(), copySource.data(), kPictureBytes);
     benchmark::DoNotOptimize(copyTarget.data());
     benchmark::ClobberMemory();
@@ -25,19 +26,23 @@ void copyPicture() {
 
 // Nanoseconds of one picture copy, the best of several batches, measured right after each
 // renderer so that both figures see the same machine load.
-double pictureCopyNanoseconds() {
+double pictureCopyNanoseconds()
+{
     double best = 1e30;
     for (int batch = 0; batch < 20; ++batch) {
         const auto start = Clock::now();
-        for (int i = 0; i < 50; ++i) copyPicture();
+        for (int i = 0; i < 50; ++i)
+            copyPicture();
         const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
         best = std::min(best, elapsed.count() / 50);
     }
     return best;
 }
 
-void BM_memcpy256000(benchmark::State& state) {
-    for (auto _ : state) copyPicture();
+void BM_memcpy256000(benchmark::State& state)
+{
+    for (auto _ : state)
+        copyPicture();
     state.SetBytesProcessed(state.iterations() * kPictureBytes);
 }
 BENCHMARK(BM_memcpy256000);
@@ -46,7 +51,8 @@ enum class Setup { Start, Tunnel, Plane };
 
 // Params3D as the show holds it for each set-up, with the object rebuilt and the angles at a
 // few seconds into a scene so that the strands are bent.
-void prepareEngine(Setup setup) {
+void prepareEngine(Setup setup)
+{
     static bool started = false;
     if (!started) {
         allocateWorkBuffers();
@@ -86,7 +92,8 @@ void prepareEngine(Setup setup) {
 }
 
 // Times `render` and adds the counter x_memcpy: its time per call over one picture copy's.
-void runRenderer(benchmark::State& state, Setup setup, void (*render)()) {
+void runRenderer(benchmark::State& state, Setup setup, void (*render)())
+{
     prepareEngine(setup);
     double total = 0.0;
     for (auto _ : state) {

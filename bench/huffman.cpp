@@ -27,10 +27,7 @@ std::uint64_t nextRandom(std::uint64_t& state)
     return z ^ (z >> 31);
 }
 
-std::size_t pick(std::uint64_t& state, std::size_t n)
-{
-    return std::size_t(nextRandom(state) % n);
-}
+std::size_t pick(std::uint64_t& state, std::size_t n) { return std::size_t(nextRandom(state) % n); }
 
 // Index into n items with weight 1 / (rank + 1), a Zipf-like spread as in natural text.
 std::size_t pickZipf(std::uint64_t& state, std::size_t n)
@@ -50,15 +47,18 @@ std::size_t pickZipf(std::uint64_t& state, std::size_t n)
 }
 
 const char* const kWords[] = {
-    "the", "of", "and", "to", "a", "in", "is", "that", "it", "was", "for", "on", "with", "as", "he", "she",
-    "at", "by", "this", "had", "not", "but", "from", "they", "his", "her", "or", "which", "you", "one", "we",
-    "all", "were", "there", "been", "an", "their", "has", "would", "will", "what", "if", "can", "when", "so",
-    "no", "said", "who", "more", "about", "up", "out", "them", "some", "could", "into", "than", "then", "time",
-    "other", "these", "two", "may", "first", "only", "new", "very", "over", "after", "like", "most", "made",
-    "also", "many", "before", "through", "down", "light", "water", "little", "where", "house", "night", "long",
-    "world", "river", "under", "window", "along", "morning", "music", "between", "evening", "mountain",
-    "garden", "quiet", "remember", "nothing", "together", "picture", "station", "forward", "question",
-    "winter", "yellow", "strange", "harbour", "lantern", "machine", "silver", "distance", "shadow",
+    "the",      "of",      "and",      "to",       "a",      "in",      "is",       "that",    "it",       "was",
+    "for",      "on",      "with",     "as",       "he",     "she",     "at",       "by",      "this",     "had",
+    "not",      "but",     "from",     "they",     "his",    "her",     "or",       "which",   "you",      "one",
+    "we",       "all",     "were",     "there",    "been",   "an",      "their",    "has",     "would",    "will",
+    "what",     "if",      "can",      "when",     "so",     "no",      "said",     "who",     "more",     "about",
+    "up",       "out",     "them",     "some",     "could",  "into",    "than",     "then",    "time",     "other",
+    "these",    "two",     "may",      "first",    "only",   "new",     "very",     "over",    "after",    "like",
+    "most",     "made",    "also",     "many",     "before", "through", "down",     "light",   "water",    "little",
+    "where",    "house",   "night",    "long",     "world",  "river",   "under",    "window",  "along",    "morning",
+    "music",    "between", "evening",  "mountain", "garden", "quiet",   "remember", "nothing", "together", "picture",
+    "station",  "forward", "question", "winter",   "yellow", "strange", "harbour",  "lantern", "machine",  "silver",
+    "distance", "shadow",
 };
 
 std::vector<std::uint8_t> englishText(std::uint64_t& state)
@@ -96,7 +96,7 @@ std::vector<std::uint8_t> englishText(std::uint64_t& state)
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-const char* const kNames[] = {"count", "index", "width", "height", "buffer", "table", "shade", "angle",
+const char* const kNames[] = {"count", "index",  "width", "height", "buffer", "table",  "shade",  "angle",
                               "frame", "offset", "value", "length", "result", "source", "target", "step"};
 const char* const kTypes[] = {"int", "double", "std::uint8_t", "std::uint32_t", "bool", "auto"};
 
@@ -124,8 +124,7 @@ std::vector<std::uint8_t> sourceCode(std::uint64_t& state)
             ++depth;
             break;
         case 3:
-            line += std::string(kTypes[pick(state, std::size(kTypes))]) + " " + a + " = " + b + "[i] * " + number +
-                    ";";
+            line += std::string(kTypes[pick(state, std::size(kTypes))]) + " " + a + " = " + b + "[i] * " + number + ";";
             break;
         case 4:
             line += std::string(a) + " += " + b + " >> " + std::to_string(pick(state, 16)) + ";";
@@ -296,7 +295,7 @@ void zlibHuffmanDecode(benchmark::State& state, int kind)
     setCounters(state, packed.size(), kind);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK_CAPTURE(huffmanEncode, english, kEnglish)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(zlibHuffmanEncode, english, kEnglish)->Unit(benchmark::kMillisecond);

@@ -169,28 +169,22 @@ void addImage(const uint8_t* image, int32_t x, int32_t y, int64_t rowStep, Amoun
 
 void blitKeyed(const uint8_t* image, int32_t x, int32_t y, uint8_t key)
 {
-    walkImage(image, x, y, pictureTarget(1),
-              [key](uint8_t d, uint8_t s) { return s != key ? s : d; });
+    walkImage(image, x, y, pictureTarget(1), [key](uint8_t d, uint8_t s) { return s != key ? s : d; });
 }
 
 void blitKeyedScreen(const uint8_t* image, int32_t x, int32_t y, uint8_t key)
 {
-    walkImage(image, x, y, screenTarget(),
-              [key](uint8_t d, uint8_t s) { return s != key ? s : d; });
+    walkImage(image, x, y, screenTarget(), [key](uint8_t d, uint8_t s) { return s != key ? s : d; });
 }
 
 void blitSpriteScreen(const uint8_t* image, int32_t x, int32_t y, uint8_t key)
 {
     // Sprite colours are 0..191, so the sum indexes palette entries 64..255.
-    walkImage(image, x, y, screenTarget(), [key](uint8_t d, uint8_t s) {
-        return s != key ? static_cast<uint8_t>(s + kSpritePaletteBase) : d;
-    });
+    walkImage(image, x, y, screenTarget(),
+              [key](uint8_t d, uint8_t s) { return s != key ? static_cast<uint8_t>(s + kSpritePaletteBase) : d; });
 }
 
-void addImageInterleaved(const uint8_t* image, int32_t x, int32_t y)
-{
-    addImage(image, x, y, 2, PlainAmount{});
-}
+void addImageInterleaved(const uint8_t* image, int32_t x, int32_t y) { addImage(image, x, y, 2, PlainAmount{}); }
 
 void addImageInterleavedShl(const uint8_t* image, int32_t x, int32_t y, uint8_t shift)
 {

@@ -37,7 +37,7 @@ constexpr int kBlurHalf = kBlurOutputs / 2;                      // outputs of e
 constexpr int kBlurChunk = 2048;                                 // outputs per chunk and half
 constexpr int kBlurStep = 16;                                    // input bytes per half and scan step
 static_assert(kBlurChunk % 32 == 0 && kBlurHalf % 32 == 0, "chunks are whole blocks of 32");
-constexpr int kMaxRadius = 128;                                  // R of level 7
+constexpr int kMaxRadius = 128;  // R of level 7
 // Pair totals of one chunk and half: one per output pair, R + 1 more ahead, rounded up to whole
 // steps, and room for the last block's reads past the end.
 constexpr int kPairRoom = kBlurChunk / 2 + kMaxRadius + 1 + kBlurStep / 2 + 16;
@@ -119,9 +119,9 @@ QO_LOOP_BODY void boxBlurLoop(int radius, int shift)
             std::memcpy(&bytesB, inB + kBlurStep * k, sizeof bytesB);
             const int at = kBlurStep / 2 * k;
             if constexpr (Wide) {
-                const U16x16 pairs = reinterpret_cast<U16x16>(__builtin_shufflevector(
-                    bytesA, bytesB, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                    22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
+                const U16x16 pairs = reinterpret_cast<U16x16>(
+                    __builtin_shufflevector(bytesA, bytesB, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                            17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
                 U16x16 evenTotals, oddTotals;
                 scanPairs(pairs, carry, evenTotals, oddTotals);
                 std::memcpy(evenA + at, &evenTotals, 16);
@@ -163,16 +163,13 @@ void boxBlurBase(int radius, int shift) { boxBlurLoop<false>(radius, shift); }
 QO_WIDE_TARGET void boxBlurWide(int radius, int shift) { boxBlurLoop<true>(radius, shift); }
 
 // ---- Vertical blur ----
-constexpr int kVerticalFirstRow = 5;    // first row written
-constexpr int kVerticalLastRow = 394;   // last row written
-constexpr int kVerticalAbove = 8;       // window rows above row y: y - 8 .. y - 1
-constexpr int kVerticalBelow = 7;       // window rows below row y: y + 1 .. y + 7
+constexpr int kVerticalFirstRow = 5;   // first row written
+constexpr int kVerticalLastRow = 394;  // last row written
+constexpr int kVerticalAbove = 8;      // window rows above row y: y - 8 .. y - 1
+constexpr int kVerticalBelow = 7;      // window rows below row y: y + 1 .. y + 7
 
 // Row y of the copy, or nothing for rows off the picture (they count 0).
-const uint8_t* copiedRow(int y)
-{
-    return y >= 0 && y < kPictureHeight ? scratchBuffer + y * kPictureWidth : nullptr;
-}
+const uint8_t* copiedRow(int y) { return y >= 0 && y < kPictureHeight ? scratchBuffer + y * kPictureWidth : nullptr; }
 
 // ---- Zoom feedback ----
 // Both loops dim with the formula of scaleTable90: floor(9v / 10) = (v * 58983) >> 16 for every
@@ -221,9 +218,9 @@ struct ZoomRun {
     uint32_t pattern;   // index into zoomPatterns
     uint32_t position;  // offset of the run's first pixel in its band of rows
 };
-constexpr int kRunMaxLength = 16;                  // pixels per run, and bytes per window
-constexpr int kZoomPatternRoom = 1024;             // patterns the table holds
-constexpr int kZoomBandRows = 16;                  // picture rows per band, shuffled into one buffer, then dimmed
+constexpr int kRunMaxLength = 16;       // pixels per run, and bytes per window
+constexpr int kZoomPatternRoom = 1024;  // patterns the table holds
+constexpr int kZoomBandRows = 16;       // picture rows per band, shuffled into one buffer, then dimmed
 constexpr int kZoomBands = kPictureHeight / kZoomBandRows;
 constexpr int kZoomZeroOffset = kWorkBufferBytes;  // the zeros after the ScratchBuffer's 500 rows
 static_assert(kPictureHeight % kZoomBandRows == 0, "the picture is whole bands");

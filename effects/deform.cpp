@@ -131,7 +131,8 @@ struct FogShiftTexel {
     uint8_t keptBits;  // 255 >> shift
     [[gnu::always_inline]] U8x16 operator()(U8x16 d, U8x16 t, U8x16 s) const
     {
-        const U8x16 shifted = reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(floorDifference(t, s)) >> shift) & keptBits;
+        const U8x16 shifted =
+            reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(floorDifference(t, s)) >> shift) & keptBits;
         return addCapped(d, capped(shifted));
     }
 };
@@ -167,8 +168,8 @@ void renderBase(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combin
         const uint8_t* u = uTable + first;
         const uint8_t* v = vTable + first;
         for (int i = 0; i < kRenderChunk; ++i)
-            address[i] = static_cast<uint16_t>(static_cast<uint8_t>(v[i] + vOffset) << 8 |
-                                               static_cast<uint8_t>(u[i] + uOffset));
+            address[i] =
+                static_cast<uint16_t>(static_cast<uint8_t>(v[i] + vOffset) << 8 | static_cast<uint8_t>(u[i] + uOffset));
         // Four fetches a turn: the loop's own counting costs as much as a fetch.
         for (int i = 0; i < kRenderChunk; i += 4) {
             texel[i] = texture[address[i]];
@@ -189,11 +190,12 @@ void renderBase(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combin
 // texel. The windows read a copy of the texture with the offsets applied and room for windows
 // across the wrap: each row goes on for 16 more columns from its own start, and rows 256..258
 // repeat rows 0..2.
-constexpr int kWindowColumns = 16;                           // columns of a window: one 16-byte load
-constexpr int kWindowHeight = 4;                             // rows of a window
-constexpr int kWindowPitch = kTextureSize + kWindowColumns;  // bytes per row of the copy
+constexpr int kWindowColumns = 16;                             // columns of a window: one 16-byte load
+constexpr int kWindowHeight = 4;                               // rows of a window
+constexpr int kWindowPitch = kTextureSize + kWindowColumns;    // bytes per row of the copy
 constexpr int kWindowRows = kTextureSize + kWindowHeight - 1;  // rows of the copy
-alignas(32) uint8_t windowTexture[kWindowRows * kWindowPitch];  // byte v * 272 + u: texel (u + uOffset, v + vOffset) mod 256
+alignas(32) uint8_t
+    windowTexture[kWindowRows * kWindowPitch];  // byte v * 272 + u: texel (u + uOffset, v + vOffset) mod 256
 
 void copyWindowTexture(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
 {
@@ -215,7 +217,8 @@ void copyWindowTexture(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
 // The circular minimum of two bytes: a if b lies 0..127 steps forward of it, b otherwise.
 QO_LOOP_BODY uint8_t forwardStart(uint8_t a, uint8_t b) { return static_cast<int8_t>(b - a) >= 0 ? a : b; }
 
-QO_LOOP_BODY U8x16 fetchBlock(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, const uint8_t* u, const uint8_t* v)
+QO_LOOP_BODY U8x16 fetchBlock(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, const uint8_t* u,
+                              const uint8_t* v)
 {
     U8x16 us, vs;
     std::memcpy(&us, u, sizeof us);

@@ -17,15 +17,15 @@ extern bool wideLoopsEnabled;  // true at start; false keeps every loop on the b
 bool wideLoopsAvailable();     // wideLoopsEnabled and the processor has AVX2: the AVX2 builds run
 
 // ---- Work buffers and fades ----
-constexpr int kPictureWidth = 640;                         // WorkBuffer columns
-constexpr int kPictureHeight = 400;                        // WorkBuffer rows
+constexpr int kPictureWidth = 640;                             // WorkBuffer columns
+constexpr int kPictureHeight = 400;                            // WorkBuffer rows
 constexpr int kPictureBytes = kPictureWidth * kPictureHeight;  // 256,000: the picture
-constexpr int kWorkBufferBytes = 320000;                   // allocated: room for 500 rows
-constexpr int kScratchZeroBytes = 16;                      // zeros after the ScratchBuffer's 500 rows, never written
-constexpr int kIntensityMax = 63;                          // brightest intensity; sums saturate here
+constexpr int kWorkBufferBytes = 320000;                       // allocated: room for 500 rows
+constexpr int kScratchZeroBytes = 16;  // zeros after the ScratchBuffer's 500 rows, never written
+constexpr int kIntensityMax = 63;      // brightest intensity; sums saturate here
 
-extern uint8_t* workBuffer;      // the picture, intensities 0..63, y * 640 + x
-extern uint8_t* scratchBuffer;   // copy taken by the blurs and the zoom; never moves after start-up
+extern uint8_t* workBuffer;        // the picture, intensities 0..63, y * 640 + x
+extern uint8_t* scratchBuffer;     // copy taken by the blurs and the zoom; never moves after start-up
 extern uint8_t scaleTable75[256];  // floor(3i / 4)
 extern uint8_t scaleTable60[256];  // floor(3i / 5)
 extern uint8_t scaleTable90[256];  // floor(9i / 10)
@@ -43,18 +43,20 @@ void subtractFadeLevel();    // v = max(0, v - fadeLevel) over the picture (a ne
 // the image's top-left pixel, any value. Shift counts are capped at 8, where a non-zero source
 // byte shifts out (right) or far past 63 (left).
 // The screen members draw on screenPixels (shell/shell.h), 640 x 480 at screenPitch bytes a row.
-constexpr int kScreenBandFirstRow = 438;      // first screen row that clearScreenBand clears
-constexpr int kScreenBandRows = 40;           // rows cleared: 438..477
-constexpr uint8_t kSpritePaletteBase = 64;    // added to sprite pixels: palette entries 64..255
-constexpr int kTextShadowStep = 15;           // a text pixel of 0 darkens the WorkBuffer by this
+constexpr int kScreenBandFirstRow = 438;    // first screen row that clearScreenBand clears
+constexpr int kScreenBandRows = 40;         // rows cleared: 438..477
+constexpr uint8_t kSpritePaletteBase = 64;  // added to sprite pixels: palette entries 64..255
+constexpr int kTextShadowStep = 15;         // a text pixel of 0 darkens the WorkBuffer by this
 
 void blitKeyed(const uint8_t* image, int32_t x, int32_t y, uint8_t key);         // s != key: d = s
 void blitKeyedScreen(const uint8_t* image, int32_t x, int32_t y, uint8_t key);   // same, onto the screen
 void blitSpriteScreen(const uint8_t* image, int32_t x, int32_t y, uint8_t key);  // s != key: d = s + 64
 void addImageInterleaved(const uint8_t* image, int32_t x, int32_t y);            // rows y + 2r: d = min(63, d + s)
-void addImageInterleavedShl(const uint8_t* image, int32_t x, int32_t y, uint8_t shift);  // rows y + 2r: d + (s << shift)
-void addImageInterleavedShr(const uint8_t* image, int32_t x, int32_t y, uint8_t shift);  // rows y + 2r: d + (s >> shift)
-void addImageShl(const uint8_t* image, int32_t x, int32_t y, uint8_t shift);     // d = min(63, d + (s << shift))
+void addImageInterleavedShl(const uint8_t* image, int32_t x, int32_t y,
+                            uint8_t shift);  // rows y + 2r: d + (s << shift)
+void addImageInterleavedShr(const uint8_t* image, int32_t x, int32_t y,
+                            uint8_t shift);                                   // rows y + 2r: d + (s >> shift)
+void addImageShl(const uint8_t* image, int32_t x, int32_t y, uint8_t shift);  // d = min(63, d + (s << shift))
 // s == key: unchanged; s == 0: d = max(0, d - 15); otherwise d = min(63, d + (s >> shift)).
 void addTextImage(const uint8_t* image, int32_t x, int32_t y, uint8_t key, uint8_t shift);
 void clearScreenBand();  // screen rows 438..477 set to 0, row by row at screenPitch
@@ -81,31 +83,31 @@ extern const uint8_t zoomZeroByte;  // 0: delivered by the out-of-picture entrie
 // p = 0..254,719; samples before the picture count 0; rows 398 and 399 are left alone.
 // A level outside 0..7 ends the program with a message.
 void boxBlur(int level);
-void verticalBlur16();    // rows 5..394: mean of rows y - 8 .. y + 7 of the column; rows off the picture count 0
-void allocateZoomMap();   // kZoomMapEntries entries; run by a static initialiser, later calls do nothing
-void buildZoomMap();      // fills zoomMap from the scale and a turn by kZoomAngle; sets deformAngleZ; packZoomRuns
+void verticalBlur16();   // rows 5..394: mean of rows y - 8 .. y + 7 of the column; rows off the picture count 0
+void allocateZoomMap();  // kZoomMapEntries entries; run by a static initialiser, later calls do nothing
+void buildZoomMap();     // fills zoomMap from the scale and a turn by kZoomAngle; sets deformAngleZ; packZoomRuns
 // The wide loop of applyZoomFeedback reads zoomMap packed into runs of neighbouring sources;
 // this packs the map as it stands (any entries into the picture or the zero byte; an entry
 // anywhere else ends the program with a message).
 void packZoomRuns();
-void applyZoomFeedback(); // byte i = scaleTable90[*zoomMap[i]] of a copy of the picture
+void applyZoomFeedback();  // byte i = scaleTable90[*zoomMap[i]] of a copy of the picture
 
 // ---- Deformation tables and renderers ----
 // Grid values are 8.8 fixed point taken modulo 65,536: texel = (value >> 8) & 255.
-constexpr int kGridColumns = 41;                          // grid points per row, one per 16 pixels and one beyond
-constexpr int kGridRows = 26;                             // grid rows, one per 16 picture rows and one beyond
-constexpr int kGridPoints = kGridColumns * kGridRows;     // 1,066 values per layer, point (n, j) at 41j + n
-constexpr int kGridCell = 16;                             // pixels per cell side
-constexpr int kDeformLayers = 3;                          // U, V, Shade
-constexpr int kLayerU = 0;                                // texture column
-constexpr int kLayerV = 1;                                // texture row
-constexpr int kLayerShade = 2;                            // shade, 0..15 (tunnel) or 0..63 (planes)
-constexpr int kTextureSize = 256;                         // texels per texture row and column
+constexpr int kGridColumns = 41;                       // grid points per row, one per 16 pixels and one beyond
+constexpr int kGridRows = 26;                          // grid rows, one per 16 picture rows and one beyond
+constexpr int kGridPoints = kGridColumns * kGridRows;  // 1,066 values per layer, point (n, j) at 41j + n
+constexpr int kGridCell = 16;                          // pixels per cell side
+constexpr int kDeformLayers = 3;                       // U, V, Shade
+constexpr int kLayerU = 0;                             // texture column
+constexpr int kLayerV = 1;                             // texture row
+constexpr int kLayerShade = 2;                         // shade, 0..15 (tunnel) or 0..63 (planes)
+constexpr int kTextureSize = 256;                      // texels per texture row and column
 
 using DeformGrid = int32_t[kDeformLayers][kGridPoints];
-extern DeformGrid deformGrid;                                   // written by a grid builder every frame
-extern int32_t gridRows[kGridRows][kPictureWidth];              // grid rows of one layer expanded horizontally
-extern uint8_t deformTables[kDeformLayers][kPictureBytes];      // integer part mod 256 of each expanded layer
+extern DeformGrid deformGrid;                               // written by a grid builder every frame
+extern int32_t gridRows[kGridRows][kPictureWidth];          // grid rows of one layer expanded horizontally
+extern uint8_t deformTables[kDeformLayers][kPictureBytes];  // integer part mod 256 of each expanded layer
 
 // Bilinear expansion of one layer, the short way round the 65,536 circle, floor after each pass.
 // A layer outside 0..2 ends the program with a message.
@@ -114,7 +116,8 @@ void expandGridLayer(int layer);
 void buildPolarTables();
 // texel t = texture[((V + vOffset) & 255) * 256 + ((U + uOffset) & 255)], shade s = Shade, d the picture byte:
 void renderDeformAdd(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset);  // d = min(63, d + t)
-void renderDeformLit(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset);  // d = min(63, d + (min(63, t + s) >> 2))
+void renderDeformLit(const uint8_t* texture, uint8_t uOffset,
+                     uint8_t vOffset);  // d = min(63, d + (min(63, t + s) >> 2))
 void renderDeformFog(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset);  // d = min(63, d + max(0, t - s))
 // d = min(63, d + (max(0, t - s) >> shift)); shift counts are capped at 8
 void renderDeformFogShift(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, uint8_t shift);
@@ -123,12 +126,12 @@ void renderDeformFogShift(const uint8_t* texture, uint8_t uOffset, uint8_t vOffs
 constexpr int32_t kTunnelShadeMax = 3840;  // 15.0 in 8.8: the tunnel's shade scale and largest shade
 constexpr int32_t kPlaneShadeMax = 16128;  // 63.0 in 8.8: the planes' shade ceiling
 
-extern double deformAngleX;     // turn of the rays about x, 1/65536 turn
-extern double deformAngleY;     // turn of the rays about y, 1/65536 turn
-extern double deformAngleZ;     // turn of the rays about z, 1/65536 turn; kZoomAngle after buildZoomMap
-extern int32_t deformScrollU;   // added to every grid U, 8.8 (256 = one texel)
-extern int32_t deformScrollV;   // added to every grid V, 8.8
-extern int32_t gridCursor;      // index of the next grid point, 0..1,066
+extern double deformAngleX;    // turn of the rays about x, 1/65536 turn
+extern double deformAngleY;    // turn of the rays about y, 1/65536 turn
+extern double deformAngleZ;    // turn of the rays about z, 1/65536 turn; kZoomAngle after buildZoomMap
+extern int32_t deformScrollU;  // added to every grid U, 8.8 (256 = one texel)
+extern int32_t deformScrollV;  // added to every grid V, 8.8
+extern int32_t gridCursor;     // index of the next grid point, 0..1,066
 
 void loadDeformRotation();  // setRotation(deformAngleX, deformAngleY, deformAngleZ)
 // round(value), ties to even, modulo 2^32 (only the low 16 bits of a grid value are read);

@@ -35,18 +35,17 @@ int32_t roundGridValue(double value)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(rounded)));
 }
 
-void loadDeformRotation()
-{
-    setRotation(deformAngleX, deformAngleY, deformAngleZ);
-}
+void loadDeformRotation() { setRotation(deformAngleX, deformAngleY, deformAngleZ); }
 
 void pushGridPoint(int32_t u, int32_t v, int32_t shade)
 {
     if (gridCursor < 0 || gridCursor >= kGridPoints)
         fatalError("pushGridPoint: the deformation grid is already full");
     // Wrapping sums: the low 16 bits, the only ones read, are those of the true sums.
-    deformGrid[kLayerU][gridCursor] = static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(deformScrollU));
-    deformGrid[kLayerV][gridCursor] = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(deformScrollV));
+    deformGrid[kLayerU][gridCursor] =
+        static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(deformScrollU));
+    deformGrid[kLayerV][gridCursor] =
+        static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(deformScrollV));
     deformGrid[kLayerShade][gridCursor] = shade;
     ++gridCursor;
 }

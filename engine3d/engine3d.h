@@ -24,35 +24,35 @@ struct AngleTriple {
 // The one block of 3D settings that the scenes write and the engine reads; the member
 // initialisers are the values the program starts with (Params3D{} gives them back).
 struct Params3D {
-    uint8_t lineColour = 254;          // colour byte of the flat thick lines, stored unclamped
-    int32_t spikeCount = 16;           // spikes of the object, 0..16
-    int32_t ringPointCount = 8;        // vertices per ring (both rings), 1..8 when drawn
-    double outerRingRadius = 2.0;      // radius of each spike's outer ring, world units
-    double outerRingDistance = 60.0;   // outer ring plane's distance from the origin along the axis
-    double tipDistance = 120.0;        // tip's distance from the origin along the spike axis
-    double guideDistance = 180.0;      // guide point's distance along the axis; shapes curves only
-    double shadeBase = 6.0;            // depth-cue shade at depth 0 and its upper clamp
-    double shadeFalloff = 0.2;         // shade lost per world unit of depth
-    double shadeKnee = 40.0;           // shade above which the knee slope applies
-    double shadeKneeSlope = 0.25;      // fraction of the shade above the knee taken off
-    double depthOffset = -90.0;        // added to a rotated z before projection
-    double nearLimit = -100.0;         // offset depth at or below which a point is hidden
-    int32_t splineStep = 1;            // step between visited spline sample indices, >= 1
-    double eyeDistance = 100.0;        // added to the offset depth to form the perspective divisor
-    double projectionScale = 300.0;    // screen scale of the perspective projection
-    double screenCentreX = 320.0;      // WorkBuffer column of the projection centre
-    double screenCentreY = 200.0;      // WorkBuffer row of the projection centre
-    int32_t splineSampleCount = 101;   // sample indices per spline segment, <= 101
-    double innerRingRadius = 0.0;      // radius of each spike's inner ring
-    double innerRingDistance = 0.0;    // inner ring plane's distance along the spike axis
-    uint8_t spokesOnly = 0;            // non-zero: the wireframe leaves out both ring polygons
+    uint8_t lineColour = 254;         // colour byte of the flat thick lines, stored unclamped
+    int32_t spikeCount = 16;          // spikes of the object, 0..16
+    int32_t ringPointCount = 8;       // vertices per ring (both rings), 1..8 when drawn
+    double outerRingRadius = 2.0;     // radius of each spike's outer ring, world units
+    double outerRingDistance = 60.0;  // outer ring plane's distance from the origin along the axis
+    double tipDistance = 120.0;       // tip's distance from the origin along the spike axis
+    double guideDistance = 180.0;     // guide point's distance along the axis; shapes curves only
+    double shadeBase = 6.0;           // depth-cue shade at depth 0 and its upper clamp
+    double shadeFalloff = 0.2;        // shade lost per world unit of depth
+    double shadeKnee = 40.0;          // shade above which the knee slope applies
+    double shadeKneeSlope = 0.25;     // fraction of the shade above the knee taken off
+    double depthOffset = -90.0;       // added to a rotated z before projection
+    double nearLimit = -100.0;        // offset depth at or below which a point is hidden
+    int32_t splineStep = 1;           // step between visited spline sample indices, >= 1
+    double eyeDistance = 100.0;       // added to the offset depth to form the perspective divisor
+    double projectionScale = 300.0;   // screen scale of the perspective projection
+    double screenCentreX = 320.0;     // WorkBuffer column of the projection centre
+    double screenCentreY = 200.0;     // WorkBuffer row of the projection centre
+    int32_t splineSampleCount = 101;  // sample indices per spline segment, <= 101
+    double innerRingRadius = 0.0;     // radius of each spike's inner ring
+    double innerRingDistance = 0.0;   // inner ring plane's distance along the spike axis
+    uint8_t spokesOnly = 0;           // non-zero: the wireframe leaves out both ring polygons
 };
 
 extern Params3D params3D;  // the one parameter block of the show
 
 // ---- Object model ----
-constexpr int kMaxSpikes = 16;                                // spikes the tables hold
-constexpr int kMaxRingPoints = 8;                             // vertices per ring the renderers hold
+constexpr int kMaxSpikes = 16;                                 // spikes the tables hold
+constexpr int kMaxRingPoints = 8;                              // vertices per ring the renderers hold
 constexpr int kMaxRingVertices = kMaxSpikes * kMaxRingPoints;  // 128: entries of each ring table
 
 extern Point3D innerRing[kMaxRingVertices];  // inner ring vertex k of spike i at i * ringPointCount + k
@@ -61,7 +61,7 @@ extern Point3D tipPoint[kMaxSpikes];         // tip of spike i, on its axis at t
 extern Point3D guidePoint[kMaxSpikes];       // guide of spike i, on its axis at guideDistance
 
 constexpr double kScatterPhaseStart = 3.4;  // scatter phase at the start of every build
-constexpr double kScatterPhaseStep = 84.4;   // added to the phase after each spike
+constexpr double kScatterPhaseStep = 84.4;  // added to the phase after each spike
 
 // phase + 84.4; a result strictly above 256 becomes trunc(|result - 256|).
 double nextScatterPhase(double phase);
@@ -91,21 +91,24 @@ void setRotation(double ax, double ay, double az);  // sines and cosines of thre
 
 // The rotations are defined here so that the per-vertex loops of the engine and of the grid
 // builders compile them in place instead of calling out for six multiplications.
-inline void rotateX() {  // y' = y cosX - z sinX; z' = y sinX + z cosX
+inline void rotateX()
+{  // y' = y cosX - z sinX; z' = y sinX + z cosX
     const double y = currentPoint.y;
     const double z = currentPoint.z;
     currentPoint.y = y * rotation.cosX - z * rotation.sinX;
     currentPoint.z = y * rotation.sinX + z * rotation.cosX;
 }
 
-inline void rotateY() {  // x' = x cosY + z sinY; z' = z cosY - x sinY
+inline void rotateY()
+{  // x' = x cosY + z sinY; z' = z cosY - x sinY
     const double x = currentPoint.x;
     const double z = currentPoint.z;
     currentPoint.x = x * rotation.cosY + z * rotation.sinY;
     currentPoint.z = z * rotation.cosY - x * rotation.sinY;
 }
 
-inline void rotateZ() {  // x' = x cosZ - y sinZ; y' = x sinZ + y cosZ
+inline void rotateZ()
+{  // x' = x cosZ - y sinZ; y' = x sinZ + y cosZ
     const double x = currentPoint.x;
     const double y = currentPoint.y;
     currentPoint.x = x * rotation.cosZ - y * rotation.sinZ;
@@ -118,33 +121,36 @@ inline void rotateZ() {  // x' = x cosZ - y sinZ; y' = x sinZ + y cosZ
 void projectPoint(double depthOffset);
 // min(shadeBase, max(0, knee(shadeBase - shadeFalloff * depth))), where knee(s) takes
 // shadeKneeSlope * (s - shadeKnee) off a shade s above shadeKnee.
-inline double shadeAtDepth(double depth) {
+inline double shadeAtDepth(double depth)
+{
     double s = params3D.shadeBase - params3D.shadeFalloff * depth;
-    if (s > params3D.shadeKnee) s = s - params3D.shadeKneeSlope * (s - params3D.shadeKnee);
-    if (s > params3D.shadeBase) s = params3D.shadeBase;
-    if (s < 0.0) s = 0.0;
+    if (s > params3D.shadeKnee)
+        s = s - params3D.shadeKneeSlope * (s - params3D.shadeKnee);
+    if (s > params3D.shadeBase)
+        s = params3D.shadeBase;
+    if (s < 0.0)
+        s = 0.0;
     return s;
 }
 
 // shadeAtDepth of the last projection's depth.
-inline double shadeForDepth() {
-    return shadeAtDepth(projDepth);
-}
+inline double shadeForDepth() { return shadeAtDepth(projDepth); }
 
 // ---- Rounding ----
 // Nearest integer of v with ties to even, as a double, for |v| < 2^51: adding and taking away
 // 1.5 * 2^52 leaves no fraction bits, and the default rounding mode breaks ties to even. The
 // same result as std::nearbyint, without a library call per projected point.
-inline double roundHalfEven(double v) {
-    return (v + 6755399441055744.0) - 6755399441055744.0;
-}
+inline double roundHalfEven(double v) { return (v + 6755399441055744.0) - 6755399441055744.0; }
 
 // A projected coordinate as a WorkBuffer column or row: nearest with ties to even. A visible
 // point just past the near limit can have a divisor close to 0 and a coordinate far beyond
 // int32; it is pinned to the int32 range (the line clipper then drops or clips it).
-inline int32_t roundCoordinate(double value) {
-    if (!(value > -2147483648.0)) return INT32_MIN;  // also NaN
-    if (value > 2147483647.0) return INT32_MAX;
+inline int32_t roundCoordinate(double value)
+{
+    if (!(value > -2147483648.0))
+        return INT32_MIN;  // also NaN
+    if (value > 2147483647.0)
+        return INT32_MAX;
     return static_cast<int32_t>(roundHalfEven(value));
 }
 
@@ -188,7 +194,7 @@ extern AngleTriple tipRotation;        // turn of the tips in the tentacle rende
 extern AngleTriple guideRotation;      // turn of the guide points in the tentacle renderers
 
 extern ProjectedVertex strandSamples[kMaxRingPoints][kMaxStrandSamples];  // projected samples per strand
-extern int32_t strandIndex;          // strand being traced, 0..7
+extern int32_t strandIndex;                                               // strand being traced, 0..7
 extern int32_t strandSampleCounter;  // samples stored so far for the strand being traced
 
 void drawSpikeObject();      // straight wireframe turned by objectAngle, flat thick lines
@@ -208,14 +214,14 @@ constexpr int kHermiteMatrix[4][4] = {
     {1, 0, 0, 0},
 };
 
-extern Point3D splinePoints[4];      // control points P0..P3; the segment runs from P1 to P2
-extern Point3D splineStartTangent;   // tangent at P1, from computeSplineTangents
-extern Point3D splineEndTangent;     // tangent at P2, from computeSplineTangents
-extern double splineTension;         // Kochanek-Bartels tension, 0 at start
-extern double splineContinuity;      // Kochanek-Bartels continuity, 0 at start
-extern double splineBias;            // Kochanek-Bartels bias, 0 at start
+extern Point3D splinePoints[4];                 // control points P0..P3; the segment runs from P1 to P2
+extern Point3D splineStartTangent;              // tangent at P1, from computeSplineTangents
+extern Point3D splineEndTangent;                // tangent at P2, from computeSplineTangents
+extern double splineTension;                    // Kochanek-Bartels tension, 0 at start
+extern double splineContinuity;                 // Kochanek-Bartels continuity, 0 at start
+extern double splineBias;                       // Kochanek-Bartels bias, 0 at start
 extern double hermiteBasis[4][kSplineSamples];  // h00, h01, h10, h11 at t = 0.01 added k times
 
-void buildSplineBasis();       // tabulates hermiteBasis; once at start-up, before buildSpikeObject
-void computeSplineTangents();  // both tangents of the current control points and settings
+void buildSplineBasis();          // tabulates hermiteBasis; once at start-up, before buildSpikeObject
+void computeSplineTangents();     // both tangents of the current control points and settings
 void evalSplinePoint(int32_t k);  // point of the segment at sample k (0..100) into currentPoint

@@ -22,10 +22,13 @@ int32_t lineX1 = 0;  // column of end 1
 int32_t lineY1 = 0;  // row of end 1
 
 // Rounds to the nearest integer, ties to even; false when the result does not fit int32.
-bool roundToInt32(double value, int32_t& result) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return false;  // also NaN
+bool roundToInt32(double value, int32_t& result)
+{
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        return false;  // also NaN
     const double rounded = roundHalfEven(value);
-    if (rounded < -2147483648.0 || rounded > 2147483647.0) return false;
+    if (rounded < -2147483648.0 || rounded > 2147483647.0)
+        return false;
     result = static_cast<int32_t>(rounded);
     return true;
 }
@@ -36,13 +39,15 @@ bool roundToInt32(double value, int32_t& result) {
 constexpr int kLongestMajor = kPictureWidth - 1;
 constexpr auto kReciprocals = [] {
     std::array<uint64_t, kLongestMajor + 1> r{};
-    for (int n = 1; n <= kLongestMajor; ++n) r[n] = (uint64_t{1} << 40) / static_cast<uint64_t>(n) + 1;
+    for (int n = 1; n <= kLongestMajor; ++n)
+        r[n] = (uint64_t{1} << 40) / static_cast<uint64_t>(n) + 1;
     return r;
 }();
 
 // floor(numerator / n) for 1 <= n <= 639 and numerator < 2^23 n (the product stays below 2^64)
 // and numerator < 2^27 (numerator * n < 2^40, so it is exact).
-constexpr uint32_t divideByMajor(uint32_t numerator, int32_t n) {
+constexpr uint32_t divideByMajor(uint32_t numerator, int32_t n)
+{
     return static_cast<uint32_t>((numerator * kReciprocals[n]) >> 40);
 }
 
@@ -55,7 +60,8 @@ struct LineSteps {
     uint32_t fracStep;    // fraction added per pixel: q << 16 with q = minor * 65536 / n
 };
 
-constexpr LineSteps lineSteps(int32_t sx, int32_t sy) {
+constexpr LineSteps lineSteps(int32_t sx, int32_t sy)
+{
     const int32_t dx = sx >= 0 ? sx : -sx;
     const int32_t dy = sy >= 0 ? sy : -sy;
     const ptrdiff_t columnStep = sx >= 0 ? 1 : -1;
@@ -75,8 +81,8 @@ constexpr int kShortReach = 7;                   // largest |dx| and |dy| of a s
 constexpr int kShortSpan = 2 * kShortReach + 1;  // signed deltas -7..7 per axis
 
 struct ShortLine {
-    int32_t n;                     // pixels drawn
-    int16_t offset[kShortReach];   // offset of pixel k from end 0, k < n
+    int32_t n;                    // pixels drawn
+    int16_t offset[kShortReach];  // offset of pixel k from end 0, k < n
 };
 
 // Entry (sy + 7) * 15 + (sx + 7) for the line from end 0 by (sx, sy).
@@ -93,7 +99,8 @@ constexpr auto kShortLines = [] {
                 line.offset[k] = static_cast<int16_t>(offset);
                 error += steps.fracStep;
                 offset += steps.baseStep;
-                if (error < steps.fracStep) offset += steps.minorStep;
+                if (error < steps.fracStep)
+                    offset += steps.minorStep;
             }
         }
     }
@@ -105,15 +112,18 @@ constexpr auto kShortLines = [] {
 // bottom edges) while the end is set to `edge` (639 or 399). Returns false when the line is to
 // be dropped: a zero denominator or a rounded value that does not fit int32, both only possible
 // for a segment that misses the picture.
-bool clipLineEnd(int32_t& aA, int32_t& bA, int32_t& shadeA, int32_t aB, int32_t bB, int32_t shadeB,
-                 double measure, int32_t edge) {
+bool clipLineEnd(int32_t& aA, int32_t& bA, int32_t& shadeA, int32_t aB, int32_t bB, int32_t shadeB, double measure,
+                 int32_t edge)
+{
     const double d = static_cast<double>(aB) - static_cast<double>(aA);
-    if (d == 0.0) return false;
+    if (d == 0.0)
+        return false;
     const double slope = (static_cast<double>(bB) - static_cast<double>(bA)) / d;
     const double t = measure - static_cast<double>(aA);
     int32_t b = 0;
     int32_t shade = 0;
-    if (!roundToInt32(t * slope + static_cast<double>(bA), b)) return false;
+    if (!roundToInt32(t * slope + static_cast<double>(bA), b))
+        return false;
     if (!roundToInt32((static_cast<double>(shadeB) - static_cast<double>(shadeA)) / d * t + static_cast<double>(shadeA),
                       shade)) {
         return false;
@@ -124,7 +134,8 @@ bool clipLineEnd(int32_t& aA, int32_t& bA, int32_t& shadeA, int32_t aB, int32_t 
     return true;
 }
 
-bool insidePicture(int32_t x, int32_t y) {
+bool insidePicture(int32_t x, int32_t y)
+{
     return static_cast<uint32_t>(x) < static_cast<uint32_t>(kPictureWidth) &&
            static_cast<uint32_t>(y) < static_cast<uint32_t>(kPictureHeight);
 }
@@ -132,11 +143,16 @@ bool insidePicture(int32_t x, int32_t y) {
 // Steps 2 to 4 of both drawers: trivial rejection of the given ends, then the four clip steps
 // in their fixed order on the working state, the final check. Returns true when a line inside
 // the picture is left in the working state.
-bool clipLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
-    if (ax < 0 && bx < 0) return false;
-    if (ay < 0 && by < 0) return false;
-    if (ax >= kPictureWidth && bx >= kPictureWidth) return false;
-    if (ay >= kPictureHeight && by >= kPictureHeight) return false;
+bool clipLine(int32_t ax, int32_t ay, int32_t bx, int32_t by)
+{
+    if (ax < 0 && bx < 0)
+        return false;
+    if (ay < 0 && by < 0)
+        return false;
+    if (ax >= kPictureWidth && bx >= kPictureWidth)
+        return false;
+    if (ay >= kPictureHeight && by >= kPictureHeight)
+        return false;
     int32_t& x0 = lineX0;
     int32_t& y0 = lineY0;
     int32_t& x1 = lineX1;
@@ -147,34 +163,44 @@ bool clipLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     y1 = by;
 
     if (x0 < 0) {
-        if (!clipLineEnd(x0, y0, lineShadeStart, x1, y1, lineShadeEnd, 0.0, 0)) return false;
+        if (!clipLineEnd(x0, y0, lineShadeStart, x1, y1, lineShadeEnd, 0.0, 0))
+            return false;
     } else if (x0 > kLastColumn) {
-        if (!clipLineEnd(x0, y0, lineShadeStart, x1, y1, lineShadeEnd, kPictureWidth, kLastColumn)) return false;
+        if (!clipLineEnd(x0, y0, lineShadeStart, x1, y1, lineShadeEnd, kPictureWidth, kLastColumn))
+            return false;
     }
     if (y0 < 0) {
-        if (!clipLineEnd(y0, x0, lineShadeStart, y1, x1, lineShadeEnd, 0.0, 0)) return false;
+        if (!clipLineEnd(y0, x0, lineShadeStart, y1, x1, lineShadeEnd, 0.0, 0))
+            return false;
     } else if (y0 > kLastRow) {
-        if (!clipLineEnd(y0, x0, lineShadeStart, y1, x1, lineShadeEnd, kPictureHeight, kLastRow)) return false;
+        if (!clipLineEnd(y0, x0, lineShadeStart, y1, x1, lineShadeEnd, kPictureHeight, kLastRow))
+            return false;
     }
     if (x1 < 0) {
-        if (!clipLineEnd(x1, y1, lineShadeEnd, x0, y0, lineShadeStart, 0.0, 0)) return false;
+        if (!clipLineEnd(x1, y1, lineShadeEnd, x0, y0, lineShadeStart, 0.0, 0))
+            return false;
     } else if (x1 > kLastColumn) {
-        if (!clipLineEnd(x1, y1, lineShadeEnd, x0, y0, lineShadeStart, kPictureWidth, kLastColumn)) return false;
+        if (!clipLineEnd(x1, y1, lineShadeEnd, x0, y0, lineShadeStart, kPictureWidth, kLastColumn))
+            return false;
     }
     if (y1 < 0) {
-        if (!clipLineEnd(y1, x1, lineShadeEnd, y0, x0, lineShadeStart, 0.0, 0)) return false;
+        if (!clipLineEnd(y1, x1, lineShadeEnd, y0, x0, lineShadeStart, 0.0, 0))
+            return false;
     } else if (y1 > kLastRow) {
-        if (!clipLineEnd(y1, x1, lineShadeEnd, y0, x0, lineShadeStart, kPictureHeight, kLastRow)) return false;
+        if (!clipLineEnd(y1, x1, lineShadeEnd, y0, x0, lineShadeStart, kPictureHeight, kLastRow))
+            return false;
     }
 
-    return x0 >= 0 && x0 <= kLastColumn && x1 >= 0 && x1 <= kLastColumn && y0 >= 0 && y0 <= kLastRow &&
-           y1 >= 0 && y1 <= kLastRow;
+    return x0 >= 0 && x0 <= kLastColumn && x1 >= 0 && x1 <= kLastColumn && y0 >= 0 && y0 <= kLastRow && y1 >= 0 &&
+           y1 <= kLastRow;
 }
 
 // D = shadeDelta * 65536 / n, truncated toward zero.
-int64_t shadeStepOf(int32_t shadeDelta, int32_t n) {
+int64_t shadeStepOf(int32_t shadeDelta, int32_t n)
+{
     // Clipped shades stay near 0..63; anything wider takes the plain division.
-    if (shadeDelta < -127 || shadeDelta > 127) return static_cast<int64_t>(shadeDelta) * 65536 / n;
+    if (shadeDelta < -127 || shadeDelta > 127)
+        return static_cast<int64_t>(shadeDelta) * 65536 / n;
     const uint32_t magnitude = divideByMajor(static_cast<uint32_t>(shadeDelta < 0 ? -shadeDelta : shadeDelta) << 16, n);
     return shadeDelta < 0 ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
 }
@@ -182,11 +208,13 @@ int64_t shadeStepOf(int32_t shadeDelta, int32_t n) {
 // Adds the shade (16.16) stepped along a short line's pixels, held at 63, and at 0 as well
 // when kLowClamp.
 template <bool kLowClamp>
-void addShadeAtOffsets(uint8_t* pixel, const ShortLine& line, int64_t shade, int64_t shadeStep) {
+void addShadeAtOffsets(uint8_t* pixel, const ShortLine& line, int64_t shade, int64_t shadeStep)
+{
     for (int32_t k = 0; k < line.n; ++k) {
         uint8_t& p = pixel[line.offset[k]];
         int64_t sum = p + (shade >> 16);
-        if (kLowClamp && sum < 0) sum = 0;
+        if (kLowClamp && sum < 0)
+            sum = 0;
         p = static_cast<uint8_t>(sum > 63 ? 63 : sum);
         shade += shadeStep;
     }
@@ -195,17 +223,20 @@ void addShadeAtOffsets(uint8_t* pixel, const ShortLine& line, int64_t shade, int
 // The pixel loop of a shaded line: n pixels from `pixel`, the shade (16.16) added and the sum
 // held at 63, and at 0 as well when kLowClamp.
 template <bool kLowClamp>
-void addShadeRun(uint8_t* pixel, int32_t n, ptrdiff_t baseStep, ptrdiff_t minorStep, uint32_t fracStep,
-                 int64_t shade, int64_t shadeStep) {
+void addShadeRun(uint8_t* pixel, int32_t n, ptrdiff_t baseStep, ptrdiff_t minorStep, uint32_t fracStep, int64_t shade,
+                 int64_t shadeStep)
+{
     uint32_t error = 0;
     for (int32_t k = 0; k < n; ++k) {
         int64_t sum = *pixel + (shade >> 16);
-        if (kLowClamp && sum < 0) sum = 0;
+        if (kLowClamp && sum < 0)
+            sum = 0;
         *pixel = static_cast<uint8_t>(sum > 63 ? 63 : sum);
         shade += shadeStep;
         error += fracStep;
         pixel += baseStep;
-        if (error < fracStep) pixel += minorStep;
+        if (error < fracStep)
+            pixel += minorStep;
     }
 }
 
@@ -216,7 +247,8 @@ void addShadeRun(uint8_t* pixel, int32_t n, ptrdiff_t baseStep, ptrdiff_t minorS
 // through the clipper's working state.
 template <bool kThick>
 void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t shadeStart, int32_t shadeEnd,
-                     uint8_t colour) {
+                     uint8_t colour)
+{
     const int32_t dx = x1 >= x0 ? x1 - x0 : x0 - x1;
     const int32_t dy = y1 >= y0 ? y1 - y0 : y0 - y1;
     const ptrdiff_t start = rowOffsetTable[y0] + x0;
@@ -224,9 +256,11 @@ void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sha
     if (dx <= 1 && dy <= 1) {
         // n = 1, the commonest line of the tentacle passes: end 0 alone.
         if constexpr (kThick) {
-            if (start > 0) pixel[-1] = colour;
+            if (start > 0)
+                pixel[-1] = colour;
             pixel[0] = colour;
-            if (start < kPictureBytes - 1) pixel[1] = colour;
+            if (start < kPictureBytes - 1)
+                pixel[1] = colour;
         } else {
             const int32_t sum = *pixel + shadeStart;
             *pixel = static_cast<uint8_t>(sum > 63 ? 63 : (sum < 0 ? 0 : sum));
@@ -241,9 +275,11 @@ void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sha
     if (dx <= kShortReach && dy <= kShortReach) {
         const ShortLine& line = kShortLines[(y1 - y0 + kShortReach) * kShortSpan + (x1 - x0 + kShortReach)];
         if constexpr (kThick) {
-            if (start > 0) pixel[-1] = colour;
+            if (start > 0)
+                pixel[-1] = colour;
             pixel[0] = colour;
-            if (start < kPictureBytes - 1) pixel[1] = colour;
+            if (start < kPictureBytes - 1)
+                pixel[1] = colour;
             for (int32_t k = 1; k < line.n; ++k) {
                 uint8_t* p = pixel + line.offset[k];
                 p[-1] = colour;
@@ -270,13 +306,16 @@ void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sha
     if constexpr (kThick) {
         // Only end 0 can be the picture's first or last byte: every later pixel lies strictly
         // between the two ends along the major axis, so away from both corners.
-        if (start > 0) pixel[-1] = colour;
+        if (start > 0)
+            pixel[-1] = colour;
         pixel[0] = colour;
-        if (start < kPictureBytes - 1) pixel[1] = colour;
+        if (start < kPictureBytes - 1)
+            pixel[1] = colour;
         for (int32_t k = 1; k < n; ++k) {
             error += fracStep;
             pixel += baseStep;
-            if (error < fracStep) pixel += minorStep;
+            if (error < fracStep)
+                pixel += minorStep;
             pixel[-1] = colour;
             pixel[0] = colour;
             pixel[1] = colour;
@@ -294,48 +333,54 @@ void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sha
 
 }  // namespace
 
-void initLineTables() {
-    for (int y = 0; y < kLineRowCount; ++y) rowOffsetTable[y] = kPictureWidth * y;
+void initLineTables()
+{
+    for (int y = 0; y < kLineRowCount; ++y)
+        rowOffsetTable[y] = kPictureWidth * y;
 }
 
 namespace {
 
 // The whole of drawShadedLine, here for the path drawer to compile in place.
-inline void shadedLine(int x0, int y0, int x1, int y1) {
-    if (lineShadeStart == kHiddenShade || lineShadeEnd == kHiddenShade) return;
-    if (lineShadeStart == 0 && lineShadeEnd == 0) return;
+inline void shadedLine(int x0, int y0, int x1, int y1)
+{
+    if (lineShadeStart == kHiddenShade || lineShadeEnd == kHiddenShade)
+        return;
+    if (lineShadeStart == 0 && lineShadeEnd == 0)
+        return;
     QO_ASSERT(lineShadeStart >= 0 && lineShadeStart <= 63 && lineShadeEnd >= 0 && lineShadeEnd <= 63);
     // With both ends inside, no rejection or clip step applies.
     if (insidePicture(x0, y0) && insidePicture(x1, y1)) {
         drawClippedLine<false>(x0, y0, x1, y1, lineShadeStart, lineShadeEnd, 0);
         return;
     }
-    if (!clipLine(x0, y0, x1, y1)) return;
+    if (!clipLine(x0, y0, x1, y1))
+        return;
     drawClippedLine<false>(lineX0, lineY0, lineX1, lineY1, lineShadeStart, lineShadeEnd, 0);
 }
 
 // The whole of drawThickLine, here for the path drawer to compile in place.
-inline void thickLine(int x0, int y0, int x1, int y1, uint8_t colour) {
-    if (lineShadeStart == kHiddenShade || lineShadeEnd == kHiddenShade) return;
+inline void thickLine(int x0, int y0, int x1, int y1, uint8_t colour)
+{
+    if (lineShadeStart == kHiddenShade || lineShadeEnd == kHiddenShade)
+        return;
     if (insidePicture(x0, y0) && insidePicture(x1, y1)) {
         drawClippedLine<true>(x0, y0, x1, y1, lineShadeStart, lineShadeEnd, colour);
         return;
     }
-    if (!clipLine(x0, y0, x1, y1)) return;
+    if (!clipLine(x0, y0, x1, y1))
+        return;
     drawClippedLine<true>(lineX0, lineY0, lineX1, lineY1, lineShadeStart, lineShadeEnd, colour);
 }
 
 }  // namespace
 
-void drawShadedLine(int x0, int y0, int x1, int y1) {
-    shadedLine(x0, y0, x1, y1);
-}
+void drawShadedLine(int x0, int y0, int x1, int y1) { shadedLine(x0, y0, x1, y1); }
 
-void drawThickLine(int x0, int y0, int x1, int y1, uint8_t colour) {
-    thickLine(x0, y0, x1, y1, colour);
-}
+void drawThickLine(int x0, int y0, int x1, int y1, uint8_t colour) { thickLine(x0, y0, x1, y1, colour); }
 
-void drawShadedPath(const ProjectedVertex* path, int32_t count) {
+void drawShadedPath(const ProjectedVertex* path, int32_t count)
+{
     for (int32_t i = 1; i < count; ++i) {
         const ProjectedVertex& a = path[i - 1];
         const ProjectedVertex& b = path[i];
@@ -345,7 +390,8 @@ void drawShadedPath(const ProjectedVertex* path, int32_t count) {
     }
 }
 
-void drawThickPath(const ProjectedVertex* path, int32_t count, uint8_t colour) {
+void drawThickPath(const ProjectedVertex* path, int32_t count, uint8_t colour)
+{
     for (int32_t i = 1; i < count; ++i) {
         const ProjectedVertex& a = path[i - 1];
         const ProjectedVertex& b = path[i];

@@ -10,17 +10,20 @@ Point3D outerRing[kMaxRingVertices] = {};
 Point3D tipPoint[kMaxSpikes] = {};
 Point3D guidePoint[kMaxSpikes] = {};
 
-double nextScatterPhase(double phase) {
+double nextScatterPhase(double phase)
+{
     phase = phase + kScatterPhaseStep;
     // The wrap drops the fraction, so the phases after it are whole numbers plus multiples of 84.4.
-    if (phase > 256.0) phase = static_cast<double>(static_cast<int32_t>(std::fabs(phase - 256.0)));
+    if (phase > 256.0)
+        phase = static_cast<double>(static_cast<int32_t>(std::fabs(phase - 256.0)));
     return phase;
 }
 
 namespace {
 
 // Turns currentPoint by the spike's orientation: about x, then y, then z.
-void orientSpikePoint(double ax, double ay, double az) {
+void orientSpikePoint(double ax, double ay, double az)
+{
     setRotation(ax, ay, az);
     rotateX();
     rotateY();
@@ -28,7 +31,8 @@ void orientSpikePoint(double ax, double ay, double az) {
 }
 
 // A point of ring angle r at (0, radius, distance) in the spike's frame, carried into object space.
-Point3D ringVertex(double radius, double distance, int32_t ringAngle, double ax, double ay, double az) {
+Point3D ringVertex(double radius, double distance, int32_t ringAngle, double ax, double ay, double az)
+{
     currentPoint = {0.0, radius, distance};
     setRotation(0.0, 0.0, ringAngle);
     rotateZ();
@@ -38,7 +42,8 @@ Point3D ringVertex(double radius, double distance, int32_t ringAngle, double ax,
 
 }  // namespace
 
-void buildSpikeObject() {
+void buildSpikeObject()
+{
     const Params3D& p = params3D;
     QO_ASSERT(p.spikeCount >= 0 && p.spikeCount <= kMaxSpikes);
     QO_ASSERT(p.ringPointCount >= 0 && p.ringPointCount <= kMaxRingPoints);

@@ -16,11 +16,12 @@ namespace {
 // Per-spike working storage of the renderers, rewritten for every spike.
 ProjectedVertex wireInner[kMaxRingPoints];  // projected inner ring of the wireframe
 ProjectedVertex wireOuter[kMaxRingPoints];  // projected outer ring of the wireframe
-Point3D turnedInner[kMaxRingPoints];     // rotated inner ring of the tentacles
-Point3D turnedOuter[kMaxRingPoints];     // rotated outer ring of the tentacles
+Point3D turnedInner[kMaxRingPoints];        // rotated inner ring of the tentacles
+Point3D turnedOuter[kMaxRingPoints];        // rotated outer ring of the tentacles
 ProjectedVertex crossRing[kMaxRingPoints];  // one cross ring of the tentacles: sample s of every strand
 
-void checkRendererLimits() {
+void checkRendererLimits()
+{
     QO_ASSERT(params3D.spikeCount >= 0 && params3D.spikeCount <= kMaxSpikes);
     QO_ASSERT(params3D.ringPointCount >= 1 && params3D.ringPointCount <= kMaxRingPoints);
     // Vertex shades run from 0 to shadeBase, and the line drawers take shades 0..63.
@@ -29,20 +30,24 @@ void checkRendererLimits() {
 
 // Projects currentPoint and applies the visibility rule: kHiddenShade at or behind the
 // near limit (and for a depth that is not a number), else the depth-cue shade truncated.
-ProjectedVertex projectVertex() {
+ProjectedVertex projectVertex()
+{
     projectPoint(params3D.depthOffset);
-    if (!(projDepth > params3D.nearLimit)) return {projX, projY, kHiddenShade};
+    if (!(projDepth > params3D.nearLimit))
+        return {projX, projY, kHiddenShade};
     return {projX, projY, static_cast<int32_t>(shadeForDepth())};
 }
 
 // Rotates currentPoint by the rotation state in the engine's fixed order.
-void rotateXYZ() {
+void rotateXYZ()
+{
     rotateX();
     rotateY();
     rotateZ();
 }
 
-ProjectedVertex projectObjectVertex(const Point3D& vertex) {
+ProjectedVertex projectObjectVertex(const Point3D& vertex)
+{
     currentPoint = vertex;
     rotateXYZ();
     return projectVertex();
@@ -50,28 +55,31 @@ ProjectedVertex projectObjectVertex(const Point3D& vertex) {
 
 // The edges test what the line drawers would reject first before calling them: most edges of
 // a shaded pass join vertices that are hidden or shaded 0.
-void drawWireEdge(const ProjectedVertex& a, const ProjectedVertex& b) {
+void drawWireEdge(const ProjectedVertex& a, const ProjectedVertex& b)
+{
     lineShadeStart = a.shade;
     lineShadeEnd = b.shade;
-    if (a.shade == kHiddenShade || b.shade == kHiddenShade) return;
+    if (a.shade == kHiddenShade || b.shade == kHiddenShade)
+        return;
     drawThickLine(a.x, a.y, b.x, b.y, params3D.lineColour);
 }
 
-void drawShadedEdge(const ProjectedVertex& a, const ProjectedVertex& b) {
+void drawShadedEdge(const ProjectedVertex& a, const ProjectedVertex& b)
+{
     lineShadeStart = a.shade;
     lineShadeEnd = b.shade;
-    if (a.shade == kHiddenShade || b.shade == kHiddenShade || (a.shade | b.shade) == 0) return;
+    if (a.shade == kHiddenShade || b.shade == kHiddenShade || (a.shade | b.shade) == 0)
+        return;
     drawShadedLine(a.x, a.y, b.x, b.y);
 }
 
-void drawWirePath(const ProjectedVertex* path, int32_t count) {
-    drawThickPath(path, count, params3D.lineColour);
-}
+void drawWirePath(const ProjectedVertex* path, int32_t count) { drawThickPath(path, count, params3D.lineColour); }
 
 // Edges k -> k + 1, then the closing edge from vertex 0 to vertex n - 1.
 template <void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&),
           void (*drawPath)(const ProjectedVertex*, int32_t)>
-void drawRingPolygon(const ProjectedVertex* ring, int32_t n) {
+void drawRingPolygon(const ProjectedVertex* ring, int32_t n)
+{
     drawPath(ring, n);
     drawEdge(ring[0], ring[n - 1]);
 }
@@ -90,7 +98,8 @@ double sampleRow[kSplineSamples];      // y / divisor * projectionScale + screen
 
 // Samples 0, step, 2 step, .. below splineSampleCount of the current segment into the sample
 // arrays; returns how many.
-int32_t sampleSegment() {
+int32_t sampleSegment()
+{
     const int32_t step = params3D.splineStep;
     const int32_t count = (params3D.splineSampleCount - 1) / step + 1;
     const Point3D p1 = splinePoints[1];
@@ -130,7 +139,8 @@ int32_t sampleSegment() {
 // drawn. The engine state is left as the point-by-point path leaves it: currentPoint and
 // projDepth of the last sample, projX and projY of the last one that projected.
 template <void (*drawPath)(const ProjectedVertex*, int32_t)>
-void traceStrand() {
+void traceStrand()
+{
     QO_ASSERT(params3D.splineStep >= 1);
     QO_ASSERT(params3D.splineSampleCount >= 1 && params3D.splineSampleCount <= kSplineSamples);
     QO_ASSERT(strandIndex >= 0 && strandIndex < kMaxRingPoints);
@@ -148,7 +158,8 @@ void traceStrand() {
             y = roundCoordinate(sampleRow[i]);
         }
         int32_t shade = kHiddenShade;
-        if (sampleDepth[i] > nearLimit) shade = static_cast<int32_t>(shadeAtDepth(sampleDepth[i]));
+        if (sampleDepth[i] > nearLimit)
+            shade = static_cast<int32_t>(shadeAtDepth(sampleDepth[i]));
         strand[first + i] = {x, y, shade};
     }
     projX = x;
@@ -160,7 +171,8 @@ void traceStrand() {
 }
 
 // Rotates `count` vertices by one angle triple into `out`, without projecting.
-void turnVertices(const AngleTriple& angles, const Point3D* vertices, int32_t count, Point3D* out) {
+void turnVertices(const AngleTriple& angles, const Point3D* vertices, int32_t count, Point3D* out)
+{
     setRotation(angles.x, angles.y, angles.z);
     for (int32_t k = 0; k < count; ++k) {
         currentPoint = vertices[k];
@@ -171,7 +183,8 @@ void turnVertices(const AngleTriple& angles, const Point3D* vertices, int32_t co
 
 template <void (*trace)(), void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&),
           void (*drawPath)(const ProjectedVertex*, int32_t)>
-void drawTentacles() {
+void drawTentacles()
+{
     checkRendererLimits();
     const int32_t n = params3D.ringPointCount;
     for (int32_t i = 0; i < params3D.spikeCount; ++i) {
@@ -201,7 +214,8 @@ void drawTentacles() {
         // where the strands meet at the tip, gets no cross ring.
         const int32_t m = strandSampleCounter;
         for (int32_t s = 0; s + 1 < m; ++s) {
-            for (int32_t k = 0; k < n; ++k) crossRing[k] = strandSamples[k][s];
+            for (int32_t k = 0; k < n; ++k)
+                crossRing[k] = strandSamples[k][s];
             drawRingPolygon<drawEdge, drawPath>(crossRing, n);
         }
     }
@@ -209,7 +223,8 @@ void drawTentacles() {
 
 }  // namespace
 
-void drawSpikeObject() {
+void drawSpikeObject()
+{
     checkRendererLimits();
     const int32_t n = params3D.ringPointCount;
     setRotation(objectAngle, objectAngle, objectAngle);
@@ -223,23 +238,17 @@ void drawSpikeObject() {
             drawRingPolygon<drawWireEdge, drawWirePath>(wireInner, n);
             drawRingPolygon<drawWireEdge, drawWirePath>(wireOuter, n);
         }
-        for (int32_t k = 0; k < n; ++k) drawWireEdge(wireInner[k], wireOuter[k]);
-        for (int32_t k = 0; k < n; ++k) drawWireEdge(wireOuter[k], tip);
+        for (int32_t k = 0; k < n; ++k)
+            drawWireEdge(wireInner[k], wireOuter[k]);
+        for (int32_t k = 0; k < n; ++k)
+            drawWireEdge(wireOuter[k], tip);
     }
 }
 
-void traceStrandShaded() {
-    traceStrand<drawShadedPath>();
-}
+void traceStrandShaded() { traceStrand<drawShadedPath>(); }
 
-void traceStrandFlat() {
-    traceStrand<drawWirePath>();
-}
+void traceStrandFlat() { traceStrand<drawWirePath>(); }
 
-void drawTentaclesShaded() {
-    drawTentacles<traceStrandShaded, drawShadedEdge, drawShadedPath>();
-}
+void drawTentaclesShaded() { drawTentacles<traceStrandShaded, drawShadedEdge, drawShadedPath>(); }
 
-void drawTentaclesFlat() {
-    drawTentacles<traceStrandFlat, drawWireEdge, drawWirePath>();
-}
+void drawTentaclesFlat() { drawTentacles<traceStrandFlat, drawWireEdge, drawWirePath>(); }

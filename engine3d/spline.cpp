@@ -10,15 +10,16 @@ double splineContinuity = 0.0;
 double splineBias = 0.0;
 double hermiteBasis[4][kSplineSamples] = {};
 
-void buildSplineBasis() {
+void buildSplineBasis()
+{
     // t is accumulated rather than computed as k / 100, so sample 100 lies a hair past 1.
     double t = 0.0;
     for (int k = 0; k < kSplineSamples; ++k) {
         const double t2 = t * t;
         const double t3 = t2 * t;
         for (int j = 0; j < 4; ++j) {
-            hermiteBasis[j][k] = kHermiteMatrix[0][j] * t3 + kHermiteMatrix[1][j] * t2 +
-                                 kHermiteMatrix[2][j] * t + kHermiteMatrix[3][j];
+            hermiteBasis[j][k] =
+                kHermiteMatrix[0][j] * t3 + kHermiteMatrix[1][j] * t2 + kHermiteMatrix[2][j] * t + kHermiteMatrix[3][j];
         }
         t = t + 0.01;
     }
@@ -31,7 +32,8 @@ struct AxisTangents {
     double end;    // tangent at p2
 };
 
-AxisTangents axisTangents(double p0, double p1, double p2, double p3) {
+AxisTangents axisTangents(double p0, double p1, double p2, double p3)
+{
     const double tension = splineTension;
     const double bias = splineBias;
     const double continuity = splineContinuity;
@@ -44,7 +46,8 @@ AxisTangents axisTangents(double p0, double p1, double p2, double p3) {
 
 }  // namespace
 
-void computeSplineTangents() {
+void computeSplineTangents()
+{
     const Point3D* p = splinePoints;
     const AxisTangents x = axisTangents(p[0].x, p[1].x, p[2].x, p[3].x);
     const AxisTangents y = axisTangents(p[0].y, p[1].y, p[2].y, p[3].y);
@@ -53,7 +56,8 @@ void computeSplineTangents() {
     splineEndTangent = {x.end, y.end, z.end};
 }
 
-void evalSplinePoint(int32_t k) {
+void evalSplinePoint(int32_t k)
+{
     QO_ASSERT(k >= 0 && k < kSplineSamples);
     const double h00 = hermiteBasis[0][k];
     const double h01 = hermiteBasis[1][k];

@@ -14,13 +14,12 @@ double projDepth = 0.0;
 namespace {
 
 // pi * a / 32768: angle units to radians.
-double angleToRadians(double angle) {
-    return std::numbers::pi * angle / 32768.0;
-}
+double angleToRadians(double angle) { return std::numbers::pi * angle / 32768.0; }
 
 }  // namespace
 
-void setRotation(double ax, double ay, double az) {
+void setRotation(double ax, double ay, double az)
+{
     const double rx = angleToRadians(ax);
     const double ry = angleToRadians(ay);
     const double rz = angleToRadians(az);
@@ -32,11 +31,13 @@ void setRotation(double ax, double ay, double az) {
     rotation.cosZ = std::cos(rz);
 }
 
-void projectPoint(double depthOffset) {
+void projectPoint(double depthOffset)
+{
     projDepth = currentPoint.z + depthOffset;
     const double d = projDepth + params3D.eyeDistance;
     // Such a point is hidden by the visibility rule; its coordinates are never read.
-    if (!(d > 0.0)) return;
+    if (!(d > 0.0))
+        return;
     projX = roundCoordinate(currentPoint.x / d * params3D.projectionScale + params3D.screenCentreX);
     projY = roundCoordinate(currentPoint.y / d * params3D.projectionScale + params3D.screenCentreY);
 }

@@ -26,7 +26,7 @@ void expect(bool condition)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -19,10 +19,7 @@ namespace {
     std::exit(1);
 }
 
-[[noreturn]] void outOfMemory()
-{
-    codecFatal(std::cout, "Out of memory!");
-}
+[[noreturn]] void outOfMemory() { codecFatal(std::cout, "Out of memory!"); }
 
 TreeNode* newNode(std::uint8_t symbol, TreeNode* parent)
 {
@@ -78,7 +75,7 @@ struct LookupEntry {
     std::uint8_t length;  // code length in bits, 1..kLookupBits; 0 = longer code or none, walk the tree
 };
 
-} // namespace
+}  // namespace
 
 // ---- Code tree ----
 
@@ -104,40 +101,19 @@ HuffmanTree::~HuffmanTree()
     }
 }
 
-void HuffmanTree::setSymbol(std::uint8_t s)
-{
-    cursor_->symbol = s;
-}
+void HuffmanTree::setSymbol(std::uint8_t s) { cursor_->symbol = s; }
 
-std::uint8_t HuffmanTree::symbol() const
-{
-    return cursor_->symbol;
-}
+std::uint8_t HuffmanTree::symbol() const { return cursor_->symbol; }
 
-bool HuffmanTree::toChild0()
-{
-    return moveCursor(cursor_, cursor_->child0);
-}
+bool HuffmanTree::toChild0() { return moveCursor(cursor_, cursor_->child0); }
 
-bool HuffmanTree::toChild1()
-{
-    return moveCursor(cursor_, cursor_->child1);
-}
+bool HuffmanTree::toChild1() { return moveCursor(cursor_, cursor_->child1); }
 
-bool HuffmanTree::toParent()
-{
-    return moveCursor(cursor_, cursor_->parent);
-}
+bool HuffmanTree::toParent() { return moveCursor(cursor_, cursor_->parent); }
 
-void HuffmanTree::toRoot()
-{
-    cursor_ = root_;
-}
+void HuffmanTree::toRoot() { cursor_ = root_; }
 
-bool HuffmanTree::isLeaf() const
-{
-    return cursor_->child0 == nullptr && cursor_->child1 == nullptr;
-}
+bool HuffmanTree::isLeaf() const { return cursor_->child0 == nullptr && cursor_->child1 == nullptr; }
 
 void HuffmanTree::addChild0(std::uint8_t s)
 {
@@ -243,8 +219,7 @@ HeapEntry MinHeap::pop()
 HuffmanCodec::HuffmanCodec()
     : symbolCount_(0), codes_{}, lengths_{}, encodedLength_(0), counts_{}, bitAccumulator_(0), bitCount_(0),
       walkDepth_(0), walkCode_(0)
-{
-}
+{}
 
 void HuffmanCodec::encode(const std::uint8_t* data, std::int64_t n)
 {

@@ -7,15 +7,15 @@
 #include <string>
 
 // ---- Limits ----
-constexpr int kHeapCapacity = 1024;           // entries a MinHeap holds at most
-constexpr int kMaxCodeLength = 32;            // longest code in bits that encode gives a byte value
-constexpr int kLookupBits = 10;               // codes up to this many bits are decoded by one table look-up
-constexpr int kLookupSize = 1 << kLookupBits; // entries of the decoding table, 2^kLookupBits
-constexpr int kSymbolValues = 256;            // byte values, each with one code and one length
-constexpr int kBlockHeaderSize = 1284;        // EncodedBlock bytes before the stream: 4 + 256 x 4 + 256
-constexpr int kBlockCodesOffset = 4;          // EncodedBlock offset of the 256 little-endian 32-bit codes
-constexpr int kBlockLengthsOffset = 1028;     // EncodedBlock offset of the 256 code lengths, one byte each
-constexpr int kStreamPadding = 8;             // zero bytes kept after every stream so that look-ahead reads stay inside
+constexpr int kHeapCapacity = 1024;            // entries a MinHeap holds at most
+constexpr int kMaxCodeLength = 32;             // longest code in bits that encode gives a byte value
+constexpr int kLookupBits = 10;                // codes up to this many bits are decoded by one table look-up
+constexpr int kLookupSize = 1 << kLookupBits;  // entries of the decoding table, 2^kLookupBits
+constexpr int kSymbolValues = 256;             // byte values, each with one code and one length
+constexpr int kBlockHeaderSize = 1284;         // EncodedBlock bytes before the stream: 4 + 256 x 4 + 256
+constexpr int kBlockCodesOffset = 4;           // EncodedBlock offset of the 256 little-endian 32-bit codes
+constexpr int kBlockLengthsOffset = 1028;      // EncodedBlock offset of the 256 code lengths, one byte each
+constexpr int kStreamPadding = 8;  // zero bytes kept after every stream so that look-ahead reads stay inside
 
 // ---- Code tree ----
 // One node of a code tree; a node with neither child is a leaf.
@@ -117,26 +117,26 @@ public:
     const std::uint8_t* encodedData() const { return buffer_.get(); }  // encodedLength() bytes, then zeros
     int encodedLength() const { return encodedLength_; }
     int symbolCount() const { return symbolCount_; }
-    const std::uint32_t* codes() const { return codes_; }    // 256 codes, right-aligned
+    const std::uint32_t* codes() const { return codes_; }     // 256 codes, right-aligned
     const std::uint8_t* lengths() const { return lengths_; }  // 256 lengths in bits, 0 = value absent
-    const std::uint32_t* counts() const { return counts_; }  // 256 counts of the last encode input
+    const std::uint32_t* counts() const { return counts_; }   // 256 counts of the last encode input
     const HuffmanTree* tree() const { return tree_.get(); }
 
 private:
-    void assignCodes();               // depth-first from the tree cursor, child 0 first
-    void putBit(unsigned bit);        // shifts one bit into the writer, stores each full byte
+    void assignCodes();                        // depth-first from the tree cursor, child 0 first
+    void putBit(unsigned bit);                 // shifts one bit into the writer, stores each full byte
     void putBits(std::uint32_t value, int n);  // bits n - 1 down to 0 of value
 
-    std::int32_t symbolCount_;             // bytes of the uncoded data
-    std::unique_ptr<HuffmanTree> tree_;    // code tree of the last encode or decoding tree of the last decode
-    std::uint32_t codes_[kSymbolValues];   // code of each byte value, its last bit in bit 0
-    std::uint8_t lengths_[kSymbolValues];  // code length in bits, 0 for a value that does not occur
+    std::int32_t symbolCount_;                // bytes of the uncoded data
+    std::unique_ptr<HuffmanTree> tree_;       // code tree of the last encode or decoding tree of the last decode
+    std::uint32_t codes_[kSymbolValues];      // code of each byte value, its last bit in bit 0
+    std::uint8_t lengths_[kSymbolValues];     // code length in bits, 0 for a value that does not occur
     std::unique_ptr<std::uint8_t[]> buffer_;  // the stream, encodedLength_ bytes and kStreamPadding zeros
-    std::int32_t encodedLength_;           // bytes of the stream
-    std::uint32_t counts_[kSymbolValues];  // occurrences of each byte value in the last encode input
-    MinHeap heap_;                         // working heap of encode
-    std::uint8_t bitAccumulator_;          // bits not yet stored, the newest in bit 7
-    int bitCount_;                         // bits in the accumulator, 0..7
-    int walkDepth_;                        // depth of the assignCodes cursor, 0 at the root
-    std::uint32_t walkCode_;               // code of the path to the assignCodes cursor
+    std::int32_t encodedLength_;              // bytes of the stream
+    std::uint32_t counts_[kSymbolValues];     // occurrences of each byte value in the last encode input
+    MinHeap heap_;                            // working heap of encode
+    std::uint8_t bitAccumulator_;             // bits not yet stored, the newest in bit 7
+    int bitCount_;                            // bits in the accumulator, 0..7
+    int walkDepth_;                           // depth of the assignCodes cursor, 0 at the root
+    std::uint32_t walkCode_;                  // code of the path to the assignCodes cursor
 };

@@ -1,7 +1,4 @@
 // The demo's entry: runs the show; it takes no command line.
 #include "shell/shell.h"
 
-int main()
-{
-    return demoMain();
-}
+int main() { return demoMain(); }

@@ -21,22 +21,22 @@ struct HardwareColour {
 };
 
 // ---- Set-up and release ----
-DisplayDevice* displayCreate();                                          // null on failure
-bool displaySetExclusive(DisplayDevice* device, Window* window);         // full screen over the window
+DisplayDevice* displayCreate();                                   // null on failure
+bool displaySetExclusive(DisplayDevice* device, Window* window);  // full screen over the window
 bool displaySetMode(DisplayDevice* device, int width, int height, int bitsPerPixel);
 DisplaySurface* surfaceCreatePrimary(DisplayDevice* device, int backBufferCount);  // the chain; null on failure
-DisplaySurface* surfaceGetBack(DisplaySurface* primary);                 // its back surface; null on failure
-void surfaceRelease(DisplaySurface* primary);                            // releases the whole chain
+DisplaySurface* surfaceGetBack(DisplaySurface* primary);                           // its back surface; null on failure
+void surfaceRelease(DisplaySurface* primary);                                      // releases the whole chain
 void displayRelease(DisplayDevice* device);
 
 // ---- Palettes ----
 DisplayPalette* paletteCreate(DisplayDevice* device, const HardwareColour entries[256]);  // null on failure
-bool surfaceSetPalette(DisplaySurface* primary, DisplayPalette* palette);  // shown from the next flip on
+bool surfaceSetPalette(DisplaySurface* primary, DisplayPalette* palette);                 // shown from the next flip on
 void paletteRelease(DisplayPalette* palette);
 
 // ---- Frames ----
 // Lock hands out the back surface's pixels and its row pitch in bytes; valid until unlock.
 DisplayResult surfaceLock(DisplaySurface* back, uint8_t** pixels, int32_t* pitch);
 DisplayResult surfaceUnlock(DisplaySurface* back);
-DisplayResult surfaceFlip(DisplaySurface* primary);    // shows the back surface and swaps the two
+DisplayResult surfaceFlip(DisplaySurface* primary);     // shows the back surface and swaps the two
 DisplayResult surfaceRestore(DisplaySurface* primary);  // gives the chain its memory back

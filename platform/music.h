@@ -16,11 +16,11 @@ struct MusicPlayStatus {
 // ---- Set-up and shut-down ----
 void musicSetOption(int option, intptr_t value);  // unknown options are ignored
 void musicStartup();
-bool musicInit();                                  // opens audio output; false when there is none
-MusicModule* musicLoadModule(const char* fileName);  // null when the file is missing or refused
+bool musicInit();                                                 // opens audio output; false when there is none
+MusicModule* musicLoadModule(const char* fileName);               // null when the file is missing or refused
 MusicPlayHandle musicPlayModule(MusicModule* module, bool loop);  // 0 when there is nothing to play
-void musicStopModule(MusicPlayHandle handle);      // 0 is nothing
-void musicFreeModule(MusicModule* module);         // null is nothing
+void musicStopModule(MusicPlayHandle handle);                     // 0 is nothing
+void musicFreeModule(MusicModule* module);                        // null is nothing
 void musicClose();
 
 // ---- While running ----

@@ -26,15 +26,15 @@ using WindowProcedure = int64_t (*)(Window* window, const WindowMessage& message
 
 // ---- Window ----
 Window* windowCreate(const char* title, WindowProcedure procedure);  // hidden, desktop-sized; null on failure
-void windowShow(Window* window);     // shows and first paints it; it may become active
+void windowShow(Window* window);                                     // shows and first paints it; it may become active
 void windowDestroy(Window* window);  // calls the procedure with destroy, then the window is gone
 void cursorHide(Window* window);     // no pointer is shown over the window
 
 // ---- Queue ----
-bool messagePeek();                           // pumps the system's events; true when a message waits (not removed)
-bool messageGet(WindowMessage* message);      // removes the next (waits for one); false when it is quit
-void messageDispatch(const WindowMessage& message);  // hands it to the window's procedure
-void messageWait();                           // blocks until a message waits
+bool messagePeek();                       // pumps the system's events; true when a message waits (not removed)
+bool messageGet(WindowMessage* message);  // removes the next (waits for one); false when it is quit
+void messageDispatch(const WindowMessage& message);              // hands it to the window's procedure
+void messageWait();                                              // blocks until a message waits
 void messagePost(Window* window, const WindowMessage& message);  // appends to the queue
-void messagePostQuit(int exitCode);           // appends a quit message with the exit code
+void messagePostQuit(int exitCode);                              // appends a quit message with the exit code
 int64_t windowDefaultProcedure(Window* window, const WindowMessage& message);  // close destroys the window

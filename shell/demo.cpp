@@ -13,8 +13,7 @@ int demoMain()
     initEffects();
     startMusic();
     int exitCode = 0;  // the end rule's way out keeps this; the quit message brings its own
-    while (mainLoopPass(&exitCode)) {
-    }
+    while (mainLoopPass(&exitCode)) {}
     shutDown();
     return exitCode;
 }

@@ -87,7 +87,4 @@ int reportDisplayFailure(Window* window)
     return 0;
 }
 
-DisplayResult restorePrimarySurface()
-{
-    return surfaceRestore(primarySurface);
-}
+DisplayResult restorePrimarySurface() { return surfaceRestore(primarySurface); }

@@ -23,7 +23,4 @@ void startMusic()
         messageBoxShow(mainWindow, kMusicErrorText, kPlayingProblem);
 }
 
-void readPlayStatus()
-{
-    musicGetPlayStatus(playHandle, &playStatus);
-}
+void readPlayStatus() { musicGetPlayStatus(playHandle, &playStatus); }

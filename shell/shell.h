@@ -10,13 +10,13 @@ struct PaletteFile;
 
 // ---- Routine slots ----
 using Routine = void (*)();
-void emptyRoutine();             // does nothing
-extern Routine drawRoutine;      // composes the picture in the WorkBuffer; set by the scene functions
-extern Routine overlayRoutine;   // draws onto the locked screen surface after the copy
+void emptyRoutine();            // does nothing
+extern Routine drawRoutine;     // composes the picture in the WorkBuffer; set by the scene functions
+extern Routine overlayRoutine;  // draws onto the locked screen surface after the copy
 
 // ---- Locked screen surface ----
-extern uint8_t* screenPixels;    // pixels of the locked back surface, 640 x 480, valid inside a frame
-extern int32_t screenPitch;      // bytes per row of the locked surface (640 on every display we know)
+extern uint8_t* screenPixels;  // pixels of the locked back surface, 640 x 480, valid inside a frame
+extern int32_t screenPitch;    // bytes per row of the locked surface (640 on every display we know)
 
 // ---- Entry ----
 // Start-up, music start, main loop and shut-down. Returns the exit code: 0 after a key press
@@ -24,10 +24,10 @@ extern int32_t screenPitch;      // bytes per row of the locked surface (640 on 
 int demoMain();
 
 // ---- Window and display ----
-constexpr int kDisplayWidth = 640;         // display mode columns
-constexpr int kDisplayHeight = 480;        // display mode rows
-constexpr int kDisplayBitsPerPixel = 8;    // display mode depth: palette indices
-constexpr int kBackBufferCount = 1;        // back surfaces in the flipping chain
+constexpr int kDisplayWidth = 640;                                     // display mode columns
+constexpr int kDisplayHeight = 480;                                    // display mode rows
+constexpr int kDisplayBitsPerPixel = 8;                                // display mode depth: palette indices
+constexpr int kBackBufferCount = 1;                                    // back surfaces in the flipping chain
 constexpr const char* kWindowTitle = "Quell Ostrin";                   // window title, display failure caption
 constexpr const char* kDisplayFailureText = "DirectDraw Init FAILED";  // text of the display failure box
 
@@ -38,13 +38,13 @@ struct SurfaceDesc {
     int32_t pitch;            // bytes per row of the locked surface
 };
 
-extern Window* mainWindow;               // the program's window; stored once it has been shown
-extern DisplayDevice* directDraw;        // the display connection; null until created and after release
-extern DisplaySurface* primarySurface;   // front surface of the chain; null until created and after release
-extern DisplaySurface* backSurface;      // the chain's back surface; released with the chain, never alone
-extern DisplayPalette* currentPalette;   // the palette created last and shown; null when there is none
-extern SurfaceDesc surfaceDesc;          // chain creation record, then the out-record of every lock
-extern int32_t appActive;                // last activation reported: non-zero while the program is active
+extern Window* mainWindow;              // the program's window; stored once it has been shown
+extern DisplayDevice* directDraw;       // the display connection; null until created and after release
+extern DisplaySurface* primarySurface;  // front surface of the chain; null until created and after release
+extern DisplaySurface* backSurface;     // the chain's back surface; released with the chain, never alone
+extern DisplayPalette* currentPalette;  // the palette created last and shown; null when there is none
+extern SurfaceDesc surfaceDesc;         // chain creation record, then the out-record of every lock
+extern int32_t appActive;               // last activation reported: non-zero while the program is active
 
 // Creates and shows the window, sets up the display and applies the blue-grey palette. 1 when
 // ready; 0 when the window could not be created, or when the display failed (then the failure
@@ -65,8 +65,8 @@ DisplayResult restorePrimarySurface();
 void initEffects();
 
 // ---- Palettes ----
-constexpr int kRampEntries = 64;         // hardware entries 0..63: the intensity ramp
-constexpr int kSharedEntries = 192;      // hardware entries 64..255: palShared entries 0..191
+constexpr int kRampEntries = 64;           // hardware entries 0..63: the intensity ramp
+constexpr int kSharedEntries = 192;        // hardware entries 64..255: palShared entries 0..191
 constexpr int kPaletteComponentScale = 4;  // 6-bit file component -> 8-bit hardware component
 
 // paletteState: 0 blue-grey pending, 1 shown; 2 green-grey pending, 3 shown; 4 violet pending, 5 shown.
@@ -78,21 +78,21 @@ DisplayPalette* buildRampPalette(const PaletteFile& ramp);  // a new palette obj
 // Builds and attaches a ramp palette; the one it replaces is released. When creation fails the
 // display keeps the palette it has, and so does currentPalette.
 void applyRampPalette(const PaletteFile& ramp);
-void applyPendingPalette();              // state 0 -> B, 2 -> A, 4 -> C, each leaving the odd state
-void requestPalette(uint8_t value);      // paletteState = max(paletteState, value)
+void applyPendingPalette();          // state 0 -> B, 2 -> A, 4 -> C, each leaving the odd state
+void requestPalette(uint8_t value);  // paletteState = max(paletteState, value)
 
 // ---- Main loop and presentation ----
-constexpr int kMaxIntensity = 63;          // brightest WorkBuffer intensity; sums saturate here
-constexpr int kBorderRunOffset = 630;      // WorkBuffer offset of the first side-border run
-constexpr int kBorderRunBytes = 20;        // columns 630..639 of row k and 0..9 of row k + 1
-constexpr int kCornerMarkX = 500;          // left column of both corner marks
-constexpr int kCornerLabelY = 8;           // top row of rawCornerLabel
-constexpr int kCornerLabelHeight = 28;     // rows of rawCornerLabel
-constexpr int kCornerLogoY = 340;          // top row of rawCornerLogo
-constexpr int kCornerLogoHeight = 53;      // rows of rawCornerLogo
-constexpr int kFirstShownRow = 1;          // first WorkBuffer row that reaches the screen
-constexpr int kShownRows = 397;            // WorkBuffer rows 1..397
-constexpr int kScreenRowOffset = 40;       // WorkBuffer row y shows on screen row y + 40
+constexpr int kMaxIntensity = 63;       // brightest WorkBuffer intensity; sums saturate here
+constexpr int kBorderRunOffset = 630;   // WorkBuffer offset of the first side-border run
+constexpr int kBorderRunBytes = 20;     // columns 630..639 of row k and 0..9 of row k + 1
+constexpr int kCornerMarkX = 500;       // left column of both corner marks
+constexpr int kCornerLabelY = 8;        // top row of rawCornerLabel
+constexpr int kCornerLabelHeight = 28;  // rows of rawCornerLabel
+constexpr int kCornerLogoY = 340;       // top row of rawCornerLogo
+constexpr int kCornerLogoHeight = 53;   // rows of rawCornerLogo
+constexpr int kFirstShownRow = 1;       // first WorkBuffer row that reaches the screen
+constexpr int kShownRows = 397;         // WorkBuffer rows 1..397
+constexpr int kScreenRowOffset = 40;    // WorkBuffer row y shows on screen row y + 40
 
 // One pass of the loop: false when the loop is to end (quitRequested, or the quit message, whose
 // exit code is then stored in *exitCode).
@@ -100,26 +100,26 @@ bool mainLoopPass(int* exitCode);
 // The steps of a rendered frame: palette, lock, sequencer, draw, borders, marks, copy, overlay,
 // unlock, flip. A failed lock ends the frame before the sequencer.
 void renderFrame();
-void clearSideBorders();      // 20 zero bytes at 630 + 640 k, k = 0..399 (the last run reaches row 400)
-void addCornerMarks();        // each mark pixel: p = min(63, p + mark), also for p above 63
-void copyPictureToScreen();   // WorkBuffer rows 1..397 -> screen rows 41..437, honouring screenPitch
-void presentFrame();          // unlock (restore when lost), then flip, again while still drawing
-void shutDown();              // stop, free, close the music; release the display; post the quit
+void clearSideBorders();     // 20 zero bytes at 630 + 640 k, k = 0..399 (the last run reaches row 400)
+void addCornerMarks();       // each mark pixel: p = min(63, p + mark), also for p above 63
+void copyPictureToScreen();  // WorkBuffer rows 1..397 -> screen rows 41..437, honouring screenPitch
+void presentFrame();         // unlock (restore when lost), then flip, again while still drawing
+void shutDown();             // stop, free, close the music; release the display; post the quit
 
 // ---- Music ----
-constexpr int kMusicOptionWindow = 6;      // option 6: the program's window
-constexpr int kMusicOptionOutput = 5;      // option 5 ...
-constexpr int kMusicOptionOutputValue = 2; // ... set to 2 (ignored by our music layer)
-constexpr const char* kModuleFileName = "question.xm";  // the soundtrack, from the current directory
-constexpr const char* kMusicErrorText = "MIDAS ERROR!"; // text of every music failure box
-constexpr const char* kMusicInitFailed = "INIT NOT OK!";       // caption: no audio output
-constexpr const char* kModuleNotFound = "Module not found.";   // caption: the module did not load
-constexpr const char* kPlayingProblem = "Playing problem";     // caption: nothing could be played
+constexpr int kMusicOptionWindow = 6;                         // option 6: the program's window
+constexpr int kMusicOptionOutput = 5;                         // option 5 ...
+constexpr int kMusicOptionOutputValue = 2;                    // ... set to 2 (ignored by our music layer)
+constexpr const char* kModuleFileName = "question.xm";        // the soundtrack, from the current directory
+constexpr const char* kMusicErrorText = "MIDAS ERROR!";       // text of every music failure box
+constexpr const char* kMusicInitFailed = "INIT NOT OK!";      // caption: no audio output
+constexpr const char* kModuleNotFound = "Module not found.";  // caption: the module did not load
+constexpr const char* kPlayingProblem = "Playing problem";    // caption: nothing could be played
 
-extern MusicModule* musicModule;      // the loaded soundtrack; null when loading failed
-extern MusicPlayHandle playHandle;    // the playing soundtrack; 0 when playing failed
-extern MusicPlayStatus playStatus;    // last status read: position, pattern, row, sync; all 0 at start
+extern MusicModule* musicModule;    // the loaded soundtrack; null when loading failed
+extern MusicPlayHandle playHandle;  // the playing soundtrack; 0 when playing failed
+extern MusicPlayStatus playStatus;  // last status read: position, pattern, row, sync; all 0 at start
 
 // Options, start-up, init, load, play; one box per failure, and the start always goes on.
 void startMusic();
-void readPlayStatus();                // fills playStatus from playHandle (0 leaves it unchanged)
+void readPlayStatus();  // fills playStatus from playHandle (0 leaves it unchanged)

@@ -74,10 +74,7 @@ void animateIntro()
     turnIntroTentacles(kIntroTurns);
 }
 
-void animateIntroFast()
-{
-    turnIntroTentacles(kIntroFastTurns);
-}
+void animateIntroFast() { turnIntroTentacles(kIntroFastTurns); }
 
 void animateTentacleSpin()
 {

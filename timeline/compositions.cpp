@@ -144,15 +144,9 @@ static void buildDeformTables(void (*buildGrid)())
     expandGridLayer(2);
 }
 
-static void renderBlocksFogged()
-{
-    renderDeformFogShift(texBlocks, 0, 0, 1);
-}
+static void renderBlocksFogged() { renderDeformFogShift(texBlocks, 0, 0, 1); }
 
-static void renderBlocksLit()
-{
-    renderDeformLit(texBlocks, 0, 0);
-}
+static void renderBlocksLit() { renderDeformLit(texBlocks, 0, 0); }
 
 // The start shared by the block-tunnel routines: zoom, tunnel, fade, blur. The blocks are
 // rendered fogged for entries 7 and 8 and lit for entries 9 to 15.
@@ -188,20 +182,11 @@ static void drawTunnelPanel(const uint8_t* panel)
     spikePairLowRight();
 }
 
-void drawTunnelPanelOne()
-{
-    drawTunnelPanel(imgTextPanel1);
-}
+void drawTunnelPanelOne() { drawTunnelPanel(imgTextPanel1); }
 
-void drawTunnelPanelTwo()
-{
-    drawTunnelPanel(imgTextPanel2);
-}
+void drawTunnelPanelTwo() { drawTunnelPanel(imgTextPanel2); }
 
-void drawTunnelPanelThree()
-{
-    drawTunnelPanel(imgTextPanel3);
-}
+void drawTunnelPanelThree() { drawTunnelPanel(imgTextPanel3); }
 
 void drawTunnelPlain()
 {
@@ -310,15 +295,9 @@ static void drawPlaneGreetings(const uint8_t* greetings)
     addImageShl(greetings, 0, 0, 2);
 }
 
-void drawPlaneGreetingsOne()
-{
-    drawPlaneGreetings(imgGreetings1);
-}
+void drawPlaneGreetingsOne() { drawPlaneGreetings(imgGreetings1); }
 
-void drawPlaneGreetingsTwo()
-{
-    drawPlaneGreetings(imgGreetings2);
-}
+void drawPlaneGreetingsTwo() { drawPlaneGreetings(imgGreetings2); }
 
 void drawTunnelCaptionTen()
 {
@@ -371,24 +350,12 @@ void drawObjectGroup()
     spikePairAt({30, 150, 280}, {20, 150, 350});
 }
 
-void drawTentaclesLeft()
-{
-    shadedTentaclesAt({0, 200, -40});
-}
+void drawTentaclesLeft() { shadedTentaclesAt({0, 200, -40}); }
 
 // ---- Overlay routines ----
 // Sprite pixels land in palette entries 64..255; key 255 never occurs in a sprite.
-void overlaySpriteOne()
-{
-    blitSpriteScreen(imgSprite1, 255, 180, 255);
-}
+void overlaySpriteOne() { blitSpriteScreen(imgSprite1, 255, 180, 255); }
 
-void overlaySpriteTwo()
-{
-    blitSpriteScreen(imgSprite2, 400, 160, 255);
-}
+void overlaySpriteTwo() { blitSpriteScreen(imgSprite2, 400, 160, 255); }
 
-void overlaySpriteThree()
-{
-    blitSpriteScreen(imgSprite3, 400, 160, 255);
-}
+void overlaySpriteThree() { blitSpriteScreen(imgSprite3, 400, 160, 255); }

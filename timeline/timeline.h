@@ -5,21 +5,21 @@
 // ---- Sequencer and frame clock ----
 // One timeline entry: the scene function current from startKey on.
 struct TimelineEntry {
-    uint16_t startKey;    // songKey from which the entry is current
-    void (*scene)();      // the entry's scene function
+    uint16_t startKey;  // songKey from which the entry is current
+    void (*scene)();    // the entry's scene function
 };
 
-constexpr int kTimelineLength = 32;                    // entries of kTimeline
-constexpr double kFrameStepScale = 0.01666666667;      // 1/60 to 11 decimals: ms -> 60 ms units
-extern const TimelineEntry kTimeline[kTimelineLength]; // in increasing startKey order
-extern uint16_t songPosition;   // order position of the song, low 16 bits of the play status
-extern uint16_t songRow;        // row within the pattern, low 16 bits
-extern uint16_t songKey;        // songPosition << 8 | songRow, cut to 16 bits
-extern int32_t timelineIndex;   // current entry, 0..31; only grows, one step per frame at most
-extern double frameStep;        // ms since the previous rendered frame / 60; 0 on the first frame
-extern uint32_t lastTick;       // ms count of the previous frame
-extern uint8_t clockStarted;    // 0 until the first frame has been timed
-extern uint8_t quitRequested;   // set by the end rule (song back at position 0); ends the main loop
+constexpr int kTimelineLength = 32;                     // entries of kTimeline
+constexpr double kFrameStepScale = 0.01666666667;       // 1/60 to 11 decimals: ms -> 60 ms units
+extern const TimelineEntry kTimeline[kTimelineLength];  // in increasing startKey order
+extern uint16_t songPosition;                           // order position of the song, low 16 bits of the play status
+extern uint16_t songRow;                                // row within the pattern, low 16 bits
+extern uint16_t songKey;                                // songPosition << 8 | songRow, cut to 16 bits
+extern int32_t timelineIndex;                           // current entry, 0..31; only grows, one step per frame at most
+extern double frameStep;       // ms since the previous rendered frame / 60; 0 on the first frame
+extern uint32_t lastTick;      // ms count of the previous frame
+extern uint8_t clockStarted;   // 0 until the first frame has been timed
+extern uint8_t quitRequested;  // set by the end rule (song back at position 0); ends the main loop
 
 void sequencerTick();  // once per rendered frame: song position, end rule, advance, clock, scene
 
@@ -52,11 +52,11 @@ void sceneTunnelCaptionTwelve();  // entries 29, 31: violet palette, animateObje
 void sceneDecay();                // entry 30: no updater
 
 // ---- Scene animation state ----
-extern int32_t depthPhase;       // phase of the object's in-and-out motion; whole steps only, never reset
-extern double deformRate;        // rate of the three deformation angles in animateObjects: 60, 300 from entry 26
-extern uint8_t objectSetupState; // 0: opening set-up pending; 1: done; 2: tunnel set-up pending
-extern uint8_t captionThreeOnce; // 1 once sceneTunnelCaptionThree has asked for the tunnel set-up
-extern uint8_t planeSetupOnce;   // 1 once scenePlaneCaptionFour has run the plane set-up
+extern int32_t depthPhase;        // phase of the object's in-and-out motion; whole steps only, never reset
+extern double deformRate;         // rate of the three deformation angles in animateObjects: 60, 300 from entry 26
+extern uint8_t objectSetupState;  // 0: opening set-up pending; 1: done; 2: tunnel set-up pending
+extern uint8_t captionThreeOnce;  // 1 once sceneTunnelCaptionThree has asked for the tunnel set-up
+extern uint8_t planeSetupOnce;    // 1 once scenePlaneCaptionFour has run the plane set-up
 
 // ---- Animation updaters ----
 // Rates are per frameStep unit. Integer parameters (fadeLevel, the scroll offsets, depthPhase)

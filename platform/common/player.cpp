@@ -17,21 +17,21 @@ struct PlayerStamp {
 };
 
 struct MusicModule {
-    openmpt_module_ext* extended;                            // libopenmpt's loaded module and its extensions
-    openmpt_module* module;                                  // the module itself, owned by `extended`
-    openmpt_module_ext_interface_interactive interactive;    // channel mute control
-    bool canMute;                                            // the interactive interface was found
-    bool unheard;                                            // every channel is muted because nobody listens
-    std::vector<uint8_t> heardMute;                          // each channel's own mute status while heard
+    openmpt_module_ext* extended;                          // libopenmpt's loaded module and its extensions
+    openmpt_module* module;                                // the module itself, owned by `extended`
+    openmpt_module_ext_interface_interactive interactive;  // channel mute control
+    bool canMute;                                          // the interactive interface was found
+    bool unheard;                                          // every channel is muted because nobody listens
+    std::vector<uint8_t> heardMute;                        // each channel's own mute status while heard
 };
 
 constexpr double kEndSlackSeconds = 0.0005;  // a tick starting this close to the song's length starts past its end
-constexpr size_t kLogCapacity = 4096;  // bytes of libopenmpt's messages kept (the rest is dropped)
+constexpr size_t kLogCapacity = 4096;        // bytes of libopenmpt's messages kept (the rest is dropped)
 
-static char loadLog[kLogCapacity] = {};   // libopenmpt's messages for the last load, NUL-terminated
-static size_t loadLogLength = 0;          // bytes used in loadLog
+static char loadLog[kLogCapacity] = {};  // libopenmpt's messages for the last load, NUL-terminated
+static size_t loadLogLength = 0;         // bytes used in loadLog
 
-static MusicModule* playing = nullptr;    // the module playing, or null
+static MusicModule* playing = nullptr;     // the module playing, or null
 static MusicPlayHandle playingHandle = 0;  // its handle; 0 while nothing plays
 static MusicPlayHandle lastHandle = 0;     // the handle given out last (handles are never 0)
 static bool playingLoops = false;          // it repeats for ever
@@ -39,9 +39,9 @@ static bool finished = false;              // the playing module has ended (loop
 static double songSeconds = 0;             // length of one pass of the playing module, s
 static uint64_t rendered = 0;              // frames rendered since it started
 static uint32_t tickLeft = 0;              // frames left of the tick being rendered; 0: the next frame starts a tick
-static PlayerStamp stamps[kPlayerStampCapacity];  // ring of position changes, oldest first from stampFirst
-static uint32_t stampFirst = 0;            // index of the oldest stamp
-static uint32_t stampCount = 0;            // stamps held
+static PlayerStamp stamps[kPlayerStampCapacity];            // ring of position changes, oldest first from stampFirst
+static uint32_t stampFirst = 0;                             // index of the oldest stamp
+static uint32_t stampCount = 0;                             // stamps held
 static int16_t chunk[kPlayerChunkFrames * kMusicChannels];  // one render step's samples
 static float unheardChunk[kPlayerChunkFrames * kMusicChannels];  // one render step's samples nobody hears
 
@@ -67,10 +67,7 @@ static void clearLog()
     loadLog[0] = '\0';
 }
 
-const char* playerLoadLog()
-{
-    return loadLog;
-}
+const char* playerLoadLog() { return loadLog; }
 
 // The whole file, or false when it is missing, unreadable, empty or too large.
 static bool readFile(const char* fileName, std::vector<uint8_t>* bytes)
@@ -99,9 +96,9 @@ MusicModule* playerLoad(const char* fileName)
     }
     int error = 0;
     const char* errorMessage = nullptr;
-    openmpt_module_ext* extended = openmpt_module_ext_create_from_memory(bytes.data(), bytes.size(), captureLog,
-                                                                         nullptr, openmpt_error_func_store, nullptr,
-                                                                         &error, &errorMessage, nullptr);
+    openmpt_module_ext* extended =
+        openmpt_module_ext_create_from_memory(bytes.data(), bytes.size(), captureLog, nullptr, openmpt_error_func_store,
+                                              nullptr, &error, &errorMessage, nullptr);
     if (errorMessage != nullptr) {
         captureLog(errorMessage, nullptr);
         openmpt_free_string(errorMessage);
@@ -193,25 +190,13 @@ void playerStop(MusicPlayHandle handle)
     stampCount = 0;
 }
 
-bool playerIsPlaying(MusicPlayHandle handle)
-{
-    return handle != 0 && handle == playingHandle;
-}
+bool playerIsPlaying(MusicPlayHandle handle) { return handle != 0 && handle == playingHandle; }
 
-bool playerActive()
-{
-    return playing != nullptr;
-}
+bool playerActive() { return playing != nullptr; }
 
-bool playerFinished()
-{
-    return playing != nullptr && finished;
-}
+bool playerFinished() { return playing != nullptr && finished; }
 
-uint64_t playerFramesRendered()
-{
-    return rendered;
-}
+uint64_t playerFramesRendered() { return rendered; }
 
 // Frames one tick lasts at the module's current tempo: 2.5 s / bpm, truncated, as the XM player counts it.
 static uint32_t tickFrames()
@@ -277,8 +262,8 @@ void playerRenderUntil(uint64_t frames, PlayerSink sink)
             }
             // Without loop, libopenmpt lets the last notes ring out after the end, reporting order 0;
             // the position stays at the last row played instead.
-            const bool pastEnd = !playingLoops &&
-                                 openmpt_module_get_position_seconds(playing->module) >= songSeconds - kEndSlackSeconds;
+            const bool pastEnd =
+                !playingLoops && openmpt_module_get_position_seconds(playing->module) >= songSeconds - kEndSlackSeconds;
             if (!pastEnd) {
                 stampPosition(rendered);
             }

@@ -5,11 +5,12 @@
 #include "platform/music.h"
 
 // ---- Output format ----
-constexpr int kMusicSampleRate = 48000;   // frames per second of every rendered stream
-constexpr int kMusicChannels = 2;         // interleaved left, right; int16 samples
+constexpr int kMusicSampleRate = 48000;     // frames per second of every rendered stream
+constexpr int kMusicChannels = 2;           // interleaved left, right; int16 samples
 constexpr uint64_t kMusicFramesPerMs = 48;  // kMusicSampleRate / 1000
-constexpr uint32_t kPlayerChunkFrames = 4096;  // most frames one render step hands to the sink (a long tick takes several)
-constexpr uint32_t kPlayerStampCapacity = 2048;  // position changes remembered (the oldest are forgotten)
+constexpr uint32_t kPlayerChunkFrames =
+    4096;  // most frames one render step hands to the sink (a long tick takes several)
+constexpr uint32_t kPlayerStampCapacity = 2048;        // position changes remembered (the oldest are forgotten)
 constexpr uint64_t kPlayerMaxFileBytes = 64ull << 20;  // larger module files are refused, bytes
 
 // ---- Modules ----
@@ -21,11 +22,11 @@ const char* playerLoadLog();                    // what libopenmpt said while lo
 // Starts a module from its beginning; any other module stops. loop: repeat for ever the way the
 // module says (its restart position, or where a jump on its last row leads); else end after one pass.
 MusicPlayHandle playerStart(MusicModule* module, bool loop);  // 0 for a null module
-void playerStop(MusicPlayHandle handle);                       // 0 or a handle no longer playing: nothing
-bool playerIsPlaying(MusicPlayHandle handle);                  // handle is the module playing now (0: never)
-bool playerActive();                                           // a module plays
-bool playerFinished();                                         // the module playing has come to its end (loop off)
-uint64_t playerFramesRendered();                               // frames rendered since the playing module started
+void playerStop(MusicPlayHandle handle);                      // 0 or a handle no longer playing: nothing
+bool playerIsPlaying(MusicPlayHandle handle);                 // handle is the module playing now (0: never)
+bool playerActive();                                          // a module plays
+bool playerFinished();                                        // the module playing has come to its end (loop off)
+uint64_t playerFramesRendered();                              // frames rendered since the playing module started
 
 // Renders the playing module until `frames` frames have been rendered since its start (or it ends),
 // in chunks of at most one tick and at most kPlayerChunkFrames, each handed to `sink` in order.

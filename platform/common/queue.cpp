@@ -28,10 +28,7 @@ bool queueTake(WindowMessage* message)
     return true;
 }
 
-size_t queueCount()
-{
-    return count;
-}
+size_t queueCount() { return count; }
 
 void queueClear()
 {

@@ -21,11 +21,11 @@ struct DisplayPalette {
     std::array<HardwareColour, 256> entries;  // its colours
 };
 
-constexpr int kWidth = 640;   // pixels per row of both surfaces
-constexpr int kHeight = 480;  // rows of both surfaces
+constexpr int kWidth = 640;       // pixels per row of both surfaces
+constexpr int kHeight = 480;      // rows of both surfaces
 constexpr int kPalettePool = 16;  // palettes that can exist at once; created at start, never allocated per frame
 
-static DisplayDevice device{};                                 // the one device of a run
+static DisplayDevice device{};                                // the one device of a run
 static DisplaySurface primaryHandle{true};                    // handle of the chain's front surface
 static DisplaySurface backHandle{false};                      // handle of the chain's back surface
 static bool chainAlive = false;                               // surfaceCreatePrimary succeeded, not released

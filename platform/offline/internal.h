@@ -8,7 +8,7 @@ void offlineResetDisplay();  // frees the chain, the palettes and the device
 void offlineResetMusic();    // stops and frees every module, closes the output
 
 // ---- Shared by the parts ----
-void offlineRecord(OfflineCall call);     // appends to offlineTrace while there is room
-void offlinePumpEvents();                 // delivers the scripted events whose frame has come
-void offlineSkipTime(uint32_t ms);        // an inactive stretch: the clock moves on by ms, the song does not
-void offlineMusicPause(uint32_t ms);      // the clock jumped by ms while the loop was not polling
+void offlineRecord(OfflineCall call);  // appends to offlineTrace while there is room
+void offlinePumpEvents();              // delivers the scripted events whose frame has come
+void offlineSkipTime(uint32_t ms);     // an inactive stretch: the clock moves on by ms, the song does not
+void offlineMusicPause(uint32_t ms);   // the clock jumped by ms while the loop was not polling

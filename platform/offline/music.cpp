@@ -6,9 +6,9 @@
 #include "platform/common/player.h"
 #include "platform/offline/internal.h"
 
-static bool outputOpen = false;                // musicInit found the (simulated) output
-static uint32_t songStartClock = 0;            // clock when the playing module started, ms
-static uint32_t songPausedMs = 0;              // clock time since then in which the song stood still, ms
+static bool outputOpen = false;                  // musicInit found the (simulated) output
+static uint32_t songStartClock = 0;              // clock when the playing module started, ms
+static uint32_t songPausedMs = 0;                // clock time since then in which the song stood still, ms
 static std::vector<MusicModule*> loadedModules;  // modules loaded and not yet freed, so a reset can free them
 
 void offlineResetMusic()
@@ -22,10 +22,7 @@ void offlineResetMusic()
     songPausedMs = 0;
 }
 
-void offlineMusicPause(uint32_t ms)
-{
-    songPausedMs += ms;
-}
+void offlineMusicPause(uint32_t ms) { songPausedMs += ms; }
 
 // Frames of the song that the clock has played: the time since the start, less the pauses, at 48 per ms.
 static uint64_t songClockFrames()
@@ -35,22 +32,13 @@ static uint64_t songClockFrames()
     return played * kMusicFramesPerMs;
 }
 
-static void handToCaller(const int16_t* samples, uint32_t frames)
-{
-    offlineSettings.onAudio(samples, frames);
-}
+static void handToCaller(const int16_t* samples, uint32_t frames) { offlineSettings.onAudio(samples, frames); }
 
 // ---- Set-up and shut-down ----
 
-void musicSetOption(int /*option*/, intptr_t /*value*/)
-{
-    offlineRecord(OfflineCall::musicSetOption);
-}
+void musicSetOption(int /*option*/, intptr_t /*value*/) { offlineRecord(OfflineCall::musicSetOption); }
 
-void musicStartup()
-{
-    offlineRecord(OfflineCall::musicStartup);
-}
+void musicStartup() { offlineRecord(OfflineCall::musicStartup); }
 
 bool musicInit()
 {

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-OfflineSettings offlineSettings;                   // the run's settings, as given to offlineReset
-int64_t offlineFrame = 0;                          // frames flipped so far
-OfflineCounters offlineCounters;                   // calls made during the run
-std::vector<OfflineCall> offlineTrace;             // set-up and shut-down calls, in order
+OfflineSettings offlineSettings;                     // the run's settings, as given to offlineReset
+int64_t offlineFrame = 0;                            // frames flipped so far
+OfflineCounters offlineCounters;                     // calls made during the run
+std::vector<OfflineCall> offlineTrace;               // set-up and shut-down calls, in order
 std::vector<OfflineMessageBox> offlineMessageBoxes;  // boxes shown, in order
 
 static uint32_t inactiveTotalMs = 0;  // virtual ms spent in inactive stretches, added to the clock (mod 2^32)

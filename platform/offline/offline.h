@@ -67,19 +67,19 @@ struct OfflineSettings {
     int32_t surfacePitch = 640;        // bytes per row of both surfaces, >= 640
     int64_t stopAfterFrames = -1;      // after this many flipped frames the stop below arrives; -1: never
     OfflineStopKind stopKind = OfflineStopKind::keyPress;  // how the stop arrives
-    std::vector<OfflineEvent> events;  // further scripted messages, quits and inactive stretches
+    std::vector<OfflineEvent> events;                      // further scripted messages, quits and inactive stretches
 
     bool noAudioDevice = false;  // musicInit returns false; modules still play, silently, against the clock
     uint32_t audioLeadMs = 0;    // how far the simulated output's queue runs ahead of what is heard, ms;
                                  // 0: lockstep, audio up to the current tick is rendered and counts as heard
 
-    bool failWindowCreate = false;                               // windowCreate returns null
-    OfflineSetupFailure failSetup = OfflineSetupFailure::none;   // the display set-up call that fails
-    bool failPaletteCreate = false;                              // paletteCreate returns null
-    bool failPaletteAttach = false;                              // surfaceSetPalette returns false
-    OfflineFault lockFault;                                      // injected surfaceLock results
-    OfflineFault unlockFault;                                    // injected surfaceUnlock results
-    OfflineFault flipFault;                                      // injected surfaceFlip results
+    bool failWindowCreate = false;                              // windowCreate returns null
+    OfflineSetupFailure failSetup = OfflineSetupFailure::none;  // the display set-up call that fails
+    bool failPaletteCreate = false;                             // paletteCreate returns null
+    bool failPaletteAttach = false;                             // surfaceSetPalette returns false
+    OfflineFault lockFault;                                     // injected surfaceLock results
+    OfflineFault unlockFault;                                   // injected surfaceUnlock results
+    OfflineFault flipFault;                                     // injected surfaceFlip results
 
     // At every flip that shows a frame: the frame's number (0 first), the surface now shown
     // (640 x 480 at `pitch` bytes per row) and the palette in force for it (all 0 when none is attached).
@@ -100,9 +100,9 @@ void offlineReset(const OfflineSettings& settings = {});  // frees what a previo
 extern OfflineSettings offlineSettings;                   // the settings in force
 
 // ---- Virtual time ----
-extern int64_t offlineFrame;       // frames flipped so far (a flip that ends a frame counts, stillDrawing does not)
-extern uint32_t offlineClockNow;   // ms; clockStart + inactive time + floor(offlineFrame * 1000 / fps)
-void offlineAdvanceFrame();        // what a flip does to time: offlineFrame + 1, clock to that frame's tick
+extern int64_t offlineFrame;      // frames flipped so far (a flip that ends a frame counts, stillDrawing does not)
+extern uint32_t offlineClockNow;  // ms; clockStart + inactive time + floor(offlineFrame * 1000 / fps)
+void offlineAdvanceFrame();       // what a flip does to time: offlineFrame + 1, clock to that frame's tick
 
 // ---- Counters ----
 struct OfflineCounters {
@@ -132,14 +132,32 @@ extern OfflineCounters offlineCounters;
 // ---- Trace of the set-up and shut-down calls ----
 // One entry per call of the kinds below, in call order (per-frame calls are only counted).
 enum class OfflineCall : uint8_t {
-    windowCreate, windowShow, windowDestroy, cursorHide, messagePostQuit,
-    displayCreate, displaySetExclusive, displaySetMode, surfaceCreatePrimary, surfaceGetBack,
-    surfaceRelease, displayRelease, paletteCreate, surfaceSetPalette, paletteRelease,
+    windowCreate,
+    windowShow,
+    windowDestroy,
+    cursorHide,
+    messagePostQuit,
+    displayCreate,
+    displaySetExclusive,
+    displaySetMode,
+    surfaceCreatePrimary,
+    surfaceGetBack,
+    surfaceRelease,
+    displayRelease,
+    paletteCreate,
+    surfaceSetPalette,
+    paletteRelease,
     messageBoxShow,
-    musicSetOption, musicStartup, musicInit, musicLoadModule, musicPlayModule, musicStopModule,
-    musicFreeModule, musicClose,
+    musicSetOption,
+    musicStartup,
+    musicInit,
+    musicLoadModule,
+    musicPlayModule,
+    musicStopModule,
+    musicFreeModule,
+    musicClose,
 };
-extern std::vector<OfflineCall> offlineTrace;  // capacity kept, so recording never allocates
+extern std::vector<OfflineCall> offlineTrace;   // capacity kept, so recording never allocates
 constexpr size_t kOfflineTraceCapacity = 4096;  // entries recorded per run; later calls are dropped
 
 // ---- Collected message boxes ----
@@ -151,12 +169,12 @@ struct OfflineMessageBox {
 extern std::vector<OfflineMessageBox> offlineMessageBoxes;  // every box shown, in order
 
 // ---- State a test may inspect ----
-bool offlineWindowAlive();          // a window was created and not yet destroyed
-bool offlineWindowShown();          // windowShow was called on the live window
-bool offlineCursorHidden();         // cursorHide was called
-bool offlineDisplayAlive();         // a display device exists (created, not released)
-bool offlineChainAlive();           // a flipping chain exists
-bool offlineChainLost();            // the chain is lost and waits for a restore
-int offlinePalettesAlive();         // palettes created and not released
-int offlineQueuedMessages();        // messages waiting in the queue
+bool offlineWindowAlive();                       // a window was created and not yet destroyed
+bool offlineWindowShown();                       // windowShow was called on the live window
+bool offlineCursorHidden();                      // cursorHide was called
+bool offlineDisplayAlive();                      // a display device exists (created, not released)
+bool offlineChainAlive();                        // a flipping chain exists
+bool offlineChainLost();                         // the chain is lost and waits for a restore
+int offlinePalettesAlive();                      // palettes created and not released
+int offlineQueuedMessages();                     // messages waiting in the queue
 const uint8_t* offlineSurfacePixels(int index);  // surface 0 is the one shown, 1 the back; null without a chain

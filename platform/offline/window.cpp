@@ -173,10 +173,7 @@ void messageDispatch(const WindowMessage& message)
     theWindow.procedure(&theWindow, message);
 }
 
-void messagePost(Window* /*window*/, const WindowMessage& message)
-{
-    append(message);
-}
+void messagePost(Window* /*window*/, const WindowMessage& message) { append(message); }
 
 void messagePostQuit(int exitCode)
 {

@@ -3,7 +3,4 @@
 
 #include <SDL.h>
 
-uint32_t clockMilliseconds()
-{
-    return static_cast<uint32_t>(SDL_GetTicks64());
-}
+uint32_t clockMilliseconds() { return static_cast<uint32_t>(SDL_GetTicks64()); }

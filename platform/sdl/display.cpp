@@ -8,9 +8,9 @@
 #include "platform/sdl/internal.h"
 
 struct DisplayDevice {
-    bool alive;                // created and not released
-    SDL_Renderer* renderer;    // made by displaySetExclusive for the window
-    SDL_Texture* texture;      // 640 x 480 ARGB, made by displaySetMode and again by a restore
+    bool alive;              // created and not released
+    SDL_Renderer* renderer;  // made by displaySetExclusive for the window
+    SDL_Texture* texture;    // 640 x 480 ARGB, made by displaySetMode and again by a restore
 };
 
 struct DisplaySurface {
@@ -22,12 +22,12 @@ struct DisplayPalette {
     std::array<HardwareColour, 256> entries;  // its colours
 };
 
-constexpr int kWidth = 640;         // pixels per row of both surfaces
-constexpr int kHeight = 480;        // rows of both surfaces
-constexpr int32_t kPitch = 640;     // bytes per row of both surfaces
-constexpr int kPalettePool = 16;    // palettes that can exist at once; none is allocated per frame
+constexpr int kWidth = 640;       // pixels per row of both surfaces
+constexpr int kHeight = 480;      // rows of both surfaces
+constexpr int32_t kPitch = 640;   // bytes per row of both surfaces
+constexpr int kPalettePool = 16;  // palettes that can exist at once; none is allocated per frame
 
-static DisplayDevice device{false, nullptr, nullptr};          // the one device of a run
+static DisplayDevice device{false, nullptr, nullptr};         // the one device of a run
 static DisplaySurface primaryHandle{true};                    // handle of the chain's front surface
 static DisplaySurface backHandle{false};                      // handle of the chain's back surface
 static bool chainAlive = false;                               // surfaceCreatePrimary succeeded, not released
@@ -61,7 +61,8 @@ static bool present()
     }
     const uint8_t* source = surfaceMemory[frontIndex].data();
     for (int y = 0; y < kHeight; ++y) {
-        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<size_t>(y) * targetPitch);
+        uint32_t* out =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<size_t>(y) * targetPitch);
         const uint8_t* in = source + static_cast<size_t>(y) * kPitch;
         for (int x = 0; x < kWidth; ++x) {
             out[x] = colourOf[in[x]];
@@ -115,10 +116,7 @@ void sdlDisplayRepaint()
     }
 }
 
-void sdlDisplayWindowGone()
-{
-    releaseRenderer();
-}
+void sdlDisplayWindowGone() { releaseRenderer(); }
 
 // ---- Set-up and release ----
 
@@ -150,8 +148,7 @@ bool displaySetExclusive(DisplayDevice* display, Window* window)
 
 bool displaySetMode(DisplayDevice* display, int width, int height, int bitsPerPixel)
 {
-    if (display != &device || device.renderer == nullptr || width != kWidth || height != kHeight ||
-        bitsPerPixel != 8) {
+    if (display != &device || device.renderer == nullptr || width != kWidth || height != kHeight || bitsPerPixel != 8) {
         return false;
     }
     // The logical size keeps 4:3 with black bars, in output pixels, so HiDPI displays stay sharp.

@@ -20,10 +20,7 @@ static void queueToDevice(const int16_t* samples, uint32_t frames)
     SDL_QueueAudio(audioDevice, samples, frames * kMusicChannels * sizeof(int16_t));
 }
 
-static void queueSilently(const int16_t* /*samples*/, uint32_t frames)
-{
-    silentPending += frames;
-}
+static void queueSilently(const int16_t* /*samples*/, uint32_t frames) { silentPending += frames; }
 
 // Brings the heard point up to date: what was rendered, less what still waits in SDL's queue and the
 // device buffer; without a device, less what a device consuming 48 frames per ms would still hold.
@@ -52,13 +49,9 @@ static uint64_t updateHeard()
 
 // ---- Set-up and shut-down ----
 
-void musicSetOption(int /*option*/, intptr_t /*value*/)
-{
-}
+void musicSetOption(int /*option*/, intptr_t /*value*/) {}
 
-void musicStartup()
-{
-}
+void musicStartup() {}
 
 bool musicInit()
 {
@@ -85,10 +78,7 @@ bool musicInit()
     return true;
 }
 
-MusicModule* musicLoadModule(const char* fileName)
-{
-    return playerLoad(fileName);
-}
+MusicModule* musicLoadModule(const char* fileName) { return playerLoad(fileName); }
 
 MusicPlayHandle musicPlayModule(MusicModule* module, bool loop)
 {
@@ -112,10 +102,7 @@ void musicStopModule(MusicPlayHandle handle)
     playerStop(handle);
 }
 
-void musicFreeModule(MusicModule* module)
-{
-    playerFree(module);
-}
+void musicFreeModule(MusicModule* module) { playerFree(module); }
 
 void musicClose()
 {

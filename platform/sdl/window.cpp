@@ -13,16 +13,10 @@ struct Window {
 
 static Window theWindow{nullptr, nullptr};  // the one window of a run
 
-SDL_Window* sdlWindowOf(Window* window)
-{
-    return window == &theWindow ? theWindow.window : nullptr;
-}
+SDL_Window* sdlWindowOf(Window* window) { return window == &theWindow ? theWindow.window : nullptr; }
 
 // Appends a message; a full queue drops it (the system would coalesce or lose input the same way).
-static void post(WindowMessageKind kind, int64_t wParam)
-{
-    queueAppend(WindowMessage{kind, wParam, 0});
-}
+static void post(WindowMessageKind kind, int64_t wParam) { queueAppend(WindowMessage{kind, wParam, 0}); }
 
 // Moves SDL's waiting events into the queue as the show's messages.
 static void pump()
@@ -90,11 +84,9 @@ Window* windowCreate(const char* title, WindowProcedure procedure)
         desktop.w = 640;
         desktop.h = 480;
     }
-    SDL_Window* window =
-        SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w,
-                         desktop.h,
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP |
-                             SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = SDL_CreateWindow(
+        title != nullptr ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w, desktop.h,
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
@@ -130,10 +122,7 @@ void windowDestroy(Window* window)
     theWindow.window = nullptr;
 }
 
-void cursorHide(Window* /*window*/)
-{
-    SDL_ShowCursor(SDL_DISABLE);
-}
+void cursorHide(Window* /*window*/) { SDL_ShowCursor(SDL_DISABLE); }
 
 // ---- Queue ----
 
@@ -174,15 +163,9 @@ void messageDispatch(const WindowMessage& message)
     theWindow.procedure(&theWindow, message);
 }
 
-void messagePost(Window* /*window*/, const WindowMessage& message)
-{
-    queueAppend(message);
-}
+void messagePost(Window* /*window*/, const WindowMessage& message) { queueAppend(message); }
 
-void messagePostQuit(int exitCode)
-{
-    post(WindowMessageKind::quit, exitCode);
-}
+void messagePostQuit(int exitCode) { post(WindowMessageKind::quit, exitCode); }
 
 int64_t windowDefaultProcedure(Window* window, const WindowMessage& message)
 {

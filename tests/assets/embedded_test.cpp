@@ -20,9 +20,9 @@ struct Expected {
     const void* data;
     Kind kind;
     int width, height;
-    uint32_t bytes;   // the byte count of the catalogue table
+    uint32_t bytes;  // the byte count of the catalogue table
     Values values;
-    int top;          // highest value for Upto
+    int top;  // highest value for Upto
 };
 
 // The catalogue of the 31 blocks and the four palette files, with the byte counts it gives.
@@ -72,7 +72,8 @@ const uint8_t* pixelsOf(const Expected& e) { return e.kind == Kind::Image ? imag
 
 bool isSprite(const Expected& e) { return e.values == Values::Sprite; }
 
-TEST(EmbeddedAssets, EveryBlobHasItsHeaderAndAlignment) {
+TEST(EmbeddedAssets, EveryBlobHasItsHeaderAndAlignment)
+{
     for (const Expected& e : kExpected) {
         SCOPED_TRACE(e.name);
         const uint8_t* data = bytesOf(e);
@@ -83,7 +84,8 @@ TEST(EmbeddedAssets, EveryBlobHasItsHeaderAndAlignment) {
     }
 }
 
-TEST(EmbeddedAssets, GapsAfterOddSizedBlobsAreZero) {
+TEST(EmbeddedAssets, GapsAfterOddSizedBlobsAreZero)
+{
     // The converted assets are laid out one after another in catalogue order; where a blob's
     // size is no multiple of 8, the next header starts at the next boundary and the gap is zero.
     constexpr size_t kImages = 31;
@@ -103,7 +105,8 @@ TEST(EmbeddedAssets, GapsAfterOddSizedBlobsAreZero) {
     EXPECT_GT(checked, 0u);
 }
 
-TEST(EmbeddedAssets, ImageRecordsCarryTheirSizeAndUnpaddedRows) {
+TEST(EmbeddedAssets, ImageRecordsCarryTheirSizeAndUnpaddedRows)
+{
     for (const Expected& e : kExpected) {
         if (e.kind != Kind::Image)
             continue;
@@ -117,7 +120,8 @@ TEST(EmbeddedAssets, ImageRecordsCarryTheirSizeAndUnpaddedRows) {
     }
 }
 
-TEST(EmbeddedAssets, EveryPixelIsInItsValueClass) {
+TEST(EmbeddedAssets, EveryPixelIsInItsValueClass)
+{
     for (const Expected& e : kExpected) {
         if (e.kind == Kind::Palette)
             continue;
@@ -144,7 +148,8 @@ TEST(EmbeddedAssets, EveryPixelIsInItsValueClass) {
     }
 }
 
-TEST(EmbeddedAssets, CaptionSevenIsBlackBelowItsLine) {
+TEST(EmbeddedAssets, CaptionSevenIsBlackBelowItsLine)
+{
     const uint8_t* p = imagePixels(imgCaption07);
     int lit = 0;
     for (int i = 0; i < 640 * 2; ++i)
@@ -154,7 +159,8 @@ TEST(EmbeddedAssets, CaptionSevenIsBlackBelowItsLine) {
         ASSERT_EQ(p[i], 0) << "pixel (" << i % 640 << ", " << i / 640 << ")";
 }
 
-TEST(EmbeddedAssets, PaletteBlocksFollowTheirRules) {
+TEST(EmbeddedAssets, PaletteBlocksFollowTheirRules)
+{
     for (const Expected& e : kExpected) {
         if (e.kind != Kind::Image)
             continue;
@@ -176,7 +182,8 @@ TEST(EmbeddedAssets, PaletteBlocksFollowTheirRules) {
     }
 }
 
-TEST(EmbeddedAssets, SharedPaletteKeepsItsFixedEntries) {
+TEST(EmbeddedAssets, SharedPaletteKeepsItsFixedEntries)
+{
     const PaletteEntry* e = palShared.entries;
     EXPECT_TRUE(e[189].red == 61 && e[189].green == 32 && e[189].blue == 20);
     EXPECT_TRUE(e[190].red == 55 && e[190].green == 10 && e[190].blue == 2);
@@ -199,18 +206,19 @@ struct RampCase {
     uint8_t a[3], b[3], c[3];  // red, green, blue of palRampA, palRampB, palRampC
 };
 
-TEST(EmbeddedAssets, RampsHoldTheirTableValues) {
+TEST(EmbeddedAssets, RampsHoldTheirTableValues)
+{
     // Entries around the ramps' bends: A's plateau from 44, C's violet band and its warm turn.
     const RampCase cases[] = {
-        {0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},         {1, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}},
-        {2, {0, 1, 0}, {1, 1, 2}, {0, 0, 2}},         {8, {3, 5, 3}, {8, 11, 14}, {7, 1, 11}},
-        {17, {10, 11, 8}, {13, 16, 20}, {24, 13, 19}}, {32, {24, 32, 23}, {24, 29, 34}, {42, 31, 37}},
+        {0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},           {1, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}},
+        {2, {0, 1, 0}, {1, 1, 2}, {0, 0, 2}},           {8, {3, 5, 3}, {8, 11, 14}, {7, 1, 11}},
+        {17, {10, 11, 8}, {13, 16, 20}, {24, 13, 19}},  {32, {24, 32, 23}, {24, 29, 34}, {42, 31, 37}},
         {39, {38, 47, 34}, {32, 40, 44}, {53, 40, 44}}, {40, {40, 49, 36}, {33, 41, 45}, {53, 41, 42}},
         {44, {49, 58, 45}, {37, 45, 48}, {54, 49, 43}}, {45, {49, 57, 45}, {39, 46, 49}, {55, 51, 44}},
         {56, {53, 58, 53}, {52, 56, 57}, {61, 59, 56}}, {62, {61, 62, 61}, {61, 62, 62}, {63, 62, 61}},
         {63, {63, 63, 63}, {63, 63, 63}, {63, 63, 63}},
     };
-    auto same = [](const PaletteEntry& e, const uint8_t (&want)[3]) {
+    auto same = [](const PaletteEntry& e, const uint8_t(&want)[3]) {
         return e.red == want[0] && e.green == want[1] && e.blue == want[2];
     };
     for (const RampCase& c : cases) {
@@ -233,14 +241,16 @@ TEST(EmbeddedAssets, RampsHoldTheirTableValues) {
         }
 }
 
-TEST(EmbeddedAssets, TexturesTileWithoutSeams) {
+TEST(EmbeddedAssets, TexturesTileWithoutSeams)
+{
     // Across the wrap (column 255 to 0, row 255 to 0) the texels change no more than between
     // neighbours inside the texture.
     for (const uint8_t* t : {texBlocks, texMottled}) {
         double inside = 0, seam = 0;
         for (int v = 0; v < 256; ++v) {
             for (int u = 0; u < 255; ++u)
-                inside += std::abs(t[v * 256 + u] - t[v * 256 + u + 1]) + std::abs(t[u * 256 + v] - t[(u + 1) * 256 + v]);
+                inside +=
+                    std::abs(t[v * 256 + u] - t[v * 256 + u + 1]) + std::abs(t[u * 256 + v] - t[(u + 1) * 256 + v]);
             seam += std::abs(t[v * 256 + 255] - t[v * 256]) + std::abs(t[255 * 256 + v] - t[v]);
         }
         double perInside = inside / (2 * 256 * 255), perSeam = seam / (2 * 256);
@@ -248,7 +258,8 @@ TEST(EmbeddedAssets, TexturesTileWithoutSeams) {
     }
 }
 
-TEST(EmbeddedAssets, PixelsAreTheSourcePicturesAsTheyAre) {
+TEST(EmbeddedAssets, PixelsAreTheSourcePicturesAsTheyAre)
+{
     // Each asset holds its source picture's bytes unchanged and unpadded: pixel (i, r) at byte
     // 1028 + r * width + i of the record, e.g. pixel (0, 1) of the 283-wide panel at 1028 + 283.
     for (const Expected& e : kExpected) {
@@ -256,7 +267,8 @@ TEST(EmbeddedAssets, PixelsAreTheSourcePicturesAsTheyAre) {
             continue;
         SCOPED_TRACE(e.name);
         std::string art = std::string(QUELL_ART_DIR) + "/" + e.name + ".png";
-        std::string path = std::filesystem::exists(art) ? art : std::string(QUELL_ASSET_GEN_DIR) + "/" + e.name + ".png";
+        std::string path =
+            std::filesystem::exists(art) ? art : std::string(QUELL_ASSET_GEN_DIR) + "/" + e.name + ".png";
         PngPicture source;
         std::string error;
         ASSERT_TRUE(readPng(path, source, error)) << error;

@@ -21,13 +21,15 @@ fs::path scratchRoot() { return fs::temp_directory_path() / ("quell-tools-test-"
 
 // Removes this process's scratch folders when the tests are done.
 struct ScratchCleanup {
-    ~ScratchCleanup() {
+    ~ScratchCleanup()
+    {
         std::error_code ignored;
         fs::remove_all(scratchRoot(), ignored);
     }
 } scratchCleanup;
 
-fs::path scratch(const std::string& name) {
+fs::path scratch(const std::string& name)
+{
     fs::path dir = scratchRoot() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -35,7 +37,8 @@ fs::path scratch(const std::string& name) {
 }
 
 // Runs a command; returns its exit status and what it wrote to standard error.
-int run(const std::string& command, std::string& errors) {
+int run(const std::string& command, std::string& errors)
+{
     fs::path log = fs::temp_directory_path() / ("quell-tools-test-" + std::to_string(getpid()) + ".log");
     int status = std::system((command + " 2>" + log.string()).c_str());
     std::ifstream in(log);
@@ -46,7 +49,8 @@ int run(const std::string& command, std::string& errors) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<uint8_t> contents(const fs::path& path) {
+std::vector<uint8_t> contents(const fs::path& path)
+{
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(readFile(path.string(), bytes, error)) << error;
@@ -54,7 +58,8 @@ std::vector<uint8_t> contents(const fs::path& path) {
 }
 
 // The converter's arguments for every asset from one folder of sources.
-std::string sourcesFrom(const fs::path& dir) {
+std::string sourcesFrom(const fs::path& dir)
+{
     std::string args = std::string(" palShared=") + (dir / "palShared.txt").string();
     for (const AssetEntry& entry : kCatalogue)
         args += std::string(" ") + entry.name + "=" + (dir / (std::string(entry.name) + ".png")).string();
@@ -64,7 +69,8 @@ std::string sourcesFrom(const fs::path& dir) {
 // The generator's pictures as the build drew them; the tests only read them.
 fs::path generated() { return QUELL_ASSET_GEN_DIR; }
 
-TEST(ArtGenerator, TwoRunsGiveTheSameBytes) {
+TEST(ArtGenerator, TwoRunsGiveTheSameBytes)
+{
     fs::path first = scratch("first"), second = scratch("second");
     std::string errors;
     ASSERT_EQ(run(std::string(QUELL_ARTGEN) + " " + first.string(), errors), 0) << errors;
@@ -80,7 +86,8 @@ TEST(ArtGenerator, TwoRunsGiveTheSameBytes) {
     EXPECT_EQ(files, static_cast<size_t>(kCatalogueSize) + 1);
 }
 
-TEST(ArtConverter, ConvertsTheGeneratedArt) {
+TEST(ArtConverter, ConvertsTheGeneratedArt)
+{
     fs::path out = scratch("out");
     std::string errors;
     ASSERT_EQ(run(std::string(QUELL_IMGCONV) + " --out " + out.string() + " --stamp " + (out / "stamp").string() +
@@ -94,7 +101,8 @@ TEST(ArtConverter, ConvertsTheGeneratedArt) {
     EXPECT_EQ(fs::file_size(out / "rawCornerLogo.bin"), 6360u);
 }
 
-TEST(ArtConverter, ABadSourceFailsWithItsNameAndWritesNothing) {
+TEST(ArtConverter, ABadSourceFailsWithItsNameAndWritesNothing)
+{
     fs::path art = scratch("art");
     PngPicture logo = {};
     std::string error;
@@ -116,7 +124,8 @@ TEST(ArtConverter, ABadSourceFailsWithItsNameAndWritesNothing) {
     EXPECT_TRUE(fs::is_empty(out)) << "the converter wrote files although a source was refused";
 }
 
-TEST(ArtConverter, EveryAssetNeedsExactlyOneSource) {
+TEST(ArtConverter, EveryAssetNeedsExactlyOneSource)
+{
     fs::path out = scratch("incomplete");
     std::string args = sourcesFrom(generated());
     std::string texBlocks = " texBlocks=" + (generated() / "texBlocks.png").string();

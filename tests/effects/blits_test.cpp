@@ -153,10 +153,15 @@ TEST_F(BlitTest, AdditiveMembersAgreeWithThePerPixelSum)
         int rowStep;
     };
     const Member members[] = {
-        {"addImageShl", [](const uint8_t* m, int32_t x, int32_t y, uint8_t s) { addImageShl(m, x, y, s); }, Kind::kLeft, 1},
-        {"addImageInterleaved", [](const uint8_t* m, int32_t x, int32_t y, uint8_t) { addImageInterleaved(m, x, y); }, Kind::kPlain, 2},
-        {"addImageInterleavedShl", [](const uint8_t* m, int32_t x, int32_t y, uint8_t s) { addImageInterleavedShl(m, x, y, s); }, Kind::kLeft, 2},
-        {"addImageInterleavedShr", [](const uint8_t* m, int32_t x, int32_t y, uint8_t s) { addImageInterleavedShr(m, x, y, s); }, Kind::kRight, 2},
+        {"addImageShl", [](const uint8_t* m, int32_t x, int32_t y, uint8_t s) { addImageShl(m, x, y, s); }, Kind::kLeft,
+         1},
+        {"addImageInterleaved", [](const uint8_t* m, int32_t x, int32_t y, uint8_t) { addImageInterleaved(m, x, y); },
+         Kind::kPlain, 2},
+        {"addImageInterleavedShl",
+         [](const uint8_t* m, int32_t x, int32_t y, uint8_t s) { addImageInterleavedShl(m, x, y, s); }, Kind::kLeft, 2},
+        {"addImageInterleavedShr",
+         [](const uint8_t* m, int32_t x, int32_t y, uint8_t s) { addImageInterleavedShr(m, x, y, s); }, Kind::kRight,
+         2},
     };
     const int32_t positions[][2] = {{300, 150}, {-7, 3}, {610, 390}};
     for (const std::vector<uint8_t>* before : {&randomPicture, &zeroPicture}) {

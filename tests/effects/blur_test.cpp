@@ -39,16 +39,17 @@ TEST_F(BlurTest, BoxBlurIsTheRunningMeanAtEveryLevel)
         SCOPED_TRACE("level " + std::to_string(level));
         const std::vector<uint8_t> expected = plainBoxBlur(before, level);
         // The ScratchBuffer is spoilt first, so that every run has to make its own copy.
-        forBothLoopBuilds([&] {
-                              std::memcpy(workBuffer, before.data(), kWorkBufferBytes);
-                              std::memset(scratchBuffer, 0x5A, kWorkBufferBytes);
-                          },
-                          [&] {
-                              boxBlur(level);
-                              EXPECT_TRUE(snapshot() == expected);
-                              EXPECT_EQ(std::memcmp(scratchBuffer, before.data(), kPictureBytes), 0)
-                                  << "the ScratchBuffer holds the copy";
-                          });
+        forBothLoopBuilds(
+            [&] {
+                std::memcpy(workBuffer, before.data(), kWorkBufferBytes);
+                std::memset(scratchBuffer, 0x5A, kWorkBufferBytes);
+            },
+            [&] {
+                boxBlur(level);
+                EXPECT_TRUE(snapshot() == expected);
+                EXPECT_EQ(std::memcmp(scratchBuffer, before.data(), kPictureBytes), 0)
+                    << "the ScratchBuffer holds the copy";
+            });
     }
 }
 
@@ -227,10 +228,18 @@ TEST_F(BlurTest, ZoomFeedbackFollowsAnyMap)
             const int i = y * kPictureWidth + x;
             long source = 0;
             switch (y % 4) {
-            case 0: source = std::min<long>(i / 16 * 16 + random() % 16, kPictureBytes - 1); break;
-            case 1: source = random() % 8 == 0 ? -1 : random() % kPictureBytes; break;
-            case 2: source = kPictureBytes - 1 - i; break;
-            default: source = x % 3 == 0 ? -1 : kPictureBytes - 16 + x % 16; break;
+            case 0:
+                source = std::min<long>(i / 16 * 16 + random() % 16, kPictureBytes - 1);
+                break;
+            case 1:
+                source = random() % 8 == 0 ? -1 : random() % kPictureBytes;
+                break;
+            case 2:
+                source = kPictureBytes - 1 - i;
+                break;
+            default:
+                source = x % 3 == 0 ? -1 : kPictureBytes - 16 + x % 16;
+                break;
             }
             zoomMap[i] = source < 0 ? &zoomZeroByte : scratchBuffer + source;
         }

@@ -32,7 +32,8 @@ void plainExpand(int layer, std::vector<int64_t>& rows, std::vector<uint8_t>& ta
             const int64_t t0 = rows[j * kPictureWidth + x];
             const int64_t d = shortDifference(t0, rows[(j + 1) * kPictureWidth + x]);
             for (int k = 0; k < 16; ++k)
-                table[(16 * j + k) * kPictureWidth + x] = static_cast<uint8_t>(((t0 + floorSixteenth(k * d)) >> 8) & 255);
+                table[(16 * j + k) * kPictureWidth + x] =
+                    static_cast<uint8_t>(((t0 + floorSixteenth(k * d)) >> 8) & 255);
         }
 }
 
@@ -54,7 +55,10 @@ TEST_F(DeformTest, ExpansionOfOneCellInEitherPass)
         {"forward across the wrap", 65280, 256, {255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"backward", 4096, 0, {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
         {"floor, not truncation", 256, 255, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"across the 32-bit end", 0x7FFFFF00, INT32_MIN + 0x100, {255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"across the 32-bit end",
+         0x7FFFFF00,
+         INT32_MIN + 0x100,
+         {255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"short way back across the wrap", 256, 65280, {1, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255}},
     };
     for (const Case& c : cases) {
@@ -104,7 +108,8 @@ TEST_F(DeformTest, FlatLayerGivesItsIntegerPartEverywhere)
     for (int j = 0; j < kGridRows - 1; ++j)
         for (int n = 0; n < kGridColumns - 1; ++n)
             ASSERT_EQ(deformTables[kLayerU][16 * j * kPictureWidth + 16 * n],
-                      (deformGrid[kLayerU][j * kGridColumns + n] >> 8) & 255) << n << ", " << j;
+                      (deformGrid[kLayerU][j * kGridColumns + n] >> 8) & 255)
+                << n << ", " << j;
 }
 
 TEST_F(DeformTest, ExpansionIsTheBilinearInterpolationOfTheGrid)
@@ -140,10 +145,18 @@ enum class Renderer { kAdd, kLit, kFog, kFogShift };
 void render(Renderer renderer, const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, uint8_t shift)
 {
     switch (renderer) {
-    case Renderer::kAdd: renderDeformAdd(texture, uOffset, vOffset); break;
-    case Renderer::kLit: renderDeformLit(texture, uOffset, vOffset); break;
-    case Renderer::kFog: renderDeformFog(texture, uOffset, vOffset); break;
-    case Renderer::kFogShift: renderDeformFogShift(texture, uOffset, vOffset, shift); break;
+    case Renderer::kAdd:
+        renderDeformAdd(texture, uOffset, vOffset);
+        break;
+    case Renderer::kLit:
+        renderDeformLit(texture, uOffset, vOffset);
+        break;
+    case Renderer::kFog:
+        renderDeformFog(texture, uOffset, vOffset);
+        break;
+    case Renderer::kFogShift:
+        renderDeformFogShift(texture, uOffset, vOffset, shift);
+        break;
     }
 }
 
@@ -152,10 +165,18 @@ uint8_t plainRender(Renderer renderer, int d, int t, int s, int shift)
 {
     int amount = 0;
     switch (renderer) {
-    case Renderer::kAdd: amount = t; break;
-    case Renderer::kLit: amount = std::min(63, t + s) >> 2; break;
-    case Renderer::kFog: amount = std::max(0, t - s); break;
-    case Renderer::kFogShift: amount = std::max(0, t - s) >> std::min(shift, 8); break;
+    case Renderer::kAdd:
+        amount = t;
+        break;
+    case Renderer::kLit:
+        amount = std::min(63, t + s) >> 2;
+        break;
+    case Renderer::kFog:
+        amount = std::max(0, t - s);
+        break;
+    case Renderer::kFogShift:
+        amount = std::max(0, t - s) >> std::min(shift, 8);
+        break;
     }
     return static_cast<uint8_t>(std::min(63, d + amount));
 }
@@ -210,8 +231,8 @@ TEST_F(DeformTest, RenderersAddTheTexelOfEveryPixel)
         uint8_t uOffset, vOffset, shift;
     };
     const Case cases[] = {
-        {Renderer::kAdd, 0, 0, 0},      {Renderer::kLit, 0, 0, 0},       {Renderer::kFog, 0, 0, 0},
-        {Renderer::kFogShift, 0, 0, 1}, {Renderer::kLit, 17, 250, 0},    {Renderer::kFogShift, 3, 9, 0},
+        {Renderer::kAdd, 0, 0, 0},      {Renderer::kLit, 0, 0, 0},        {Renderer::kFog, 0, 0, 0},
+        {Renderer::kFogShift, 0, 0, 1}, {Renderer::kLit, 17, 250, 0},     {Renderer::kFogShift, 3, 9, 0},
         {Renderer::kFogShift, 0, 0, 7}, {Renderer::kFogShift, 0, 0, 255}, {Renderer::kAdd, 255, 1, 0},
     };
     for (const Case& c : cases) {
@@ -221,7 +242,8 @@ TEST_F(DeformTest, RenderersAddTheTexelOfEveryPixel)
         for (int i = 0; i < kPictureBytes; ++i) {
             const int u = (deformTables[kLayerU][i] + c.uOffset) & 255;
             const int v = (deformTables[kLayerV][i] + c.vOffset) & 255;
-            expected[i] = plainRender(c.renderer, before[i], texture[v * 256 + u], deformTables[kLayerShade][i], c.shift);
+            expected[i] =
+                plainRender(c.renderer, before[i], texture[v * 256 + u], deformTables[kLayerShade][i], c.shift);
         }
         forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
                           [&] {
@@ -244,11 +266,22 @@ TEST_F(DeformTest, RenderersOverSmoothTablesAndAcrossTheWrap)
         const int block = i / 16, k = i % 16;
         int u = block * 37, v = block * 11;  // corners all round both circles
         switch (block % 5) {
-        case 0: u += k; v += k / 4; break;       // 16 columns, 4 rows, forward
-        case 1: u -= k; v -= k / 4; break;       // back: the last texel is the corner
-        case 2: u += k + k / 15; break;          // 17 columns
-        case 3: v += k / 3; break;               // 6 rows
-        default: break;                          // one texel
+        case 0:
+            u += k;
+            v += k / 4;
+            break;  // 16 columns, 4 rows, forward
+        case 1:
+            u -= k;
+            v -= k / 4;
+            break;  // back: the last texel is the corner
+        case 2:
+            u += k + k / 15;
+            break;  // 17 columns
+        case 3:
+            v += k / 3;
+            break;  // 6 rows
+        default:
+            break;  // one texel
         }
         deformTables[kLayerU][i] = static_cast<uint8_t>(u);
         deformTables[kLayerV][i] = static_cast<uint8_t>(v);
@@ -261,8 +294,8 @@ TEST_F(DeformTest, RenderersOverSmoothTablesAndAcrossTheWrap)
         uint8_t uOffset, vOffset, shift;
     };
     const Case cases[] = {
-        {Renderer::kAdd, 0, 0, 0},       {Renderer::kLit, 0, 0, 0},    {Renderer::kFog, 0, 0, 0},
-        {Renderer::kFogShift, 0, 0, 1},  {Renderer::kLit, 200, 100, 0}, {Renderer::kFog, 1, 255, 0},
+        {Renderer::kAdd, 0, 0, 0},      {Renderer::kLit, 0, 0, 0},     {Renderer::kFog, 0, 0, 0},
+        {Renderer::kFogShift, 0, 0, 1}, {Renderer::kLit, 200, 100, 0}, {Renderer::kFog, 1, 255, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("renderer " + std::to_string(int(c.renderer)) + ", offsets " + std::to_string(c.uOffset) + " " +
@@ -271,7 +304,8 @@ TEST_F(DeformTest, RenderersOverSmoothTablesAndAcrossTheWrap)
         for (int i = 0; i < kPictureBytes; ++i) {
             const int u = (deformTables[kLayerU][i] + c.uOffset) & 255;
             const int v = (deformTables[kLayerV][i] + c.vOffset) & 255;
-            expected[i] = plainRender(c.renderer, before[i], texture[v * 256 + u], deformTables[kLayerShade][i], c.shift);
+            expected[i] =
+                plainRender(c.renderer, before[i], texture[v * 256 + u], deformTables[kLayerShade][i], c.shift);
         }
         forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
                           [&] {
@@ -293,13 +327,13 @@ TEST_F(DeformTest, PolarTablesHoldDistanceAndAngleFromTheCentre)
         uint8_t u, v;
     };
     const Case cases[] = {
-        {320, 200, 0, 0},    // the centre: atan2(0, 0) = 0
-        {323, 204, 5, 52},   // 3-4-5; 256 atan2(3, 4) / pi = 52.4
-        {320, 399, 199, 0},  // straight down is angle 0
-        {320, 0, 200, 0},    // straight up: 256 & 255
-        {0, 200, 64, 128},   // 320 & 255; -128 & 255
-        {639, 200, 63, 128}, // 319; +128
-        {0, 0, 121, 82},     // distance 377.4; 256 atan2(-320, -200) / pi = -174.0, & 255
+        {320, 200, 0, 0},     // the centre: atan2(0, 0) = 0
+        {323, 204, 5, 52},    // 3-4-5; 256 atan2(3, 4) / pi = 52.4
+        {320, 399, 199, 0},   // straight down is angle 0
+        {320, 0, 200, 0},     // straight up: 256 & 255
+        {0, 200, 64, 128},    // 320 & 255; -128 & 255
+        {639, 200, 63, 128},  // 319; +128
+        {0, 0, 121, 82},      // distance 377.4; 256 atan2(-320, -200) / pi = -174.0, & 255
     };
     buildPolarTables();
     for (const Case& c : cases) {

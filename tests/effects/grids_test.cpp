@@ -155,13 +155,13 @@ TEST_F(GridTest, GridValuesRoundTiesToEvenModuloTwoToThe32)
         {-1.5, -2},
         {-425.984, -426},
         {2147483647.0, INT32_MAX},
-        {2147483648.0, INT32_MIN},            // 2^31 wraps
-        {1e10, 1410065408},                   // 1e10 - 2 * 2^32
+        {2147483648.0, INT32_MIN},  // 2^31 wraps
+        {1e10, 1410065408},         // 1e10 - 2 * 2^32
         {-1e10, -1410065408},
-        {4294967297.5, 2},                    // 2^32 + 1.5
-        {1099511627779.0, 3},                 // 2^40 + 3
-        {1e300, 0},                           // a whole multiple of 2^32
-        {infinity, 0},                        // a ray with Z = 0: no finite height
+        {4294967297.5, 2},     // 2^32 + 1.5
+        {1099511627779.0, 3},  // 2^40 + 3
+        {1e300, 0},            // a whole multiple of 2^32
+        {infinity, 0},         // a ray with Z = 0: no finite height
         {-infinity, 0},
         {std::numeric_limits<double>::quiet_NaN(), 0},  // 0 / 0
     };

@@ -12,11 +12,14 @@
 // and the start-up tables built.
 class Engine3DTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (workBuffer == nullptr) allocateWorkBuffers();
+    static void SetUpTestSuite()
+    {
+        if (workBuffer == nullptr)
+            allocateWorkBuffers();
     }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         std::memset(workBuffer, 0, kWorkBufferBytes);
         params3D = Params3D{};
         objectAngle = 0.0;
@@ -29,9 +32,11 @@ protected:
     static uint8_t pixel(int x, int y) { return workBuffer[y * kPictureWidth + x]; }
 
     // Number of bytes of the work buffer (all 500 rows) that are not 0.
-    static int litBytes() {
+    static int litBytes()
+    {
         int count = 0;
-        for (int i = 0; i < kWorkBufferBytes; ++i) count += workBuffer[i] != 0;
+        for (int i = 0; i < kWorkBufferBytes; ++i)
+            count += workBuffer[i] != 0;
         return count;
     }
 };

@@ -26,9 +26,11 @@ struct ShadedCase {
 };
 
 // Checks that exactly the listed bytes of the whole work buffer are non-zero, with their values.
-void expectExactlyLit(const std::vector<Lit>& lit, const std::string& name) {
+void expectExactlyLit(const std::vector<Lit>& lit, const std::string& name)
+{
     std::vector<uint8_t> expected(kWorkBufferBytes, 0);
-    for (const Lit& l : lit) expected[l.y * kPictureWidth + l.x] = static_cast<uint8_t>(l.value);
+    for (const Lit& l : lit)
+        expected[l.y * kPictureWidth + l.x] = static_cast<uint8_t>(l.value);
     for (int i = 0; i < kWorkBufferBytes; ++i) {
         if (workBuffer[i] != expected[i]) {
             ADD_FAILURE() << name << ": byte (" << i % kPictureWidth << ", " << i / kPictureWidth << ") is "
@@ -38,7 +40,8 @@ void expectExactlyLit(const std::vector<Lit>& lit, const std::string& name) {
     }
 }
 
-TEST_F(LineTest, ShadedLinesDrawTheExpectedPixels) {
+TEST_F(LineTest, ShadedLinesDrawTheExpectedPixels)
+{
     const ShadedCase cases[] = {
         {"shade steps 10 to 0", 0, 10, 5, 10, 10, 0, {{0, 10, 10}, {1, 10, 8}, {2, 10, 6}, {3, 10, 4}, {4, 10, 2}}},
         {"shade 0 to 1 over 3 adds 0", 0, 0, 3, 0, 0, 1, {}},
@@ -52,13 +55,47 @@ TEST_F(LineTest, ShadedLinesDrawTheExpectedPixels) {
         {"one diagonal step: end 0 alone", 7, 7, 8, 6, 5, 9, {{7, 7, 5}}},
         {"one step off the left edge clips to one point", 0, 9, -1, 9, 5, 9, {{0, 9, 5}}},
         {"two steps take the end shade's share", 7, 7, 9, 8, 5, 9, {{7, 7, 5}, {8, 7, 7}}},
-        {"left clip", -10, 0, 10, 20, 0, 20,
-         {{0, 10, 10}, {1, 11, 11}, {2, 12, 12}, {3, 13, 13}, {4, 14, 14}, {5, 15, 15}, {6, 16, 16}, {7, 17, 17},
-          {8, 18, 18}, {9, 19, 19}}},
-        {"right clip measured to 640", 630, 0, 650, 20, 20, 40,
-         {{630, 0, 20}, {630, 1, 21}, {631, 2, 22}, {632, 3, 23}, {633, 4, 24}, {634, 5, 25}, {635, 6, 26},
-          {636, 7, 27}, {637, 8, 28}, {638, 9, 29}}},
-        {"bottom clip measured to 400", 5, 395, 15, 405, 9, 9,
+        {"left clip",
+         -10,
+         0,
+         10,
+         20,
+         0,
+         20,
+         {{0, 10, 10},
+          {1, 11, 11},
+          {2, 12, 12},
+          {3, 13, 13},
+          {4, 14, 14},
+          {5, 15, 15},
+          {6, 16, 16},
+          {7, 17, 17},
+          {8, 18, 18},
+          {9, 19, 19}}},
+        {"right clip measured to 640",
+         630,
+         0,
+         650,
+         20,
+         20,
+         40,
+         {{630, 0, 20},
+          {630, 1, 21},
+          {631, 2, 22},
+          {632, 3, 23},
+          {633, 4, 24},
+          {634, 5, 25},
+          {635, 6, 26},
+          {636, 7, 27},
+          {637, 8, 28},
+          {638, 9, 29}}},
+        {"bottom clip measured to 400",
+         5,
+         395,
+         15,
+         405,
+         9,
+         9,
          {{5, 395, 9}, {6, 395, 9}, {7, 396, 9}, {8, 397, 9}, {9, 398, 9}}},
         {"clip rounds ties to even", -1, 2, 1, 3, 0, 5, {{0, 2, 2}}},
         {"passes outside the top-left corner", -10, 5, 5, -10, 30, 30, {}},
@@ -78,7 +115,8 @@ TEST_F(LineTest, ShadedLinesDrawTheExpectedPixels) {
     }
 }
 
-TEST_F(LineTest, ShadedLinesSaturateAt63) {
+TEST_F(LineTest, ShadedLinesSaturateAt63)
+{
     std::memset(workBuffer, 60, kPictureBytes);
     lineShadeStart = 1;
     lineShadeEnd = 5;
@@ -90,7 +128,8 @@ TEST_F(LineTest, ShadedLinesSaturateAt63) {
     EXPECT_EQ(pixel(4, 0), 60);
 }
 
-TEST_F(LineTest, ExtrapolatedClipShadeNeverWrapsAPixel) {
+TEST_F(LineTest, ExtrapolatedClipShadeNeverWrapsAPixel)
+{
     // Both ends are clipped onto (639, 399) through a line that lies right of the picture; the
     // shade extrapolated there is -1. It is added as such, but never below 0.
     struct Case {
@@ -109,7 +148,8 @@ TEST_F(LineTest, ExtrapolatedClipShadeNeverWrapsAPixel) {
     }
 }
 
-TEST_F(LineTest, ClippingLeavesTheClippedShades) {
+TEST_F(LineTest, ClippingLeavesTheClippedShades)
+{
     lineShadeStart = 0;
     lineShadeEnd = 20;
     drawShadedLine(-10, 0, 10, 20);
@@ -117,7 +157,8 @@ TEST_F(LineTest, ClippingLeavesTheClippedShades) {
     EXPECT_EQ(lineShadeEnd, 20);
 }
 
-TEST_F(LineTest, ThickLinesStoreThreeBytesPerStepAndNothingOutsideThePicture) {
+TEST_F(LineTest, ThickLinesStoreThreeBytesPerStepAndNothingOutsideThePicture)
+{
     struct Case {
         const char* name;
         int x0, y0, x1, y1;
@@ -126,15 +167,20 @@ TEST_F(LineTest, ThickLinesStoreThreeBytesPerStepAndNothingOutsideThePicture) {
     };
     const Case cases[] = {
         {"run along a row", 10, 10, 14, 10, 0, 0, {{9, 10}, {10, 10}, {11, 10}, {12, 10}, {13, 10}, {14, 10}}},
-        {"column", 5, 5, 5, 8, 3, 3,
-         {{4, 5}, {5, 5}, {6, 5}, {4, 6}, {5, 6}, {6, 6}, {4, 7}, {5, 7}, {6, 7}}},
+        {"column", 5, 5, 5, 8, 3, 3, {{4, 5}, {5, 5}, {6, 5}, {4, 6}, {5, 6}, {6, 6}, {4, 7}, {5, 7}, {6, 7}}},
         {"first byte of the picture", 0, 0, 0, 0, 6, 6, {{0, 0}, {1, 0}}},
         {"one diagonal step from the first byte", 0, 0, 1, 1, 6, 6, {{0, 0}, {1, 0}}},
         {"one step left from the last byte", 639, 399, 638, 399, 6, 6, {{638, 399}, {639, 399}}},
         {"last byte of the picture", 639, 399, 639, 399, 6, 6, {{638, 399}, {639, 399}}},
         {"right edge wraps to the next row", 639, 5, 639, 5, 6, 6, {{638, 5}, {639, 5}, {0, 6}}},
         {"left edge wraps to the row above", 0, 6, 0, 6, 6, 6, {{639, 5}, {0, 6}, {1, 6}}},
-        {"starts at the last byte, runs left", 639, 399, 636, 399, 6, 6,
+        {"starts at the last byte, runs left",
+         639,
+         399,
+         636,
+         399,
+         6,
+         6,
          {{636, 399}, {637, 399}, {638, 399}, {639, 399}}},
         {"hidden end", 0, 0, 10, 0, 6, kHiddenShade, {}},
         {"hidden start", 0, 0, 10, 0, kHiddenShade, 0, {}},
@@ -146,25 +192,30 @@ TEST_F(LineTest, ThickLinesStoreThreeBytesPerStepAndNothingOutsideThePicture) {
         lineShadeEnd = c.shadeEnd;
         drawThickLine(c.x0, c.y0, c.x1, c.y1, 255);
         std::vector<Lit> lit;
-        for (const auto& [x, y] : c.lit) lit.push_back({x, y, 255});
+        for (const auto& [x, y] : c.lit)
+            lit.push_back({x, y, 255});
         expectExactlyLit(lit, c.name);
     }
 }
 
-TEST_F(LineTest, ThickLinesStoreTheColourUnchanged) {
+TEST_F(LineTest, ThickLinesStoreTheColourUnchanged)
+{
     std::memset(workBuffer, 50, kPictureBytes);
     lineShadeStart = lineShadeEnd = 0;
     drawThickLine(100, 100, 104, 100, 0);
-    for (int x = 99; x <= 104; ++x) EXPECT_EQ(pixel(x, 100), 0);
+    for (int x = 99; x <= 104; ++x)
+        EXPECT_EQ(pixel(x, 100), 0);
     drawThickLine(100, 100, 104, 100, 40);
-    for (int x = 99; x <= 104; ++x) EXPECT_EQ(pixel(x, 100), 40);
+    for (int x = 99; x <= 104; ++x)
+        EXPECT_EQ(pixel(x, 100), 40);
     EXPECT_EQ(pixel(98, 100), 50);
     EXPECT_EQ(pixel(105, 100), 50);
 }
 
 // The stepping rule written out with products: pixel k at k along the major axis and
 // floor(k q / 65536) along the minor one, shade floor((s0 65536 + k D) / 65536).
-void referenceShadedLine(int x0, int y0, int x1, int y1, int s0, int s1, std::vector<uint8_t>& picture) {
+void referenceShadedLine(int x0, int y0, int x1, int y1, int s0, int s1, std::vector<uint8_t>& picture)
+{
     const int dx = std::abs(x1 - x0);
     const int dy = std::abs(y1 - y0);
     const int sx = x1 >= x0 ? 1 : -1;
@@ -183,7 +234,8 @@ void referenceShadedLine(int x0, int y0, int x1, int y1, int s0, int s1, std::ve
     }
 }
 
-TEST_F(LineTest, FixedPointSteppingMatchesTheProductRule) {
+TEST_F(LineTest, FixedPointSteppingMatchesTheProductRule)
+{
     std::mt19937 random(1234);
     std::uniform_int_distribution<int> column(0, kPictureWidth - 1);
     std::uniform_int_distribution<int> row(0, kPictureHeight - 1);
@@ -201,12 +253,14 @@ TEST_F(LineTest, FixedPointSteppingMatchesTheProductRule) {
         lineShadeStart = s0;
         lineShadeEnd = s1;
         drawShadedLine(x0, y0, x1, y1);
-        if (s0 != 0 || s1 != 0) referenceShadedLine(x0, y0, x1, y1, s0, s1, expected);
+        if (s0 != 0 || s1 != 0)
+            referenceShadedLine(x0, y0, x1, y1, s0, s1, expected);
     }
     EXPECT_EQ(std::memcmp(workBuffer, expected.data(), kWorkBufferBytes), 0);
 }
 
-TEST_F(LineTest, EveryShortLineFollowsTheProductRule) {
+TEST_F(LineTest, EveryShortLineFollowsTheProductRule)
+{
     // Short lines take their pixels from a table stepped at compile time; every one of them, and
     // the first longer ones past it, against the rule, shaded (rising, falling, onto a pixel
     // near saturation) and thick.
@@ -238,7 +292,8 @@ TEST_F(LineTest, EveryShortLineFollowsTheProductRule) {
             std::vector<uint8_t> steps(kWorkBufferBytes, 0);
             referenceShadedLine(kX, kY, kX + sx, kY + sy, 1, 1, steps);
             for (int i = 1; i + 1 < kPictureBytes; ++i) {
-                if (steps[i] != 0) expected[i - 1] = expected[i] = expected[i + 1] = 9;
+                if (steps[i] != 0)
+                    expected[i - 1] = expected[i] = expected[i + 1] = 9;
             }
             ASSERT_EQ(std::memcmp(workBuffer, expected.data(), kWorkBufferBytes), 0)
                 << "thick (" << sx << ", " << sy << ")";
@@ -246,7 +301,8 @@ TEST_F(LineTest, EveryShortLineFollowsTheProductRule) {
     }
 }
 
-TEST_F(LineTest, WildLinesStayInsideThePictureAndItsRange) {
+TEST_F(LineTest, WildLinesStayInsideThePictureAndItsRange)
+{
     // End points anywhere in int32, including the extremes: clipped lines touch only the
     // picture and a shaded pixel never leaves 0..63.
     std::mt19937 random(99);
@@ -256,8 +312,10 @@ TEST_F(LineTest, WildLinesStayInsideThePictureAndItsRange) {
     std::uniform_int_distribution<int> near(-2000, 2000);
     std::uniform_int_distribution<int> pick(0, 9);
     auto coordinate = [&](int kind) {
-        if (kind < 3) return extremes[pick(random)];
-        if (kind < 5) return anyInt(random);
+        if (kind < 3)
+            return extremes[pick(random)];
+        if (kind < 5)
+            return anyInt(random);
         return near(random);
     };
     for (int i = 0; i < 20000; ++i) {
@@ -277,8 +335,10 @@ TEST_F(LineTest, WildLinesStayInsideThePictureAndItsRange) {
     int outOfRange = 0;
     int inside = 0;
     for (int i = 0; i < kWorkBufferBytes; ++i) {
-        if (i >= kPictureBytes && workBuffer[i] != 0) ++outside;
-        if (workBuffer[i] > 63) ++outOfRange;
+        if (i >= kPictureBytes && workBuffer[i] != 0)
+            ++outside;
+        if (workBuffer[i] > 63)
+            ++outOfRange;
         inside += i < kPictureBytes && workBuffer[i] != 0;
     }
     EXPECT_EQ(outside, 0);

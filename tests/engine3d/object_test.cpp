@@ -9,18 +9,18 @@ namespace {
 using ObjectTest = Engine3DTest;
 
 // The phase each of 16 spikes is built with; a phase that passes 256 loses its fraction.
-constexpr double kSixteenSpikePhases[16] = {3.4,   87.8,  172.2, 0.0,   84.4, 168.8, 253.2, 81.0,
-                                            165.4, 249.8, 78.0,  162.4, 246.8, 75.0, 159.4, 243.8};
+constexpr double kSixteenSpikePhases[16] = {3.4,   87.8,  172.2, 0.0,   84.4,  168.8, 253.2, 81.0,
+                                            165.4, 249.8, 78.0,  162.4, 246.8, 75.0,  159.4, 243.8};
 
-double dot(const Point3D& a, const Point3D& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+double dot(const Point3D& a, const Point3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-Point3D cross(const Point3D& a, const Point3D& b) {
+Point3D cross(const Point3D& a, const Point3D& b)
+{
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-TEST_F(ObjectTest, SixteenSpikePhaseSequence) {
+TEST_F(ObjectTest, SixteenSpikePhaseSequence)
+{
     double phase = kScatterPhaseStart;
     for (int i = 0; i < 16; ++i) {
         EXPECT_NEAR(phase, kSixteenSpikePhases[i], 1e-9) << "spike " << i;
@@ -28,7 +28,8 @@ TEST_F(ObjectTest, SixteenSpikePhaseSequence) {
     }
 }
 
-TEST_F(ObjectTest, PhaseWrapsOnlyStrictlyAbove256AndDropsTheFraction) {
+TEST_F(ObjectTest, PhaseWrapsOnlyStrictlyAbove256AndDropsTheFraction)
+{
     const double exactlyTo256 = 256.0 - kScatterPhaseStep;
     ASSERT_EQ(exactlyTo256 + kScatterPhaseStep, 256.0);
     struct Case {
@@ -41,12 +42,14 @@ TEST_F(ObjectTest, PhaseWrapsOnlyStrictlyAbove256AndDropsTheFraction) {
         {253.2, 81.0},          // 337.6 -> 81
         {171.0, 255.4},
     };
-    for (const Case& c : cases) EXPECT_NEAR(nextScatterPhase(c.phase), c.next, 1e-9) << c.phase;
+    for (const Case& c : cases)
+        EXPECT_NEAR(nextScatterPhase(c.phase), c.next, 1e-9) << c.phase;
     EXPECT_EQ(nextScatterPhase(172.2), 0.0);
     EXPECT_EQ(nextScatterPhase(253.2), 81.0);
 }
 
-TEST_F(ObjectTest, SpikesPointAlongTheirScatteredAxes) {
+TEST_F(ObjectTest, SpikesPointAlongTheirScatteredAxes)
+{
     // Each spike's axis is +z turned about x, y, z by angles from its base angle (a quarter
     // turn apart for 16 spikes) and its phase.
     buildSpikeObject();
@@ -79,7 +82,8 @@ TEST_F(ObjectTest, SpikesPointAlongTheirScatteredAxes) {
     }
 }
 
-TEST_F(ObjectTest, RingAnglesTurnFromPlusYTowardsMinusX) {
+TEST_F(ObjectTest, RingAnglesTurnFromPlusYTowardsMinusX)
+{
     // The angle from vertex 0 to vertex k about the spike axis, measured by the turned vertices.
     struct Case {
         int32_t ringPointCount;
@@ -114,7 +118,8 @@ TEST_F(ObjectTest, RingAnglesTurnFromPlusYTowardsMinusX) {
     }
 }
 
-TEST_F(ObjectTest, StartValuesCollapseTheInnerRingToTheOrigin) {
+TEST_F(ObjectTest, StartValuesCollapseTheInnerRingToTheOrigin)
+{
     buildSpikeObject();
     for (int v = 0; v < 128; ++v) {
         EXPECT_EQ(innerRing[v].x, 0.0);
@@ -124,7 +129,8 @@ TEST_F(ObjectTest, StartValuesCollapseTheInnerRingToTheOrigin) {
     }
 }
 
-TEST_F(ObjectTest, EmptyBuildsLeaveWhatTheyDoNotBuild) {
+TEST_F(ObjectTest, EmptyBuildsLeaveWhatTheyDoNotBuild)
+{
     const Point3D sentinel = {-7.0, 7.0, -7.0};
     struct Case {
         int32_t spikeCount;
@@ -133,10 +139,14 @@ TEST_F(ObjectTest, EmptyBuildsLeaveWhatTheyDoNotBuild) {
     };
     const Case cases[] = {{0, 8, false}, {16, 0, true}};
     for (const Case& c : cases) {
-        for (Point3D& p : innerRing) p = sentinel;
-        for (Point3D& p : outerRing) p = sentinel;
-        for (Point3D& p : tipPoint) p = sentinel;
-        for (Point3D& p : guidePoint) p = sentinel;
+        for (Point3D& p : innerRing)
+            p = sentinel;
+        for (Point3D& p : outerRing)
+            p = sentinel;
+        for (Point3D& p : tipPoint)
+            p = sentinel;
+        for (Point3D& p : guidePoint)
+            p = sentinel;
         params3D.spikeCount = c.spikeCount;
         params3D.ringPointCount = c.ringPointCount;
         buildSpikeObject();
@@ -157,7 +167,8 @@ TEST_F(ObjectTest, EmptyBuildsLeaveWhatTheyDoNotBuild) {
     EXPECT_EQ(tipPoint[15].z, tip15.z);
 }
 
-TEST_F(ObjectTest, RebuildingWithTheSameParametersGivesIdenticalTables) {
+TEST_F(ObjectTest, RebuildingWithTheSameParametersGivesIdenticalTables)
+{
     params3D.spikeCount = 6;
     params3D.ringPointCount = 8;
     params3D.innerRingRadius = 50.0;

@@ -12,7 +12,8 @@ namespace {
 // straight to columns and rows: (x, y, 0) lands on (x, y), shade 6.
 class RendererTest : public Engine3DTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Engine3DTest::SetUp();
         params3D.spikeCount = 1;
         params3D.ringPointCount = 2;
@@ -38,7 +39,8 @@ struct Probe {
     int value;
 };
 
-TEST_F(RendererTest, TentacleStrandsAndCrossRings) {
+TEST_F(RendererTest, TentacleStrandsAndCrossRings)
+{
     // Step 100 samples each segment at its two ends: a strand is inner -> outer -> tip, stored as
     // four samples, the outer point twice. The cross rings at samples 0, 1 and 2 join the two
     // strands; with two strands each is drawn twice (edge 0 -> 1 and the closing edge), and the
@@ -50,13 +52,21 @@ TEST_F(RendererTest, TentacleStrandsAndCrossRings) {
         std::vector<Probe> probes;
     };
     const Case cases[] = {
-        {"shaded", drawTentaclesShaded, 0.0,
+        {"shaded",
+         drawTentaclesShaded,
+         0.0,
          {{150, 100, 12}, {150, 200, 24}, {100, 150, 6}, {200, 150, 6}, {250, 250, 6}, {300, 300, 0}, {150, 150, 0}}},
-        {"shaded, hidden outer point", drawTentaclesShaded, -150.0,
+        {"shaded, hidden outer point",
+         drawTentaclesShaded,
+         -150.0,
          {{150, 100, 12}, {150, 200, 0}, {100, 150, 0}, {200, 150, 6}, {250, 250, 6}, {300, 300, 0}}},
-        {"flat", drawTentaclesFlat, 0.0,
+        {"flat",
+         drawTentaclesFlat,
+         0.0,
          {{150, 100, 200}, {150, 200, 200}, {100, 150, 200}, {99, 150, 200}, {250, 250, 200}, {300, 300, 0}}},
-        {"flat, hidden outer point", drawTentaclesFlat, -150.0,
+        {"flat, hidden outer point",
+         drawTentaclesFlat,
+         -150.0,
          {{150, 100, 200}, {150, 200, 0}, {100, 150, 0}, {200, 150, 200}, {300, 300, 0}}},
     };
     for (const Case& c : cases) {
@@ -71,7 +81,8 @@ TEST_F(RendererTest, TentacleStrandsAndCrossRings) {
     }
 }
 
-TEST_F(RendererTest, ShadesTruncatingToZeroHideOnlyShadedLines) {
+TEST_F(RendererTest, ShadesTruncatingToZeroHideOnlyShadedLines)
+{
     params3D.shadeBase = 0.5;  // every vertex shade truncates to 0
     params3D.splineStep = 5;
     drawTentaclesShaded();
@@ -83,7 +94,8 @@ TEST_F(RendererTest, ShadesTruncatingToZeroHideOnlyShadedLines) {
     EXPECT_GT(litBytes(), 0);
 }
 
-TEST_F(RendererTest, HiddenTipRemovesTheSpokesToIt) {
+TEST_F(RendererTest, HiddenTipRemovesTheSpokesToIt)
+{
     // Inner ring at the origin -> (320, 200), outer ring (220, 200) and (420, 200): everything
     // but the tip spokes lies on row 200, which thick lines never leave.
     params3D.screenCentreX = 320.0;
@@ -104,13 +116,15 @@ TEST_F(RendererTest, HiddenTipRemovesTheSpokesToIt) {
         tipPoint[0] = {0, -50, c.tipZ};  // visible at -50: (320, 100)
         drawSpikeObject();
         int aboveRing = 0;
-        for (int i = 0; i < 200 * kPictureWidth; ++i) aboveRing += workBuffer[i] != 0;
+        for (int i = 0; i < 200 * kPictureWidth; ++i)
+            aboveRing += workBuffer[i] != 0;
         EXPECT_EQ(aboveRing > 0, c.spokesDrawn) << c.tipZ;
         EXPECT_EQ(pixel(270, 200), 200) << c.tipZ;  // the ring and inner spokes stay
     }
 }
 
-TEST_F(RendererTest, SpokesOnlyLeavesOutTheRings) {
+TEST_F(RendererTest, SpokesOnlyLeavesOutTheRings)
+{
     // Rings far apart from the spokes: inner (100..200, 100), outer (100..200, 300).
     innerRing[0] = {100, 100, 0};
     innerRing[1] = {200, 100, 0};
@@ -131,7 +145,8 @@ TEST_F(RendererTest, SpokesOnlyLeavesOutTheRings) {
 
 using TentacleTest = Engine3DTest;
 
-TEST_F(TentacleTest, SamplesPerStrandFollowTheStep) {
+TEST_F(TentacleTest, SamplesPerStrandFollowTheStep)
+{
     buildSpikeObject();
     innerRingRotation = {-1200, -1600, 0};
     guideRotation = {300, -1700, -1600};
@@ -154,7 +169,8 @@ TEST_F(TentacleTest, SamplesPerStrandFollowTheStep) {
     }
 }
 
-TEST_F(TentacleTest, EachAngleTripleTurnsItsOwnControlPoints) {
+TEST_F(TentacleTest, EachAngleTripleTurnsItsOwnControlPoints)
+{
     // Strands of 12 samples: 0..5 on the inner -> outer segment, 6..11 on outer -> tip. The
     // guide point only bends the second segment's end, the tip both segments, and so on.
     params3D.innerRingRadius = 20.0;
@@ -164,7 +180,8 @@ TEST_F(TentacleTest, EachAngleTripleTurnsItsOwnControlPoints) {
     buildSpikeObject();
     drawTentaclesFlat();
     ProjectedVertex baseline[kMaxRingPoints][12];
-    for (int k = 0; k < 8; ++k) std::memcpy(baseline[k], strandSamples[k], sizeof baseline[k]);
+    for (int k = 0; k < 8; ++k)
+        std::memcpy(baseline[k], strandSamples[k], sizeof baseline[k]);
     struct Case {
         const char* name;
         AngleTriple* triple;
@@ -199,7 +216,8 @@ TEST_F(TentacleTest, EachAngleTripleTurnsItsOwnControlPoints) {
     }
 }
 
-TEST_F(TentacleTest, StartValuesLightThePictureWithinRange) {
+TEST_F(TentacleTest, StartValuesLightThePictureWithinRange)
+{
     // The heaviest pass, 16 spikes of 8 strands at step 1: the additive result stays 0..63 and
     // only the picture is touched.
     buildSpikeObject();
@@ -215,7 +233,8 @@ TEST_F(TentacleTest, StartValuesLightThePictureWithinRange) {
     EXPECT_GT(lit, 1000);
 }
 
-TEST_F(TentacleTest, ColourZeroErasesWhatTheSamePassDrew) {
+TEST_F(TentacleTest, ColourZeroErasesWhatTheSamePassDrew)
+{
     struct Case {
         const char* name;
         RenderFunction render;
@@ -230,7 +249,8 @@ TEST_F(TentacleTest, ColourZeroErasesWhatTheSamePassDrew) {
         params3D.lineColour = 255;
         c.render();
         int lit = 0;
-        for (int i = 0; i < kPictureBytes; ++i) lit += workBuffer[i] == 255;
+        for (int i = 0; i < kPictureBytes; ++i)
+            lit += workBuffer[i] == 255;
         EXPECT_GT(lit, 100) << c.name;
         params3D.lineColour = 0;
         c.render();
@@ -243,7 +263,8 @@ TEST_F(TentacleTest, ColourZeroErasesWhatTheSamePassDrew) {
     }
 }
 
-TEST_F(TentacleTest, InnerRingAtTheOriginStartsEveryStrandThere) {
+TEST_F(TentacleTest, InnerRingAtTheOriginStartsEveryStrandThere)
+{
     // P0 = P1 = origin: the first sample of every strand is the projected origin.
     buildSpikeObject();
     params3D.splineStep = 20;
@@ -258,7 +279,8 @@ TEST_F(TentacleTest, InnerRingAtTheOriginStartsEveryStrandThere) {
 // The strand tracers sample a whole segment at once; the point-by-point path of evalSplinePoint,
 // projectPoint and the visibility rule is their oracle, for the stored samples, the lines drawn
 // and the engine state left behind.
-TEST_F(TentacleTest, TracersMatchSamplingPointByPoint) {
+TEST_F(TentacleTest, TracersMatchSamplingPointByPoint)
+{
     struct Case {
         const char* name;
         Point3D points[4];
@@ -271,19 +293,55 @@ TEST_F(TentacleTest, TracersMatchSamplingPointByPoint) {
     };
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {"start values", {{0, 0, 0}, {0, 0, 0}, {1.5, -1.2, 59.9}, {9.0, -6.0, 118.0}}, 1, 101, -90.0, -100.0, 100.0,
+        {"start values",
+         {{0, 0, 0}, {0, 0, 0}, {1.5, -1.2, 59.9}, {9.0, -6.0, 118.0}},
+         1,
+         101,
+         -90.0,
+         -100.0,
+         100.0,
          6.0},
-        {"through the near limit", {{0, 0, 40}, {20, 10, 20}, {-30, 25, -80}, {-60, 40, -200}}, 1, 101, -90.0,
-         -100.0, 100.0, 6.0},
-        {"visible behind the eye", {{0, 0, 40}, {20, 10, 20}, {-30, 25, -80}, {-60, 40, -200}}, 3, 101, -90.0,
-         -170.0, 100.0, 6.0},
-        {"pinned far off", {{0, 0, 0}, {50, -50, -9.5}, {5e8, -5e8, -9.99}, {0, 0, 0}}, 1, 101, 0.0, -100.0, 10.0,
+        {"through the near limit",
+         {{0, 0, 40}, {20, 10, 20}, {-30, 25, -80}, {-60, 40, -200}},
+         1,
+         101,
+         -90.0,
+         -100.0,
+         100.0,
+         6.0},
+        {"visible behind the eye",
+         {{0, 0, 40}, {20, 10, 20}, {-30, 25, -80}, {-60, 40, -200}},
+         3,
+         101,
+         -90.0,
+         -170.0,
+         100.0,
+         6.0},
+        {"pinned far off",
+         {{0, 0, 0}, {50, -50, -9.5}, {5e8, -5e8, -9.99}, {0, 0, 0}},
+         1,
+         101,
+         0.0,
+         -100.0,
+         10.0,
          20.0},
-        {"step 7 of 60, bright knee", {{10, 0, 0}, {40, 30, -60}, {-40, 60, -20}, {0, 0, 30}}, 7, 60, 0.0, -80.0,
-         100.0, 63.0},
+        {"step 7 of 60, bright knee",
+         {{10, 0, 0}, {40, 30, -60}, {-40, 60, -20}, {0, 0, 30}},
+         7,
+         60,
+         0.0,
+         -80.0,
+         100.0,
+         63.0},
         {"step 100", {{10, 0, 0}, {40, 30, -60}, {-40, 60, -20}, {0, 0, 30}}, 100, 101, 0.0, -80.0, 100.0, 30.0},
-        {"a point that is not a number", {{0, 0, 0}, {10, 10, 10}, {kNaN, 0, 0}, {0, 0, 0}}, 1, 101, 0.0, -80.0,
-         100.0, 20.0},
+        {"a point that is not a number",
+         {{0, 0, 0}, {10, 10, 10}, {kNaN, 0, 0}, {0, 0, 0}},
+         1,
+         101,
+         0.0,
+         -80.0,
+         100.0,
+         20.0},
     };
     struct Tracer {
         const char* name;
@@ -306,7 +364,8 @@ TEST_F(TentacleTest, TracersMatchSamplingPointByPoint) {
             params3D.shadeKneeSlope = 0.5;
             splineTension = 0.25;
             splineBias = -0.5;
-            for (int j = 0; j < 4; ++j) splinePoints[j] = c.points[j];
+            for (int j = 0; j < 4; ++j)
+                splinePoints[j] = c.points[j];
             // A strand already holding samples, after a projection elsewhere that a hidden
             // first sample keeps.
             strandIndex = 2;
@@ -361,7 +420,8 @@ TEST_F(TentacleTest, TracersMatchSamplingPointByPoint) {
 
 using LimitDeathTest = Engine3DTest;
 
-TEST_F(LimitDeathTest, RendererLimitsAreChecked) {
+TEST_F(LimitDeathTest, RendererLimitsAreChecked)
+{
 #if !defined(QUELL_ASSERTS)
     GTEST_SKIP() << "the project assert is compiled out";
 #endif

@@ -5,27 +5,31 @@ namespace {
 
 using SplineTest = Engine3DTest;
 
-void setControlPoints(const Point3D& p0, const Point3D& p1, const Point3D& p2, const Point3D& p3) {
+void setControlPoints(const Point3D& p0, const Point3D& p1, const Point3D& p2, const Point3D& p3)
+{
     splinePoints[0] = p0;
     splinePoints[1] = p1;
     splinePoints[2] = p2;
     splinePoints[3] = p3;
 }
 
-TEST_F(SplineTest, BasisAtSamplesZeroFiftyAndHundred) {
+TEST_F(SplineTest, BasisAtSamplesZeroFiftyAndHundred)
+{
     EXPECT_EQ(hermiteBasis[0][0], 1.0);
     EXPECT_EQ(hermiteBasis[1][0], 0.0);
     EXPECT_EQ(hermiteBasis[2][0], 0.0);
     EXPECT_EQ(hermiteBasis[3][0], 0.0);
     const double atFifty[4] = {0.5, 0.5, 0.125, -0.125};
-    for (int j = 0; j < 4; ++j) EXPECT_NEAR(hermiteBasis[j][50], atFifty[j], 1e-15) << "column " << j;
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR(hermiteBasis[j][50], atFifty[j], 1e-15) << "column " << j;
     // t reaches sample 100 by adding 0.01 a hundred times, a hair past 1, where h11 = t^2 (t - 1) > 0.
     EXPECT_GT(hermiteBasis[3][100], 0.0);
     EXPECT_LT(hermiteBasis[3][100], 1e-14);
     EXPECT_NEAR(hermiteBasis[1][100], 1.0, 1e-14);
 }
 
-TEST_F(SplineTest, BasisFollowsTheHermitePolynomials) {
+TEST_F(SplineTest, BasisFollowsTheHermitePolynomials)
+{
     for (int k = 0; k <= 100; ++k) {
         const double t = k / 100.0;
         EXPECT_NEAR(hermiteBasis[0][k], 2 * t * t * t - 3 * t * t + 1, 1e-13) << k;
@@ -35,7 +39,8 @@ TEST_F(SplineTest, BasisFollowsTheHermitePolynomials) {
     }
 }
 
-TEST_F(SplineTest, TangentsFollowTensionContinuityAndBias) {
+TEST_F(SplineTest, TangentsFollowTensionContinuityAndBias)
+{
     // Control points 0, 1, 3, 6 on the x axis: the three differences are 1, 2 and 3.
     struct Case {
         double tension, continuity, bias;
@@ -43,8 +48,8 @@ TEST_F(SplineTest, TangentsFollowTensionContinuityAndBias) {
     };
     const Case cases[] = {
         {0, 0, 0, 1.5, 2.5},  // Catmull-Rom: (p2 - p0) / 2, (p3 - p1) / 2
-        {1, 0, 0, 0.0, 0.0}, {-1, 0, 0, 3.0, 5.0}, {0, 0, 1, 1.0, 2.0},
-        {0, 0, -1, 2.0, 3.0}, {0, 1, 0, 2.0, 2.0}, {0, -1, 0, 1.0, 3.0},
+        {1, 0, 0, 0.0, 0.0},  {-1, 0, 0, 3.0, 5.0}, {0, 0, 1, 1.0, 2.0},
+        {0, 0, -1, 2.0, 3.0}, {0, 1, 0, 2.0, 2.0},  {0, -1, 0, 1.0, 3.0},
     };
     setControlPoints({0, 0, 0}, {1, -1, 2}, {3, -3, 6}, {6, -6, 12});
     for (const Case& c : cases) {
@@ -59,7 +64,8 @@ TEST_F(SplineTest, TangentsFollowTensionContinuityAndBias) {
     }
 }
 
-TEST_F(SplineTest, CatmullRomSegmentThroughItsMiddlePoints) {
+TEST_F(SplineTest, CatmullRomSegmentThroughItsMiddlePoints)
+{
     setControlPoints({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0});
     computeSplineTangents();
     EXPECT_EQ(splineStartTangent.x, 1.0);
@@ -82,7 +88,8 @@ TEST_F(SplineTest, CatmullRomSegmentThroughItsMiddlePoints) {
     EXPECT_NEAR(currentPoint.z, 1.0, 1e-13);
 }
 
-TEST_F(SplineTest, TensionOneEasesAlongTheStraightLine) {
+TEST_F(SplineTest, TensionOneEasesAlongTheStraightLine)
+{
     splineTension = 1.0;
     setControlPoints({40, -7, 3}, {1, 2, 3}, {5, 10, -1}, {-20, 6, 0});
     computeSplineTangents();

@@ -9,13 +9,18 @@ using TransformTest = Engine3DTest;
 
 enum class Axis { X, Y, Z };
 
-void rotateAbout(Axis axis) {
-    if (axis == Axis::X) rotateX();
-    if (axis == Axis::Y) rotateY();
-    if (axis == Axis::Z) rotateZ();
+void rotateAbout(Axis axis)
+{
+    if (axis == Axis::X)
+        rotateX();
+    if (axis == Axis::Y)
+        rotateY();
+    if (axis == Axis::Z)
+        rotateZ();
 }
 
-TEST_F(TransformTest, ZeroAnglesLeaveEveryPointUnchanged) {
+TEST_F(TransformTest, ZeroAnglesLeaveEveryPointUnchanged)
+{
     const Point3D points[] = {{1.5, -2.25, 3.0}, {-100.0, 0.0, 7.0}, {0.0, 0.0, 0.0}};
     setRotation(0.0, 0.0, 0.0);
     for (const Point3D& p : points) {
@@ -29,7 +34,8 @@ TEST_F(TransformTest, ZeroAnglesLeaveEveryPointUnchanged) {
     }
 }
 
-TEST_F(TransformTest, QuarterTurnsFollowTheAxisConventions) {
+TEST_F(TransformTest, QuarterTurnsFollowTheAxisConventions)
+{
     struct Case {
         Axis axis;
         Point3D in;
@@ -54,7 +60,8 @@ TEST_F(TransformTest, QuarterTurnsFollowTheAxisConventions) {
     }
 }
 
-TEST_F(TransformTest, LargeAnglesAreNotWrapped) {
+TEST_F(TransformTest, LargeAnglesAreNotWrapped)
+{
     // 10 turns and a quarter is a quarter turn; the angle is used as it is.
     setRotation(0.0, 0.0, 10.25 * kAngleUnitsPerTurn);
     currentPoint = {0.0, 2.0, 0.0};
@@ -63,21 +70,32 @@ TEST_F(TransformTest, LargeAnglesAreNotWrapped) {
     EXPECT_NEAR(currentPoint.y, 0.0, 1e-9);
 }
 
-TEST_F(TransformTest, RoundingBreaksTiesToEven) {
+TEST_F(TransformTest, RoundingBreaksTiesToEven)
+{
     struct Case {
         double value;
         double rounded;
     };
     const Case cases[] = {
-        {2.5, 2.0},   {3.5, 4.0},   {-0.5, 0.0},  {-1.5, -2.0}, {-2.5, -2.0},
+        {2.5, 2.0},
+        {3.5, 4.0},
+        {-0.5, 0.0},
+        {-1.5, -2.0},
+        {-2.5, -2.0},
         {0.49999999999999994, 0.0},  // just below a half: adding 0.5 and flooring would give 1
-        {2.5000000000000004, 3.0},   {-7.25, -7.0}, {-7.75, -8.0},
-        {2147483646.5, 2147483646.0}, {-2147483648.5, -2147483648.0}, {1125899906842624.5, 1125899906842624.0},
+        {2.5000000000000004, 3.0},
+        {-7.25, -7.0},
+        {-7.75, -8.0},
+        {2147483646.5, 2147483646.0},
+        {-2147483648.5, -2147483648.0},
+        {1125899906842624.5, 1125899906842624.0},
     };
-    for (const Case& c : cases) EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
 }
 
-TEST_F(TransformTest, ProjectionLandsOnTheExpectedPixels) {
+TEST_F(TransformTest, ProjectionLandsOnTheExpectedPixels)
+{
     struct Case {
         Point3D point;
         double depthOffset;
@@ -96,7 +114,7 @@ TEST_F(TransformTest, ProjectionLandsOnTheExpectedPixels) {
         {{150.0, 0.0, 0.0}, 0.0, 1.0, 320.0, 322, 200, 0.0},
         {{-50.0, 0.0, 0.0}, 0.0, 1.0, 0.0, 0, 200, 0.0},
         {{-150.0, 0.0, 0.0}, 0.0, 1.0, 0.0, -2, 200, 0.0},
-        {{0.0, 250.0, 0.0}, 0.0, 1.0, 0.0, 0, 202, 0.0},  // 202.5 -> 202
+        {{0.0, 250.0, 0.0}, 0.0, 1.0, 0.0, 0, 202, 0.0},     // 202.5 -> 202
         {{60.0, 0.0, 0.0}, 0.0, 1.0, 320.0, 321, 200, 0.0},  // 320.6 -> 321
     };
     for (const Case& c : cases) {
@@ -110,7 +128,8 @@ TEST_F(TransformTest, ProjectionLandsOnTheExpectedPixels) {
     }
 }
 
-TEST_F(TransformTest, DivisorAtOrBelowZeroKeepsTheScreenPosition) {
+TEST_F(TransformTest, DivisorAtOrBelowZeroKeepsTheScreenPosition)
+{
     for (double z : {-100.0, -150.0, -1e300}) {
         projX = 12345;
         projY = -678;
@@ -122,7 +141,8 @@ TEST_F(TransformTest, DivisorAtOrBelowZeroKeepsTheScreenPosition) {
     }
 }
 
-TEST_F(TransformTest, FarOffColumnsOfVisiblePointsArePinnedToInt32) {
+TEST_F(TransformTest, FarOffColumnsOfVisiblePointsArePinnedToInt32)
+{
     // Just in front of the eye the divisor is tiny and the column far beyond int32.
     currentPoint = {1e6, -1e6, -100.0 + 1e-9};
     projectPoint(0.0);
@@ -130,7 +150,8 @@ TEST_F(TransformTest, FarOffColumnsOfVisiblePointsArePinnedToInt32) {
     EXPECT_EQ(projY, INT32_MIN);
 }
 
-TEST_F(TransformTest, ShadeFallsWithDepthAndIsClamped) {
+TEST_F(TransformTest, ShadeFallsWithDepthAndIsClamped)
+{
     struct Case {
         double depth;
         double shade;
@@ -147,7 +168,8 @@ TEST_F(TransformTest, ShadeFallsWithDepthAndIsClamped) {
     }
 }
 
-TEST_F(TransformTest, KneeTakesOffAFractionAboveIt) {
+TEST_F(TransformTest, KneeTakesOffAFractionAboveIt)
+{
     // Only a knee below shadeBase shows: 10 at depth 0 is 6 above the knee of 4, half of that goes.
     params3D.shadeBase = 10.0;
     params3D.shadeKnee = 4.0;

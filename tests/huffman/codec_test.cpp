@@ -229,4 +229,4 @@ TEST(HuffmanCodec, ABlockOfNoSymbolsDecodesToNothing)
     EXPECT_EQ(codec.encodedLength(), 0);
 }
 
-} // namespace
+}  // namespace

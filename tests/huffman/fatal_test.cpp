@@ -122,7 +122,8 @@ TEST(HuffmanCodec, CorruptBlocksAreRefusedWithTheirReason)
          "Bad code! byte 99 has bits set above its 4 bits"},
         {"code of an absent value", [](BlockFields& f) { setCode(f, 10, 1, 0); },
          "Bad code! byte 10 has bits set above its 0 bits"},
-        {"two equal codes", [](BlockFields& f) { setCode(f, 'b', 0, 1); }, "Codes not prefix-free! byte 97 and byte 98"},
+        {"two equal codes", [](BlockFields& f) { setCode(f, 'b', 0, 1); },
+         "Codes not prefix-free! byte 97 and byte 98"},
         {"shorter code of the lower value", [](BlockFields& f) { setCode(f, 'e', 1, 2); },
          "Codes not prefix-free! byte 97 and byte 101"},
         {"shorter code of the higher value", [](BlockFields& f) { setCode(f, 'r', 3, 2); },
@@ -188,8 +189,8 @@ TEST(HuffmanCodec, BrokenStreamsAreFoundByDecode)
              f.symbolCount = 8;
          },
          "Stream too short! 4 of 8 bytes decoded"},
-        {"padding taken for one more code, then the end",
-         [](BlockFields& f) { f.symbolCount = 24; }, "Stream too short! 12 of 24 bytes decoded"},
+        {"padding taken for one more code, then the end", [](BlockFields& f) { f.symbolCount = 24; },
+         "Stream too short! 12 of 24 bytes decoded"},
         {"ten-bit codes cut inside a look-ahead window",  // three codes in 32 bits, the fourth runs out
          [](BlockFields& f) {
              f = BlockFields{};
@@ -261,4 +262,4 @@ TEST(HuffmanCodec, BrokenStreamsAreFoundByDecode)
     }
 }
 
-} // namespace
+}  // namespace

@@ -38,7 +38,7 @@ void appendLe32(std::vector<std::uint8_t>& out, std::uint32_t value)
     }
 }
 
-} // namespace
+}  // namespace
 
 // Memory comes from the ordinary operator new, so the ordinary delete (and a sanitizer) match it.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept

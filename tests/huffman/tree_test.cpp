@@ -109,10 +109,8 @@ TEST(HeapEntry, ComparesByWeightAloneAsUnsignedNumbers)
         bool less, greater, equal;
     };
     const Case cases[] = {
-        {1, 2, true, false, false},
-        {2, 1, false, true, false},
-        {7, 7, false, false, true},
-        {0x7FFFFFFF, 0x80000000u, true, false, false},
+        {1, 2, true, false, false},           {2, 1, false, true, false},
+        {7, 7, false, false, true},           {0x7FFFFFFF, 0x80000000u, true, false, false},
         {0xFFFFFFFFu, 0, false, true, false},
     };
     for (const Case& c : cases) {
@@ -199,4 +197,4 @@ TEST(MinHeapDeathTest, OneEntryMoreThanTheCapacityEndsTheProcessOnStandardError)
         "", "Heap overflow!\n");
 }
 
-} // namespace
+}  // namespace

@@ -45,10 +45,22 @@ static void* countedOrThrow(std::size_t size, std::size_t alignment)
 
 [[gnu::noinline]] void* operator new(std::size_t size) { return countedOrThrow(size, 0); }
 [[gnu::noinline]] void* operator new[](std::size_t size) { return countedOrThrow(size, 0); }
-[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t a) { return countedOrThrow(size, static_cast<std::size_t>(a)); }
-[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t a) { return countedOrThrow(size, static_cast<std::size_t>(a)); }
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size, 0); }
-[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size, 0); }
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t a)
+{
+    return countedOrThrow(size, static_cast<std::size_t>(a));
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t a)
+{
+    return countedOrThrow(size, static_cast<std::size_t>(a));
+}
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return countedAllocation(size, 0);
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return countedAllocation(size, 0);
+}
 [[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
 [[gnu::noinline]] void operator delete[](void* memory) noexcept { std::free(memory); }
 [[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
@@ -62,10 +74,7 @@ static void* countedOrThrow(std::size_t size, std::size_t alignment)
 
 namespace {
 
-int64_t quietProcedure(Window* window, const WindowMessage& message)
-{
-    return windowDefaultProcedure(window, message);
-}
+int64_t quietProcedure(Window* window, const WindowMessage& message) { return windowDefaultProcedure(window, message); }
 
 TEST(OfflineAllocation, FramesAllocateNothing)
 {

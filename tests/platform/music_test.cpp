@@ -17,10 +17,7 @@
 
 namespace {
 
-std::string fixturePath(const std::string& name)
-{
-    return ::testing::TempDir() + "quell_platform_" + name;
-}
+std::string fixturePath(const std::string& name) { return ::testing::TempDir() + "quell_platform_" + name; }
 
 std::string writeFixture(const std::string& name, const std::vector<uint8_t>& bytes)
 {
@@ -115,10 +112,10 @@ TEST_F(MusicTest, LoopsTheWayTheModuleSays)
 {
     struct Case {
         const char* name;
-        int restart;          // restart position stored in the module
-        int jumpTo;           // -1, or a position jump on the last row of the last order
-        bool loop;            // loop flag given to musicPlayModule
-        uint32_t afterLast;   // order reported once the last order has played; kEnded: the song ended there
+        int restart;         // restart position stored in the module
+        int jumpTo;          // -1, or a position jump on the last row of the last order
+        bool loop;           // loop flag given to musicPlayModule
+        uint32_t afterLast;  // order reported once the last order has played; kEnded: the song ended there
     };
     constexpr uint32_t kEnded = 99;
     const Case cases[] = {
@@ -182,8 +179,8 @@ TEST_F(MusicTest, RefusesFilesItCannotPlayAndAcceptsNullHandles)
         const std::vector<uint8_t>* bytes;  // null: no file at all
     };
     const std::vector<uint8_t> empty;
-    const Case cases[] = {{"missing", nullptr}, {"empty", &empty}, {"random bytes", &randomBytes},
-                          {"header only", &headerOnly}};
+    const Case cases[] = {
+        {"missing", nullptr}, {"empty", &empty}, {"random bytes", &randomBytes}, {"header only", &headerOnly}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string("refused_") + std::to_string(&c - cases) + ".xm";
@@ -248,7 +245,8 @@ TEST_F(MusicTest, DamagedModuleThatLoadsStillPlays)
     const Case cases[] = {{"sample data cut short", whole.size() - 100}, {"cut inside the patterns", 400}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = writeFixture("damaged.xm", std::vector<uint8_t>(whole.begin(), whole.begin() + c.keep));
+        const std::string path =
+            writeFixture("damaged.xm", std::vector<uint8_t>(whole.begin(), whole.begin() + c.keep));
         offlineReset();
         MusicModule* module = musicLoadModule(path.c_str());
         ASSERT_NE(module, nullptr);
@@ -334,7 +332,7 @@ TEST_F(MusicTest, UnheardSongKeepsEveryPositionOfTheHeardOne)
         uint32_t leadMs;
     };
     const Case cases[] = {
-        {"heard", true, false, 0},     {"no callback", false, false, 0}, {"no device", true, true, 0},
+        {"heard", true, false, 0},        {"no callback", false, false, 0},        {"no device", true, true, 0},
         {"heard, lead", true, false, 70}, {"no callback, lead", false, false, 70},
     };
     std::vector<Step> heard[2];  // the heard runs, without and with a lead
@@ -364,8 +362,8 @@ TEST_F(MusicTest, UnheardSongKeepsEveryPositionOfTheHeardOne)
             reference = steps;
         } else {
             for (size_t i = 0; i < steps.size(); ++i) {
-                ASSERT_EQ(steps[i], reference[i]) << "frame " << i << ": " << steps[i].position << " against "
-                                                  << reference[i].position;
+                ASSERT_EQ(steps[i], reference[i])
+                    << "frame " << i << ": " << steps[i].position << " against " << reference[i].position;
             }
         }
         musicFreeModule(module);

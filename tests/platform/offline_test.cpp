@@ -156,12 +156,27 @@ TEST_F(OfflineTest, InjectedFaultsAnswerTheFrameCalls)
     const OfflineFault none;
     const Case cases[] = {
         {"lock fails twice at frame 1", {1, 2, DisplayResult::failed}, none, none, "LoUoFo LfLfLoUoFo LoUoFo", 3, 3},
-        {"lock finds the chain lost and restores it", {1, 1, DisplayResult::surfaceLost}, none, none,
-         "LoUoFo LlLoUoFo", 2, 2},
-        {"unlock reports the loss until a restore", none, {0, 1, DisplayResult::surfaceLost}, none,
-         "LoUlRoFo LoUoFo", 2, 2},
-        {"unlock loss left unrestored fails the flip", none, {0, 1, DisplayResult::surfaceLost}, none,
-         "LoUlFl LlLoUoFo", 2, 1},
+        {"lock finds the chain lost and restores it",
+         {1, 1, DisplayResult::surfaceLost},
+         none,
+         none,
+         "LoUoFo LlLoUoFo",
+         2,
+         2},
+        {"unlock reports the loss until a restore",
+         none,
+         {0, 1, DisplayResult::surfaceLost},
+         none,
+         "LoUlRoFo LoUoFo",
+         2,
+         2},
+        {"unlock loss left unrestored fails the flip",
+         none,
+         {0, 1, DisplayResult::surfaceLost},
+         none,
+         "LoUlFl LlLoUoFo",
+         2,
+         1},
         {"flip still drawing three times", none, none, {0, 3, DisplayResult::stillDrawing}, "LoUoFsFsFsFo", 1, 1},
         {"flip loses the chain", none, none, {1, 1, DisplayResult::surfaceLost}, "LoUoFo LoUoFlRo LoUoFo", 3, 2},
         {"flip fails", none, none, {0, 1, DisplayResult::failed}, "LoUoFf LoUoFo", 2, 1},
@@ -183,10 +198,18 @@ TEST_F(OfflineTest, InjectedFaultsAnswerTheFrameCalls)
             int32_t pitch = 0;
             DisplayResult result = DisplayResult::failed;
             switch (script[i]) {
-            case 'L': result = surfaceLock(chain.back, &pixels, &pitch); break;
-            case 'U': result = surfaceUnlock(chain.back); break;
-            case 'F': result = surfaceFlip(chain.primary); break;
-            case 'R': result = surfaceRestore(chain.primary); break;
+            case 'L':
+                result = surfaceLock(chain.back, &pixels, &pitch);
+                break;
+            case 'U':
+                result = surfaceUnlock(chain.back);
+                break;
+            case 'F':
+                result = surfaceFlip(chain.primary);
+                break;
+            case 'R':
+                result = surfaceRestore(chain.primary);
+                break;
             }
             const char answers[] = {'o', 'l', 's', 'f'};
             EXPECT_EQ(answers[static_cast<int>(result)], script[i + 1]) << "call " << i / 2 << " of " << script;

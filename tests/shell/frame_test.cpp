@@ -9,10 +9,7 @@ namespace {
 
 constexpr int kW = kPictureWidth;
 
-void fillWorkBuffer(uint8_t value)
-{
-    std::fill(workBuffer, workBuffer + kWorkBufferBytes, value);
-}
+void fillWorkBuffer(uint8_t value) { std::fill(workBuffer, workBuffer + kWorkBufferBytes, value); }
 
 class Presentation : public ::testing::Test {
 protected:
@@ -53,8 +50,8 @@ TEST_F(Presentation, CornerMarksAddWithSaturation)
                     const uint8_t got = workBuffer[(mark.top + y) * kW + 500 + x];
                     const bool inside = y >= 0 && y < mark.height && x >= 0 && x < kRawMarkWidth;
                     const int expected = inside ? std::min(63, base + mark.data[y * kRawMarkWidth + x]) : base;
-                    ASSERT_EQ(got, expected) << "base " << base << ", mark at row " << mark.top << ", x " << x
-                                             << ", y " << y;
+                    ASSERT_EQ(got, expected)
+                        << "base " << base << ", mark at row " << mark.top << ", x " << x << ", y " << y;
                 }
             }
         }

@@ -26,8 +26,12 @@ TEST(RampPalette, EntriesOfTheThreePalettes)
     const HardwareColour sprite0{static_cast<uint8_t>(firstSprite.red * 4), static_cast<uint8_t>(firstSprite.green * 4),
                                  static_cast<uint8_t>(firstSprite.blue * 4), 0};
     const EntryCase cases[] = {
-        {&palRampA, "A", 0, black}, {&palRampB, "B", 0, black}, {&palRampC, "C", 0, black},
-        {&palRampA, "A", 63, white}, {&palRampB, "B", 63, white}, {&palRampC, "C", 63, white},
+        {&palRampA, "A", 0, black},
+        {&palRampB, "B", 0, black},
+        {&palRampC, "C", 0, black},
+        {&palRampA, "A", 63, white},
+        {&palRampB, "B", 63, white},
+        {&palRampC, "C", 63, white},
         {&palRampA, "A", 40, {160, 196, 144, 0}},
         {&palRampB, "B", 40, {132, 164, 180, 0}},
         {&palRampC, "C", 40, {212, 164, 168, 0}},
@@ -35,16 +39,20 @@ TEST(RampPalette, EntriesOfTheThreePalettes)
         {&palRampA, "A", 56, {212, 232, 212, 0}},
         {&palRampC, "C", 32, {168, 124, 148, 0}},
         // The sprite colours: palShared entry 0 at 64, the white entry 191 at 255, in every palette.
-        {&palRampA, "A", 64, sprite0}, {&palRampB, "B", 64, sprite0}, {&palRampC, "C", 64, sprite0},
-        {&palRampA, "A", 255, white}, {&palRampB, "B", 255, white}, {&palRampC, "C", 255, white},
+        {&palRampA, "A", 64, sprite0},
+        {&palRampB, "B", 64, sprite0},
+        {&palRampC, "C", 64, sprite0},
+        {&palRampA, "A", 255, white},
+        {&palRampB, "B", 255, white},
+        {&palRampC, "C", 255, white},
     };
     for (const EntryCase& c : cases) {
         HardwareColour entries[256];
         fillRampPaletteEntries(*c.ramp, entries);
         const HardwareColour got = entries[c.entry];
         EXPECT_TRUE(sameColour(got, c.expected))
-            << "palette " << c.name << " entry " << c.entry << ": (" << int(got.red) << ", " << int(got.green)
-            << ", " << int(got.blue) << ", " << int(got.flags) << ")";
+            << "palette " << c.name << " entry " << c.entry << ": (" << int(got.red) << ", " << int(got.green) << ", "
+            << int(got.blue) << ", " << int(got.flags) << ")";
     }
 }
 
@@ -84,7 +92,7 @@ TEST(RampPalette, PendingStateIsAppliedOnceAndLeftOdd)
         const PaletteFile* applied;
         uint8_t next;
     };
-    const Case cases[] = {{0, &palRampB, 1}, {1, nullptr, 1}, {2, &palRampA, 3},
+    const Case cases[] = {{0, &palRampB, 1}, {1, nullptr, 1},   {2, &palRampA, 3},
                           {3, nullptr, 3},   {4, &palRampC, 5}, {5, nullptr, 5}};
     for (const Case& c : cases) {
         startDisplayAndEffects();

@@ -17,10 +17,7 @@ std::vector<Call> traceFrom(Call from)
     return std::vector<Call>(last.base() - 1, offlineTrace.end());
 }
 
-bool traced(Call call)
-{
-    return std::find(offlineTrace.begin(), offlineTrace.end(), call) != offlineTrace.end();
-}
+bool traced(Call call) { return std::find(offlineTrace.begin(), offlineTrace.end(), call) != offlineTrace.end(); }
 
 void expectNothingLeft()
 {
@@ -44,10 +41,9 @@ TEST(DemoRun, KeyPressEndsTheShowCleanly)
     EXPECT_EQ(demoMain(), 0);
     EXPECT_EQ(offlineCounters.framesShown, 5);
     EXPECT_EQ(offlineCounters.locks, 5);
-    const std::vector<Call> expected = {
-        Call::windowDestroy, Call::surfaceRelease,  Call::paletteRelease, Call::displayRelease,
-        Call::messagePostQuit, Call::musicStopModule, Call::musicFreeModule, Call::musicClose,
-        Call::messagePostQuit};
+    const std::vector<Call> expected = {Call::windowDestroy,   Call::surfaceRelease,  Call::paletteRelease,
+                                        Call::displayRelease,  Call::messagePostQuit, Call::musicStopModule,
+                                        Call::musicFreeModule, Call::musicClose,      Call::messagePostQuit};
     EXPECT_EQ(traceFrom(Call::windowDestroy), expected);
     EXPECT_FALSE(offlineWindowAlive());
     EXPECT_TRUE(offlineMessageBoxes.empty());
@@ -126,8 +122,7 @@ TEST(DemoRun, DisplayFailureIsReportedAndEndsWithOne)
         {OfflineSetupFailure::exclusive, "exclusive", with({Call::displaySetExclusive, Call::displayRelease})},
         {OfflineSetupFailure::mode, "mode", with({Call::displaySetMode, Call::displayRelease})},
         {OfflineSetupFailure::chain, "chain", with({Call::surfaceCreatePrimary, Call::displayRelease})},
-        {OfflineSetupFailure::back, "back",
-         with({Call::surfaceGetBack, Call::surfaceRelease, Call::displayRelease})},
+        {OfflineSetupFailure::back, "back", with({Call::surfaceGetBack, Call::surfaceRelease, Call::displayRelease})},
     };
     const Call failing[] = {Call::displayCreate, Call::displaySetExclusive, Call::displaySetMode,
                             Call::surfaceCreatePrimary, Call::surfaceGetBack};

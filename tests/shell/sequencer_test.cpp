@@ -75,15 +75,15 @@ TEST_F(Sequencer, KeyTakesTheLow16BitsOfPositionAndRow)
 TEST_F(Sequencer, EndRuleOnlyAfterTheOpeningEntries)
 {
     struct Case {
-        int32_t index;     // timelineIndex before the frame
+        int32_t index;  // timelineIndex before the frame
         uint32_t position;
         uint32_t row;
-        uint8_t quit;      // quitRequested after it
-        int32_t after;     // timelineIndex after it
+        uint8_t quit;   // quitRequested after it
+        int32_t after;  // timelineIndex after it
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0},   {1, 0, 5, 0, 1},  {2, 0, 0, 1, 0},  {2, 0, 40, 1, 0},
-        {31, 0, 0, 1, 0},  {31, 1, 2, 0, 31}, {5, 2, 10, 0, 5}, {9, 0, 63, 1, 0},
+        {0, 0, 0, 0, 0},  {1, 0, 5, 0, 1},   {2, 0, 0, 1, 0},  {2, 0, 40, 1, 0},
+        {31, 0, 0, 1, 0}, {31, 1, 2, 0, 31}, {5, 2, 10, 0, 5}, {9, 0, 63, 1, 0},
     };
     for (const Case& c : cases) {
         quitRequested = 0;
@@ -111,11 +111,11 @@ TEST_F(Sequencer, FrameStepFromTheMillisecondClock)
         double expected;
     };
     const Case cases[] = {
-        {123516, 1.0000000002},    // 60 ms
-        {123532, 0.26666666672},   // 16 ms
-        {123532, 0.0},             // no time
-        {123549, 0.28333333339},   // 17 ms
-        {123489, -1.0000000002},   // a clock stepping back reads as a negative signed difference
+        {123516, 1.0000000002},   // 60 ms
+        {123532, 0.26666666672},  // 16 ms
+        {123532, 0.0},            // no time
+        {123549, 0.28333333339},  // 17 ms
+        {123489, -1.0000000002},  // a clock stepping back reads as a negative signed difference
     };
     for (const Case& c : cases) {
         offlineClockNow = c.now;

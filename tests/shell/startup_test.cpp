@@ -23,8 +23,9 @@ TEST(EffectsStartUp, InitEffectsBuildsEveryTable)
     EXPECT_EQ(scaleTable60[5], 3);
     EXPECT_EQ(rowOffsetTable[399], 399 * 640);
     EXPECT_NEAR(hermiteBasis[1][100], 1.0, 1e-9);  // h01 at the segment's end
-    EXPECT_NEAR(std::sqrt(tipPoint[0].x * tipPoint[0].x + tipPoint[0].y * tipPoint[0].y + tipPoint[0].z * tipPoint[0].z),
-                params3D.tipDistance, 1e-9);
+    EXPECT_NEAR(
+        std::sqrt(tipPoint[0].x * tipPoint[0].x + tipPoint[0].y * tipPoint[0].y + tipPoint[0].z * tipPoint[0].z),
+        params3D.tipDistance, 1e-9);
     EXPECT_EQ(deformTables[kLayerU][0], 121);  // round(sqrt(320^2 + 200^2)) & 255 at pixel (0, 0)
     ASSERT_NE(workBuffer, nullptr);
     ASSERT_NE(scratchBuffer, nullptr);

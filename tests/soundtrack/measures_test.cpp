@@ -11,15 +11,18 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // Appends `seconds` of a sine of peak `dbfs` at `hz` (silence for dbfs below -200).
-void addTone(std::vector<float>& x, double seconds, double hz, double dbfs) {
+void addTone(std::vector<float>& x, double seconds, double hz, double dbfs)
+{
     const double amp = dbfs < -200 ? 0.0 : std::pow(10.0, dbfs / 20.0);
     const size_t start = x.size(), n = size_t(seconds * kCheckRate);
-    for (size_t i = 0; i < n; ++i) x.push_back(float(amp * std::sin(2.0 * kPi * hz * double(start + i) / kCheckRate)));
+    for (size_t i = 0; i < n; ++i)
+        x.push_back(float(amp * std::sin(2.0 * kPi * hz * double(start + i) / kCheckRate)));
 }
 
 double lufsOf(const std::vector<float>& l, const std::vector<float>& r) { return integratedLufs(l, r, 0, l.size()); }
 
-TEST(Loudness, ReferenceTonesMeasureAsBs1770Says) {
+TEST(Loudness, ReferenceTonesMeasureAsBs1770Says)
+{
     // A 1 kHz sine at -23 dBFS in both channels is -23 LUFS (the EBU reference case);
     // in one channel only it is 3 dB less.
     const struct {
@@ -38,7 +41,8 @@ TEST(Loudness, ReferenceTonesMeasureAsBs1770Says) {
     }
 }
 
-TEST(Loudness, GatesLeaveOutQuietAndSilentStretches) {
+TEST(Loudness, GatesLeaveOutQuietAndSilentStretches)
+{
     // 10 s at -20 dBFS and 10 s at -50: the relative gate (-10 LU) drops the quiet half,
     // which an ungated mean would count (about -23 LUFS).
     std::vector<float> l;
@@ -49,10 +53,12 @@ TEST(Loudness, GatesLeaveOutQuietAndSilentStretches) {
     std::vector<float> faint, silent(size_t(5 * kCheckRate), 0.0f), brief;
     addTone(faint, 5.0, 1000.0, -75.0);
     addTone(brief, 0.3, 1000.0, -10.0);
-    for (const std::vector<float>* x : {&faint, &silent, &brief}) EXPECT_TRUE(std::isinf(lufsOf(*x, *x)));
+    for (const std::vector<float>* x : {&faint, &silent, &brief})
+        EXPECT_TRUE(std::isinf(lufsOf(*x, *x)));
 }
 
-TEST(Levels, PeakAndSilenceRuns) {
+TEST(Levels, PeakAndSilenceRuns)
+{
     std::vector<float> l(size_t(3 * kCheckRate), 0.0f), r = l;
     l[100] = 0.5f;
     r[200] = -0.891f;
@@ -63,12 +69,15 @@ TEST(Levels, PeakAndSilenceRuns) {
     l[size_t(1.5 * kCheckRate)] = 0.9f / 32768.0f;
     EXPECT_NEAR(longestSilence(l, r, 0, l.size()), (l.size() - 201) / double(kCheckRate), 1e-9);
     l[size_t(1.5 * kCheckRate)] = 1.0f / 32768.0f;
-    EXPECT_NEAR(longestSilence(l, r, 0, l.size()), (l.size() - size_t(1.5 * kCheckRate) - 1) / double(kCheckRate), 1e-9);
-    EXPECT_NEAR(longestSilence(l, r, 0, size_t(1.5 * kCheckRate)), (size_t(1.5 * kCheckRate) - 201) / double(kCheckRate), 1e-9);
+    EXPECT_NEAR(longestSilence(l, r, 0, l.size()), (l.size() - size_t(1.5 * kCheckRate) - 1) / double(kCheckRate),
+                1e-9);
+    EXPECT_NEAR(longestSilence(l, r, 0, size_t(1.5 * kCheckRate)),
+                (size_t(1.5 * kCheckRate) - 201) / double(kCheckRate), 1e-9);
     EXPECT_EQ(longestSilence(l, r, 0, 0), 0.0);
 }
 
-TEST(Onsets, RiseWhereSoundsBeginAndNotWhereTheyHold) {
+TEST(Onsets, RiseWhereSoundsBeginAndNotWhereTheyHold)
+{
     // A tone from the very start, a held stretch, a burst of noise at 1 s over it.
     std::vector<float> x;
     addTone(x, 2.0, 440.0, -12.0);

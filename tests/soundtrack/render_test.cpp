@@ -17,13 +17,15 @@ const std::string kSpectrogramPath = QUELL_RUN_DIR "/question.png";
 
 class SoundtrackRender : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         std::vector<uint8_t> file;
         if (!readFileBytes(kModulePath, file)) {
             failure = "cannot read " + kModulePath;
             return;
         }
-        if (!renderWithOpenmpt(file, render, failure) || !inspectWithXmp(file, xmp, failure)) return;
+        if (!renderWithOpenmpt(file, render, failure) || !inspectWithXmp(file, xmp, failure))
+            return;
         curve = onsetCurve(render.left, render.right);
         ready = true;
     }
@@ -37,12 +39,14 @@ protected:
     static inline std::string failure;
 };
 
-TEST_F(SoundtrackRender, BothPlayersLoadItCleanlyAndAgree) {
+TEST_F(SoundtrackRender, BothPlayersLoadItCleanlyAndAgree)
+{
     std::printf("libopenmpt: %zu log messages, %d subsong(s), %zu orders, %.3f s\n", render.log.size(), render.subsongs,
                 render.orderPatterns.size(), render.durationSeconds);
-    std::printf("libxmp: %s, %d sequence(s), %zu orders, %.3f s, %zu bytes on stderr\n", xmp.type.c_str(), xmp.sequences,
-                xmp.orderPatterns.size(), xmp.durationSeconds, xmp.stderrText.size());
-    for (const std::string& m : render.log) ADD_FAILURE() << "libopenmpt: " << m;
+    std::printf("libxmp: %s, %d sequence(s), %zu orders, %.3f s, %zu bytes on stderr\n", xmp.type.c_str(),
+                xmp.sequences, xmp.orderPatterns.size(), xmp.durationSeconds, xmp.stderrText.size());
+    for (const std::string& m : render.log)
+        ADD_FAILURE() << "libopenmpt: " << m;
     EXPECT_EQ(xmp.stderrText, "") << "libxmp complained";
     EXPECT_NE(xmp.type.find("XM"), std::string::npos) << xmp.type;
     EXPECT_EQ(render.subsongs, 1);
@@ -55,22 +59,26 @@ TEST_F(SoundtrackRender, BothPlayersLoadItCleanlyAndAgree) {
     EXPECT_LT(difference, 0.01);
 }
 
-TEST_F(SoundtrackRender, StructureInTimeFollowsTheTimeline) {
+TEST_F(SoundtrackRender, StructureInTimeFollowsTheTimeline)
+{
     const int orders = int(render.orderPatterns.size());
     // Orders are played once each, in sequence, to the last; then the song is back at order 0,
     // where the player stops and the show ends.
     std::vector<int> visited;
     for (const RowStart& r : render.rows)
-        if (visited.empty() || visited.back() != r.order) visited.push_back(r.order);
+        if (visited.empty() || visited.back() != r.order)
+            visited.push_back(r.order);
     std::vector<int> expected;
-    for (int o = 0; o < orders; ++o) expected.push_back(o);
+    for (int o = 0; o < orders; ++o)
+        expected.push_back(o);
     expected.push_back(0);
     EXPECT_EQ(visited, expected);
     EXPECT_NEAR(at(0, 0), 0.0, 1e-9);
     std::printf("order  start s  length s\n");
     for (int o = 0; o < orders; ++o) {
         const double start = at(o, 0), end = o + 1 < orders ? at(o + 1, 0) : render.durationSeconds;
-        std::printf("%5d  %7.3f  %7.3f  (%d rows)\n", o, start, end - start, render.patternRows[size_t(render.orderPatterns[size_t(o)])]);
+        std::printf("%5d  %7.3f  %7.3f  (%d rows)\n", o, start, end - start,
+                    render.patternRows[size_t(render.orderPatterns[size_t(o)])]);
         if (render.patternRows[size_t(render.orderPatterns[size_t(o)])] == 64) {
             EXPECT_GE(end - start, 7.0) << "order " << o;
             EXPECT_LE(end - start, 8.0) << "order " << o;
@@ -85,12 +93,14 @@ TEST_F(SoundtrackRender, StructureInTimeFollowsTheTimeline) {
     EXPECT_LE(render.durationSeconds, 240.0);
 }
 
-TEST_F(SoundtrackRender, LevelsStayWithinTheirBounds) {
+TEST_F(SoundtrackRender, LevelsStayWithinTheirBounds)
+{
     const double peak = peakDbfs(render.left, render.right);
     const double lufs = integratedLufs(render.left, render.right, 0, render.left.size());
     const double finalChord = at(int(render.orderPatterns.size()) - 1, 0);
     const double silence = longestSilence(render.left, render.right, 0, size_t(finalChord * kCheckRate));
-    std::printf("peak %.2f dBFS, integrated loudness %.2f LUFS, longest digital silence before the final chord (%.3f s) %.3f s\n",
+    std::printf("peak %.2f dBFS, integrated loudness %.2f LUFS, longest digital silence before the final chord (%.3f "
+                "s) %.3f s\n",
                 peak, lufs, finalChord, silence);
     EXPECT_LE(peak, -1.0);
     EXPECT_GE(lufs, -16.0);
@@ -98,7 +108,8 @@ TEST_F(SoundtrackRender, LevelsStayWithinTheirBounds) {
     EXPECT_LT(silence, 1.0);
 }
 
-TEST_F(SoundtrackRender, SomethingBeginsAtEveryTimelineKey) {
+TEST_F(SoundtrackRender, SomethingBeginsAtEveryTimelineKey)
+{
     const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineKeyCount);
     std::printf("onset = strongest mel-band spectral flux within %.0f ms of the row's start;\n"
                 "median = the same over every row of the section; needed: onset >= %.1f x median\n",
@@ -110,7 +121,8 @@ TEST_F(SoundtrackRender, SomethingBeginsAtEveryTimelineKey) {
     }
 }
 
-TEST_F(SoundtrackRender, SpectrogramIsWrittenBesideTheModule) {
+TEST_F(SoundtrackRender, SpectrogramIsWrittenBesideTheModule)
+{
     std::remove(kSpectrogramPath.c_str());
     std::string error;
     ASSERT_TRUE(writeSpectrogram(render, kSpectrogramPath, "question.xm", error)) << error;

@@ -14,7 +14,8 @@
 
 namespace {
 
-std::vector<uint8_t> composedBytes() {
+std::vector<uint8_t> composedBytes()
+{
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(writeXm(composeSong(), bytes, error)) << error;
@@ -25,23 +26,29 @@ std::vector<uint8_t> composedBytes() {
 struct LoadedSong {
     xmp_context ctx = xmp_create_context();
     const xmp_module* mod = nullptr;
-    explicit LoadedSong(const std::vector<uint8_t>& bytes) {
-        if (xmp_load_module_from_memory(ctx, bytes.data(), long(bytes.size())) != 0) return;
+    explicit LoadedSong(const std::vector<uint8_t>& bytes)
+    {
+        if (xmp_load_module_from_memory(ctx, bytes.data(), long(bytes.size())) != 0)
+            return;
         xmp_module_info mi;
         xmp_get_module_info(ctx, &mi);
         mod = mi.mod;
     }
-    ~LoadedSong() {
-        if (mod) xmp_release_module(ctx);
+    ~LoadedSong()
+    {
+        if (mod)
+            xmp_release_module(ctx);
         xmp_free_context(ctx);
     }
     int rowsAt(int order) const { return mod->xxp[mod->xxo[order]]->rows; }
-    const xmp_event& event(int order, int row, int channel) const {
+    const xmp_event& event(int order, int row, int channel) const
+    {
         return mod->xxt[mod->xxp[mod->xxo[order]]->index[channel]]->event[row];
     }
 };
 
-TEST(Song, GeneratorWritesTheSameBytesAsTheBuildDid) {
+TEST(Song, GeneratorWritesTheSameBytesAsTheBuildDid)
+{
     const std::vector<uint8_t> first = composedBytes(), second = composedBytes();
     EXPECT_TRUE(first == second) << "two runs of the composer differ";
     std::vector<uint8_t> built;
@@ -49,12 +56,15 @@ TEST(Song, GeneratorWritesTheSameBytesAsTheBuildDid) {
     EXPECT_TRUE(first == built) << "the module in the run folder is not the generator's";
 }
 
-TEST(Song, TimelineKeysOfTheChecksAreTheShowsOwn) {
+TEST(Song, TimelineKeysOfTheChecksAreTheShowsOwn)
+{
     ASSERT_EQ(kTimelineKeyCount, kTimelineLength);
-    for (int i = 0; i < kTimelineLength; ++i) EXPECT_EQ(kTimelineKeys[i], kTimeline[i].startKey) << "entry " << i;
+    for (int i = 0; i < kTimelineLength; ++i)
+        EXPECT_EQ(kTimelineKeys[i], kTimeline[i].startKey) << "entry " << i;
 }
 
-TEST(Song, ModuleHasTheShapeTheShowNeeds) {
+TEST(Song, ModuleHasTheShapeTheShowNeeds)
+{
     const std::vector<uint8_t> bytes = composedBytes();
     ASSERT_GT(bytes.size(), 60u);
     EXPECT_EQ(bytes[58] | bytes[59] << 8, 0x0104) << "format version";
@@ -96,26 +106,31 @@ TEST(Song, ModuleHasTheShapeTheShowNeeds) {
         }
         if (looped) {
             ++sustained;
-            EXPECT_EQ(ins.aei.flg & (XMP_ENVELOPE_ON | XMP_ENVELOPE_SUS), XMP_ENVELOPE_ON | XMP_ENVELOPE_SUS) << ins.name;
+            EXPECT_EQ(ins.aei.flg & (XMP_ENVELOPE_ON | XMP_ENVELOPE_SUS), XMP_ENVELOPE_ON | XMP_ENVELOPE_SUS)
+                << ins.name;
         }
     }
     EXPECT_GE(sustained, 4) << "bass, pad, strings and lead sustain";
     EXPECT_GE(pannings.size(), 4u) << "samples sit at different places in the stereo field";
 }
 
-TEST(Song, EveryInstrumentIsPlayed) {
+TEST(Song, EveryInstrumentIsPlayed)
+{
     LoadedSong song(composedBytes());
     ASSERT_NE(song.mod, nullptr);
     std::set<int> played;
     for (int o = 0; o < song.mod->len; ++o)
         for (int r = 0; r < song.rowsAt(o); ++r)
             for (int c = 0; c < song.mod->chn; ++c)
-                if (song.event(o, r, c).ins) played.insert(song.event(o, r, c).ins);
+                if (song.event(o, r, c).ins)
+                    played.insert(song.event(o, r, c).ins);
     EXPECT_EQ(song.mod->ins, int(instCount));
-    for (int i = 1; i <= song.mod->ins; ++i) EXPECT_TRUE(played.count(i)) << song.mod->xxi[i - 1].name << " is never played";
+    for (int i = 1; i <= song.mod->ins; ++i)
+        EXPECT_TRUE(played.count(i)) << song.mod->xxi[i - 1].name << " is never played";
 }
 
-TEST(Song, PitchedNotesStayInTheirSectionsMinorKey) {
+TEST(Song, PitchedNotesStayInTheirSectionsMinorKey)
+{
     // The sections' keys: A minor, B minor from order 18, C minor from 20, A minor again for
     // the finale. Allowed: the natural minor scale and its raised seventh.
     const struct {
@@ -128,10 +143,12 @@ TEST(Song, PitchedNotesStayInTheirSectionsMinorKey) {
         for (int o = k.firstOrder; o <= k.lastOrder; ++o) {
             const XmPattern& p = m.patterns[m.orders[size_t(o)]];
             for (const XmCell& c : p.cells) {
-                if (c.note == 0 || c.note == kXmNoteOff || c.instrument < instBass) continue;  // drums and key offs
+                if (c.note == 0 || c.note == kXmNoteOff || c.instrument < instBass)
+                    continue;  // drums and key offs
                 const int degree = ((c.note - 1) % 12 - k.tonic + 12) % 12;
                 EXPECT_TRUE(std::find(scale, scale + 8, degree) != scale + 8)
-                    << "order " << o << ": note " << int(c.note) << " of instrument " << int(c.instrument) << " is off the key";
+                    << "order " << o << ": note " << int(c.note) << " of instrument " << int(c.instrument)
+                    << " is off the key";
                 ++checked;
             }
         }

@@ -13,13 +13,15 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kRate = 48000;
 
-const std::vector<XmInstrument>& instruments() {
+const std::vector<XmInstrument>& instruments()
+{
     static const std::vector<XmInstrument> all = synthesiseInstruments(songRowSeconds());
     return all;
 }
 
 // Two seconds of `instrument` playing `note` from row 0, rendered by libopenmpt (left channel).
-std::vector<float> renderNote(int instrument, int note) {
+std::vector<float> renderNote(int instrument, int note)
+{
     XmModule m;
     m.name = "note";
     m.trackerName = "test";
@@ -46,7 +48,8 @@ std::vector<float> renderNote(int instrument, int note) {
 // Where the energy within 40 cents of `expectedHz` is centred, in cents off `expectedHz`: a
 // Hann-windowed DFT probed in steps of one cent over frames [from, from + count). A detuned
 // ensemble centres on its middle voice.
-double centsOff(const std::vector<float>& x, size_t from, size_t count, double expectedHz) {
+double centsOff(const std::vector<float>& x, size_t from, size_t count, double expectedHz)
+{
     double total = 0, weighted = 0;
     for (int cents = -40; cents <= 40; ++cents) {
         const double hz = expectedHz * std::pow(2.0, cents / 1200.0);
@@ -63,7 +66,8 @@ double centsOff(const std::vector<float>& x, size_t from, size_t count, double e
     return total > 0 ? weighted / total : 1e9;
 }
 
-TEST(Synth, PitchedInstrumentsSoundAtTheNotePlayed) {
+TEST(Synth, PitchedInstrumentsSoundAtTheNotePlayed)
+{
     const struct {
         int instrument, note;
         double hz;
@@ -84,12 +88,14 @@ TEST(Synth, PitchedInstrumentsSoundAtTheNotePlayed) {
     for (const auto& c : cases) {
         const std::vector<float> x = renderNote(c.instrument, c.note);
         // From past the attack on; the decaying ones over their first quarter second.
-        const double off = c.sustained ? centsOff(x, kRate * 3 / 10, kRate * 3 / 2, c.hz) : centsOff(x, kRate / 20, kRate / 4, c.hz);
+        const double off =
+            c.sustained ? centsOff(x, kRate * 3 / 10, kRate * 3 / 2, c.hz) : centsOff(x, kRate / 20, kRate / 4, c.hz);
         EXPECT_LE(std::fabs(off), 8.0) << c.what << " is " << off << " cents off";
     }
 }
 
-TEST(Synth, LoopsJoinWithoutASeamAndDrumsDoNotLoop) {
+TEST(Synth, LoopsJoinWithoutASeamAndDrumsDoNotLoop)
+{
     for (size_t i = 0; i < instruments().size(); ++i) {
         const XmInstrument& ins = instruments()[i];
         const bool drum = i + 1 < instBass;
@@ -99,16 +105,19 @@ TEST(Synth, LoopsJoinWithoutASeamAndDrumsDoNotLoop) {
                 EXPECT_EQ(s.loop, XmLoop::none);
                 continue;
             }
-            if (s.loop == XmLoop::none) continue;
+            if (s.loop == XmLoop::none)
+                continue;
             // Across the seam the wave bends no more sharply than anywhere inside the loop.
             const std::vector<int16_t>& d = s.data;
             const size_t a = s.loopStart, e = s.loopStart + s.loopLength;
             ASSERT_GE(s.loopLength, 3u);
             double inside = 0;
-            for (size_t k = a + 1; k + 1 < e; ++k) inside = std::max(inside, std::fabs(double(d[k + 1]) - 2.0 * d[k] + d[k - 1]));
+            for (size_t k = a + 1; k + 1 < e; ++k)
+                inside = std::max(inside, std::fabs(double(d[k + 1]) - 2.0 * d[k] + d[k - 1]));
             const double seams[2] = {std::fabs(double(d[a]) - 2.0 * d[e - 1] + d[e - 2]),
                                      std::fabs(double(d[a + 1]) - 2.0 * d[a] + d[e - 1])};
-            for (double seam : seams) EXPECT_LE(seam, inside);
+            for (double seam : seams)
+                EXPECT_LE(seam, inside);
         }
     }
 }

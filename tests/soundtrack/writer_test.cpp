@@ -13,7 +13,8 @@
 namespace {
 
 // A small valid module: one instrument of one short sample, one pattern of 4 rows.
-XmModule tinyModule() {
+XmModule tinyModule()
+{
     XmModule m;
     m.name = "tiny";
     m.trackerName = "test";
@@ -30,7 +31,8 @@ XmModule tinyModule() {
     return m;
 }
 
-std::vector<uint8_t> written(const XmModule& m) {
+std::vector<uint8_t> written(const XmModule& m)
+{
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(writeXm(m, bytes, error)) << error;
@@ -39,7 +41,8 @@ std::vector<uint8_t> written(const XmModule& m) {
 
 uint32_t le16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at] | b[at + 1] << 8); }
 
-TEST(XmWriter, SamplesAndInstrumentsReachLibxmpIntact) {
+TEST(XmWriter, SamplesAndInstrumentsReachLibxmpIntact)
+{
     XmModule m = tinyModule();
     XmInstrument& ins = m.instruments[0];
     // Extremes and a jump across the whole range test the 16-bit delta coding both ways.
@@ -58,7 +61,8 @@ TEST(XmWriter, SamplesAndInstrumentsReachLibxmpIntact) {
     second.loopLength = 4;
     second.fineTune = -100;
     ins.samples.push_back(second);
-    for (int k = 48; k < 96; ++k) ins.keymap[size_t(k)] = 1;  // C-4 and up play the second sample
+    for (int k = 48; k < 96; ++k)
+        ins.keymap[size_t(k)] = 1;  // C-4 and up play the second sample
     ins.volumeEnvelope.points = {{0, 0}, {10, 64}, {40, 30}};
     ins.volumeEnvelope.sustainPoint = 1;
 
@@ -103,7 +107,8 @@ TEST(XmWriter, SamplesAndInstrumentsReachLibxmpIntact) {
     xmp_free_context(ctx);
 }
 
-TEST(XmWriter, PatternCellsReadBackAsWritten) {
+TEST(XmWriter, PatternCellsReadBackAsWritten)
+{
     // Cells with every field (stored whole) and with some fields (packed), as libopenmpt shows them.
     struct Case {
         XmCell cell;
@@ -111,18 +116,19 @@ TEST(XmWriter, PatternCellsReadBackAsWritten) {
     };
     const Case cases[] = {
         {{49, 1, 0x50, 0x0A, 0x0F}, "C-5 01v40 A0F"},  // all five fields: C-4 in the format's count
-        {{kXmNoteOff, 0, 0, 0, 0}, "=== .. .. ..."},     // key off alone
-        {{0, 2, 0, 0, 0}, "... 02 .. ..."},              // instrument alone
-        {{0, 0, 0x30, 0, 0}, "... ..v20 ..."},           // set volume 32
-        {{0, 0, 0, 0x0E, 0x93}, "... .. .. E93"},        // effect with parameter
-        {{61, 0, 0, 0x08, 0x58}, "C-6 .. .. 858"},       // note and effect
-        {{96, 2, 0x10, 0, 0}, "B-8 02v00 ..."},          // highest note, volume 0
-        {{0, 0, 0, 0, 0}, "... .. .. ..."},              // empty
+        {{kXmNoteOff, 0, 0, 0, 0}, "=== .. .. ..."},   // key off alone
+        {{0, 2, 0, 0, 0}, "... 02 .. ..."},            // instrument alone
+        {{0, 0, 0x30, 0, 0}, "... ..v20 ..."},         // set volume 32
+        {{0, 0, 0, 0x0E, 0x93}, "... .. .. E93"},      // effect with parameter
+        {{61, 0, 0, 0x08, 0x58}, "C-6 .. .. 858"},     // note and effect
+        {{96, 2, 0x10, 0, 0}, "B-8 02v00 ..."},        // highest note, volume 0
+        {{0, 0, 0, 0, 0}, "... .. .. ..."},            // empty
     };
     XmModule m = tinyModule();
     m.instruments.push_back(m.instruments[0]);
     m.patterns = {makePattern(int(std::size(cases)), 4)};
-    for (size_t r = 0; r < std::size(cases); ++r) patternCell(m.patterns[0], 4, int(r), 2) = cases[r].cell;
+    for (size_t r = 0; r < std::size(cases); ++r)
+        patternCell(m.patterns[0], 4, int(r), 2) = cases[r].cell;
     const std::vector<uint8_t> bytes = written(m);
     openmpt_module* mod = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr);
@@ -138,7 +144,8 @@ TEST(XmWriter, PatternCellsReadBackAsWritten) {
     openmpt_module_destroy(mod);
 }
 
-TEST(XmWriter, HeaderHoldsVersionSizesAndSettings) {
+TEST(XmWriter, HeaderHoldsVersionSizesAndSettings)
+{
     XmModule m = tinyModule();
     m.channels = 12;
     m.patterns = {makePattern(4, 12)};
@@ -156,30 +163,40 @@ TEST(XmWriter, HeaderHoldsVersionSizesAndSettings) {
         uint32_t value;
         const char* field;
     } fields[] = {
-        {58, 0x0104, "format version"}, {60, 276, "header size"}, {64, 3, "song length"},
-        {66, 2, "restart position"},    {68, 12, "channels"},     {70, 1, "patterns"},
-        {72, 1, "instruments"},         {74, 1, "linear frequencies"}, {76, 5, "speed"},
+        {58, 0x0104, "format version"},
+        {60, 276, "header size"},
+        {64, 3, "song length"},
+        {66, 2, "restart position"},
+        {68, 12, "channels"},
+        {70, 1, "patterns"},
+        {72, 1, "instruments"},
+        {74, 1, "linear frequencies"},
+        {76, 5, "speed"},
         {78, 140, "tempo"},
     };
-    for (const auto& f : fields) EXPECT_EQ(le16(b, f.offset), f.value) << f.field;
+    for (const auto& f : fields)
+        EXPECT_EQ(le16(b, f.offset), f.value) << f.field;
     // The pattern header follows the 256-entry order table.
     EXPECT_EQ(le16(b, 336 + 5), 4u) << "pattern rows";
 }
 
-TEST(XmWriter, DeltaEncodingWrapsAroundSixteenBits) {
+TEST(XmWriter, DeltaEncodingWrapsAroundSixteenBits)
+{
     const struct {
         std::vector<int16_t> samples, deltas;
     } cases[] = {
         {{}, {}},
         {{5}, {5}},
         {{0, 1000, -1000}, {0, 1000, -2000}},
-        {{32767, -32768}, {32767, 1}},     // 65535 up wraps to +1
-        {{-32768, 32767}, {-32768, -1}},   // and down to -1
+        {{32767, -32768}, {32767, 1}},    // 65535 up wraps to +1
+        {{-32768, 32767}, {-32768, -1}},  // and down to -1
     };
-    for (const auto& c : cases) EXPECT_EQ(deltaEncode(c.samples), c.deltas);
+    for (const auto& c : cases)
+        EXPECT_EQ(deltaEncode(c.samples), c.deltas);
 }
 
-TEST(XmWriter, RejectsRecordsBeyondTheFormat) {
+TEST(XmWriter, RejectsRecordsBeyondTheFormat)
+{
     const struct {
         const char* what;
         std::function<void(XmModule&)> breakIt;
@@ -187,9 +204,18 @@ TEST(XmWriter, RejectsRecordsBeyondTheFormat) {
     } cases[] = {
         {"long name", [](XmModule& m) { m.name = std::string(21, 'x'); }, "module name"},
         {"no channels", [](XmModule& m) { m.channels = 0; }, "channels"},
-        {"33 channels", [](XmModule& m) { m.channels = 33; m.patterns = {makePattern(4, 33)}; }, "channels"},
+        {"33 channels",
+         [](XmModule& m) {
+             m.channels = 33;
+             m.patterns = {makePattern(4, 33)};
+         },
+         "channels"},
         {"empty order list", [](XmModule& m) { m.orders.clear(); }, "order list"},
-        {"order of a missing pattern", [](XmModule& m) { m.orders = {0, 1}; }, "missing pattern"},
+        {"order of a missing pattern",
+         [](XmModule& m) {
+             m.orders = {0, 1};
+         },
+         "missing pattern"},
         {"restart beyond the orders", [](XmModule& m) { m.restartPosition = 1; }, "restart"},
         {"cells not rows x channels", [](XmModule& m) { m.patterns[0].cells.pop_back(); }, "cell count"},
         {"257 rows", [](XmModule& m) { m.patterns = {makePattern(257, 4)}; }, "rows"},
@@ -197,24 +223,37 @@ TEST(XmWriter, RejectsRecordsBeyondTheFormat) {
         {"missing instrument", [](XmModule& m) { m.patterns[0].cells[0].instrument = 2; }, "missing instrument"},
         {"undefined volume column", [](XmModule& m) { m.patterns[0].cells[0].volume = 0x05; }, "volume column"},
         {"no sample frames", [](XmModule& m) { m.instruments[0].samples[0].data.clear(); }, "no sample frames"},
-        {"loop past the end", [](XmModule& m) {
+        {"loop past the end",
+         [](XmModule& m) {
              XmSample& s = m.instruments[0].samples[0];
              s.loop = XmLoop::forward;
              s.loopStart = 2;
              s.loopLength = 3;
-         }, "loop beyond"},
+         },
+         "loop beyond"},
         {"key map to a missing sample", [](XmModule& m) { m.instruments[0].keymap[40] = 1; }, "key map"},
-        {"13 envelope points", [](XmModule& m) {
-             for (int i = 0; i < 13; ++i) m.instruments[0].volumeEnvelope.points.push_back({uint16_t(i), 10});
-         }, "2..12 points"},
-        {"envelope ticks going back", [](XmModule& m) {
+        {"13 envelope points",
+         [](XmModule& m) {
+             for (int i = 0; i < 13; ++i)
+                 m.instruments[0].volumeEnvelope.points.push_back({uint16_t(i), 10});
+         },
+         "2..12 points"},
+        {"envelope ticks going back",
+         [](XmModule& m) {
              m.instruments[0].volumeEnvelope.points = {{0, 10}, {5, 20}, {5, 30}};
-         }, "increase"},
-        {"envelope value 65", [](XmModule& m) { m.instruments[0].volumeEnvelope.points = {{0, 65}, {5, 20}}; }, "above 64"},
-        {"sustain beyond the points", [](XmModule& m) {
+         },
+         "increase"},
+        {"envelope value 65",
+         [](XmModule& m) {
+             m.instruments[0].volumeEnvelope.points = {{0, 65}, {5, 20}};
+         },
+         "above 64"},
+        {"sustain beyond the points",
+         [](XmModule& m) {
              m.instruments[0].volumeEnvelope.points = {{0, 10}, {5, 20}};
              m.instruments[0].volumeEnvelope.sustainPoint = 2;
-         }, "sustain point"},
+         },
+         "sustain point"},
     };
     for (const auto& c : cases) {
         XmModule m = tinyModule();
@@ -229,15 +268,16 @@ TEST(XmWriter, RejectsRecordsBeyondTheFormat) {
     EXPECT_TRUE(writeXm(tinyModule(), bytes, error)) << error;
 }
 
-TEST(Tuning, RatesAndNotesFollowTheLinearTable) {
+TEST(Tuning, RatesAndNotesFollowTheLinearTable)
+{
     const struct {
         double rate;
         int relativeNote, fineTune;
     } cases[] = {
-        {8363.0, 0, 0},     // the base rate
-        {16726.0, 12, 0},   // an octave up
-        {4181.5, -12, 0},   // an octave down
-        {44100.0, 29, -28}, // between notes: the nearest 1/128 semitone
+        {8363.0, 0, 0},      // the base rate
+        {16726.0, 12, 0},    // an octave up
+        {4181.5, -12, 0},    // an octave down
+        {44100.0, 29, -28},  // between notes: the nearest 1/128 semitone
     };
     for (const auto& c : cases) {
         const SampleTuning t = tuningForRate(c.rate);

@@ -33,10 +33,22 @@ inline void* allocateOrThrow(std::size_t size, std::size_t alignment)
 // Every form is replaced, so that no block is made by one allocator and freed by another.
 void* operator new(std::size_t size) { return countingalloc::allocateOrThrow(size, alignof(std::max_align_t)); }
 void* operator new[](std::size_t size) { return countingalloc::allocateOrThrow(size, alignof(std::max_align_t)); }
-void* operator new(std::size_t size, std::align_val_t a) { return countingalloc::allocateOrThrow(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return countingalloc::allocateOrThrow(size, static_cast<std::size_t>(a)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countingalloc::allocate(size, alignof(std::max_align_t)); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countingalloc::allocate(size, alignof(std::max_align_t)); }
+void* operator new(std::size_t size, std::align_val_t a)
+{
+    return countingalloc::allocateOrThrow(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a)
+{
+    return countingalloc::allocateOrThrow(size, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return countingalloc::allocate(size, alignof(std::max_align_t));
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return countingalloc::allocate(size, alignof(std::max_align_t));
+}
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
     return countingalloc::allocate(size, static_cast<std::size_t>(a));

@@ -24,20 +24,20 @@ struct Pattern {
 };
 
 struct Song {
-    std::string name = "fixture";        // module name, at most 20 characters are stored
-    int channels = 2;                    // 2..32, even
-    int speed = 6;                       // ticks per row
-    int bpm = 125;                       // tempo; one tick lasts 2.5 / bpm seconds
-    int restart = 0;                     // order position the song loops to
-    std::vector<uint8_t> orders;         // pattern number at each order position
-    std::vector<Pattern> patterns;       // the patterns
-    bool instrument = true;              // one instrument with a short looped 16-bit sample
+    std::string name = "fixture";   // module name, at most 20 characters are stored
+    int channels = 2;               // 2..32, even
+    int speed = 6;                  // ticks per row
+    int bpm = 125;                  // tempo; one tick lasts 2.5 / bpm seconds
+    int restart = 0;                // order position the song loops to
+    std::vector<uint8_t> orders;    // pattern number at each order position
+    std::vector<Pattern> patterns;  // the patterns
+    bool instrument = true;         // one instrument with a short looped 16-bit sample
 };
 
 // Effect numbers of the XM format used by the fixtures.
-constexpr uint8_t kEffectJump = 0x0B;       // position jump to order `param`
-constexpr uint8_t kEffectBreak = 0x0D;      // pattern break (param: row in BCD)
-constexpr uint8_t kEffectSpeed = 0x0F;      // param < 32: speed, >= 32: bpm
+constexpr uint8_t kEffectJump = 0x0B;   // position jump to order `param`
+constexpr uint8_t kEffectBreak = 0x0D;  // pattern break (param: row in BCD)
+constexpr uint8_t kEffectSpeed = 0x0F;  // param < 32: speed, >= 32: bpm
 
 inline void put16(std::vector<uint8_t>& out, unsigned value)
 {
@@ -93,14 +93,19 @@ inline std::vector<uint8_t> buildXm(const Song& song)
                 flags |= cell.effect != 0 ? 0x08 : 0;
                 flags |= cell.param != 0 ? 0x10 : 0;
                 packed.push_back(flags);
-                if (cell.note != 0) packed.push_back(cell.note);
-                if (cell.instrument != 0) packed.push_back(cell.instrument);
-                if (cell.volume != 0) packed.push_back(cell.volume);
-                if (cell.effect != 0) packed.push_back(cell.effect);
-                if (cell.param != 0) packed.push_back(cell.param);
+                if (cell.note != 0)
+                    packed.push_back(cell.note);
+                if (cell.instrument != 0)
+                    packed.push_back(cell.instrument);
+                if (cell.volume != 0)
+                    packed.push_back(cell.volume);
+                if (cell.effect != 0)
+                    packed.push_back(cell.effect);
+                if (cell.param != 0)
+                    packed.push_back(cell.param);
             }
         }
-        put32(out, 9);  // pattern header length
+        put32(out, 9);     // pattern header length
         out.push_back(0);  // packing type
         put16(out, static_cast<unsigned>(pattern.rows));
         put16(out, static_cast<unsigned>(packed.size()));
@@ -114,9 +119,11 @@ inline std::vector<uint8_t> buildXm(const Song& song)
         out.push_back(0);  // type
         put16(out, 1);     // one sample
         put32(out, 40);    // sample header size
-        for (int i = 0; i < 96; ++i) out.push_back(0);  // every note plays sample 0
+        for (int i = 0; i < 96; ++i)
+            out.push_back(0);  // every note plays sample 0
         // Volume envelope: off; panning envelope: off; all points 0.
-        while (out.size() < start + 263) out.push_back(0);
+        while (out.size() < start + 263)
+            out.push_back(0);
 
         // A 16-bit sine of 32 frames per period, 4 periods, looped: a steady tone.
         constexpr uint32_t kFrames = 128;

@@ -41,14 +41,11 @@ TEST_F(Animation, FadeLevelLosesWholeStepsOnly)
         int8_t expected;
     };
     const Case cases[] = {
-        {63, 0.0, 63},    // first frame of the show
-        {63, 0.01, 62},   // any step above 0 ...
-        {63, 1.0, 62},
-        {63, 10.0, 62},   // ... up to 10 drops exactly one
-        {63, 10.5, 61},
-        {63, 25.0, 60},   // 63 - 2.5 truncates to 60
-        {0, 1.0, 0},
-        {1, 25.0, 0},     // never below 0
+        {63, 0.0, 63},                   // first frame of the show
+        {63, 0.01, 62},                  // any step above 0 ...
+        {63, 1.0, 62},  {63, 10.0, 62},  // ... up to 10 drops exactly one
+        {63, 10.5, 61}, {63, 25.0, 60},  // 63 - 2.5 truncates to 60
+        {0, 1.0, 0},    {1, 25.0, 0},    // never below 0
         {2, 1e6, 0},
     };
     for (const Case& c : cases) {
@@ -84,13 +81,9 @@ TEST_F(Animation, DepthPhaseAdvancesByWholeStepsLosingTheFractionEachFrame)
     };
     const Case cases[] = {
         {animateObjects, 0.49, 0},  // 2 x 0.49 = 0.98 is lost every frame
-        {animateObjects, 0.5, 1},
-        {animateObjects, 0.99, 1},
-        {animateObjects, 1.0, 2},
+        {animateObjects, 0.5, 1},      {animateObjects, 0.99, 1},     {animateObjects, 1.0, 2},
         {animateObjectsSlow, 0.19, 0},  // 5 x 0.19 = 0.95
-        {animateObjectsSlow, 0.2, 1},
-        {animateObjectsSlow, 0.39, 1},
-        {animateObjectsSlow, 0.4, 2},
+        {animateObjectsSlow, 0.2, 1},  {animateObjectsSlow, 0.39, 1}, {animateObjectsSlow, 0.4, 2},
     };
     for (const Case& c : cases) {
         depthPhase = 7;
@@ -114,7 +107,7 @@ TEST_F(Animation, ScrollOffsetsLoseTheFractionEachFrame)
     const Case cases[] = {
         {animateObjects, 0.25, 4, -100, -8},  // -25 and -2 (not -2.5) per frame
         {animateObjectsSlow, 0.25, 4, -100, -8},
-        {animateObjects, 0.09, 5, -45, 0},    // V: -0.9 per frame never moves
+        {animateObjects, 0.09, 5, -45, 0},  // V: -0.9 per frame never moves
         {animateObjectsSlow, 1.0, 3, -300, -30},
     };
     for (const Case& c : cases) {

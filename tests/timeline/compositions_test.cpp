@@ -294,12 +294,9 @@ TEST_F(Composition, SpikePairsLeaveTheirParameters)
         double centreY;      // < 0: as before
     };
     const Case cases[] = {
-        {"pair 1", drawTunnelCaptionThree, 0, -1, -1},
-        {"pair 2", drawTunnelObjects, 0, -1, -1},
-        {"pair 3", drawTunnelPanelOne, 10, 480, 220},
-        {"pair 3", drawTunnelPanelThree, 10, 480, 220},
-        {"pair 4", drawTunnelPlain, 10, -1, 220},
-        {"pair 4", drawTunnelBright, 10, -1, 220},
+        {"pair 1", drawTunnelCaptionThree, 0, -1, -1}, {"pair 2", drawTunnelObjects, 0, -1, -1},
+        {"pair 3", drawTunnelPanelOne, 10, 480, 220},  {"pair 3", drawTunnelPanelThree, 10, 480, 220},
+        {"pair 4", drawTunnelPlain, 10, -1, 220},      {"pair 4", drawTunnelBright, 10, -1, 220},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -67,12 +67,14 @@ TEST(ScriptedRun, JumpsPassEveryEntryOnceRunTheSetUpsAndSwitchEachPaletteOnce)
 
     // Entries 1..26 take one frame each; the holds keep 26, 29 and 31; the wrap shows entry 0 once.
     std::vector<int32_t> expectedEntries;
-    for (int entry = 0; entry <= 26; ++entry) expectedEntries.push_back(entry);
+    for (int entry = 0; entry <= 26; ++entry)
+        expectedEntries.push_back(entry);
     expectedEntries.insert(expectedEntries.end(), {26, 26, 26, 27, 28});
     expectedEntries.insert(expectedEntries.end(), 8, 29);
     expectedEntries.insert(expectedEntries.end(), {30, 31, 31, 31, 31, 31, 0});
     std::vector<int32_t> entries;
-    for (const FrameRecord& f : frames) entries.push_back(f.entry);
+    for (const FrameRecord& f : frames)
+        entries.push_back(f.entry);
     EXPECT_EQ(entries, expectedEntries);
 
     // Each set-up ran in the one frame its entry was current.

@@ -47,10 +47,13 @@ TEST(Scenes, EachSceneSelectsItsRoutinesRunsItsUpdaterAndRequestsItsPalette)
         {"scenePlaneLogo", scenePlaneLogo, drawPlaneLogo, emptyRoutine, -200, 60, 0, 0, 1},
         {"scenePlaneCaptionNine", scenePlaneCaptionNine, drawPlaneCaptionNine, emptyRoutine, -200, 60, 0, 0, 1},
         {"scenePlaneGreetingsOne", scenePlaneGreetingsOne, drawPlaneGreetingsOne, overlaySpriteTwo, -200, 60, 0, 0, 1},
-        {"scenePlaneGreetingsTwo", scenePlaneGreetingsTwo, drawPlaneGreetingsTwo, overlaySpriteThree, -200, 60, 0, 0, 1},
+        {"scenePlaneGreetingsTwo", scenePlaneGreetingsTwo, drawPlaneGreetingsTwo, overlaySpriteThree, -200, 60, 0, 0,
+         1},
         {"sceneTunnelCaptionTen", sceneTunnelCaptionTen, drawTunnelCaptionTen, emptyRoutine, -200, 300, 0, 0, 2},
-        {"sceneTunnelCaptionEleven", sceneTunnelCaptionEleven, drawTunnelCaptionEleven, emptyRoutine, -200, 60, 0, 0, 1},
-        {"sceneTunnelCaptionTwelve", sceneTunnelCaptionTwelve, drawTunnelCaptionTwelve, emptyRoutine, -200, 60, 0, 0, 4},
+        {"sceneTunnelCaptionEleven", sceneTunnelCaptionEleven, drawTunnelCaptionEleven, emptyRoutine, -200, 60, 0, 0,
+         1},
+        {"sceneTunnelCaptionTwelve", sceneTunnelCaptionTwelve, drawTunnelCaptionTwelve, emptyRoutine, -200, 60, 0, 0,
+         4},
         {"sceneDecay", sceneDecay, drawDecay, nullptr, 0, 0, 0, 0, 1},
     };
     for (const Case& c : cases) {

@@ -14,10 +14,7 @@ using showtest::FrameRecord;
 
 constexpr int kFramesPerSecond = 15;  // the show's animation is scaled by frameStep at any rate
 
-int64_t frameMs(int64_t frame)
-{
-    return frame * 1000 / kFramesPerSecond;
-}
+int64_t frameMs(int64_t frame) { return frame * 1000 / kFramesPerSecond; }
 
 TEST(WholeShow, PlaysEveryEntryInOrderToTheSoundtrackAndEndsAtTheWrap)
 {
@@ -52,7 +49,8 @@ TEST(WholeShow, PlaysEveryEntryInOrderToTheSoundtrackAndEndsAtTheWrap)
             ASSERT_TRUE(entry == frames[i - 1].entry || entry == frames[i - 1].entry + 1)
                 << "frame " << i << " entry " << entry << " after " << frames[i - 1].entry;
         }
-        if (firstFrame[entry] < 0) firstFrame[entry] = static_cast<int64_t>(i);
+        if (firstFrame[entry] < 0)
+            firstFrame[entry] = static_cast<int64_t>(i);
     }
     for (int entry = 0; entry < 32; ++entry) {
         EXPECT_GE(firstFrame[entry], 0) << "entry " << entry << " never current";
@@ -77,7 +75,8 @@ TEST(WholeShow, PlaysEveryEntryInOrderToTheSoundtrackAndEndsAtTheWrap)
     for (int entry = 0; entry < 32; ++entry) {
         const int64_t start = firstFrame[entry];
         const int64_t next = entry < 31 ? firstFrame[entry + 1] : endFrame;
-        if (start < 0 || next < 0) continue;
+        if (start < 0 || next < 0)
+            continue;
         const int64_t lastOfEntry = next - 1;
         const int64_t ms = frameMs(next) - frameMs(start);
         std::printf("entry %2d: frames %5lld..%5lld, %6lld ms, lit pixels at its end %6d\n", entry,

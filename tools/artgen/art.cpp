@@ -13,7 +13,8 @@
 #include "detmath.h"
 #include "pictures.h"
 
-PngPicture greyPicture(const AssetEntry& entry, std::vector<uint8_t> values) {
+PngPicture greyPicture(const AssetEntry& entry, std::vector<uint8_t> values)
+{
     PngPicture p;
     p.width = entry.width;
     p.height = entry.height;
@@ -24,7 +25,8 @@ PngPicture greyPicture(const AssetEntry& entry, std::vector<uint8_t> values) {
 
 float sideLight(float x, float width, float far) { return 1.0f - (1.0f - far) * std::clamp(x / width, 0.0f, 1.0f); }
 
-Canvas captionOf(const Canvas& picture, const Canvas& text) {
+Canvas captionOf(const Canvas& picture, const Canvas& text)
+{
     Canvas out = picture;
     for (float& v : out.v)
         v *= kDim;
@@ -35,7 +37,8 @@ Canvas captionOf(const Canvas& picture, const Canvas& text) {
     return out;
 }
 
-void shadeSphere(Canvas& c, float cx, float cy, float r, float top) {
+void shadeSphere(Canvas& c, float cx, float cy, float r, float top)
+{
     const float lx = -0.62f, ly = -0.38f, lz = 0.69f;
     int x0 = std::max(0, static_cast<int>(cx - r) - 2), x1 = std::min(c.width, static_cast<int>(cx + r) + 2);
     int y0 = std::max(0, static_cast<int>(cy - r) - 2), y1 = std::min(c.height, static_cast<int>(cy + r) + 2);
@@ -55,15 +58,18 @@ void shadeSphere(Canvas& c, float cx, float cy, float r, float top) {
 
 bool initArt(std::string& error) { return loadFonts(error); }
 
-PngPicture drawAsset(const AssetEntry& entry, const SharedPalette& shared) {
+PngPicture drawAsset(const AssetEntry& entry, const SharedPalette& shared)
+{
     using Drawer = std::function<PngPicture(const AssetEntry&)>;
     static const std::map<std::string, Drawer> kDrawers = {
         {"texBlocks", drawBlocks},
         {"texMottled", drawMottled},
         {"imgLogo", drawLogo},
-        {"imgTextStrip1", [](const AssetEntry& s) { return drawTextStrip(s, "ZARNI PRESENTS A REAL-TIME PIECE", 320.0f); }},
+        {"imgTextStrip1",
+         [](const AssetEntry& s) { return drawTextStrip(s, "ZARNI PRESENTS A REAL-TIME PIECE", 320.0f); }},
         // Drawn at x = 5: centred on the screen, not on the picture.
-        {"imgTextStrip2", [](const AssetEntry& s) { return drawTextStrip(s, "SIXTY-FOUR SHADES AND ONE SONG", 315.0f); }},
+        {"imgTextStrip2",
+         [](const AssetEntry& s) { return drawTextStrip(s, "SIXTY-FOUR SHADES AND ONE SONG", 315.0f); }},
         {"imgBackdropA", drawBackdropA},
         {"imgBackdropB", drawBackdropB},
         {"imgBackdropC", drawBackdropC},
@@ -85,7 +91,9 @@ PngPicture drawAsset(const AssetEntry& entry, const SharedPalette& shared) {
         {"imgTextPanel1",
          [](const AssetEntry& s) { return drawTextPanel(s, "CODE", "written in C++", "no shaders were harmed"); }},
         {"imgTextPanel2",
-         [](const AssetEntry& s) { return drawTextPanel(s, "MUSIC", "composed by a program", "played by libopenmpt"); }},
+         [](const AssetEntry& s) {
+             return drawTextPanel(s, "MUSIC", "composed by a program", "played by libopenmpt");
+         }},
         {"imgTextPanel3",
          [](const AssetEntry& s) { return drawTextPanel(s, "PICTURES", "drawn by numbers", "sixty-four at a time"); }},
         {"rawCornerLabel", drawCornerLabel},

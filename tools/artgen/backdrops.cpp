@@ -8,12 +8,15 @@
 
 // ---- Textures ----
 
-PngPicture drawBlocks(const AssetEntry& entry) {
+PngPicture drawBlocks(const AssetEntry& entry)
+{
     // Rectangles of mixed sizes on the torus: guillotine cuts of the 256 x 256 square on a grid
     // of 8 texels, each cell with a dark joint around it; solid, hollow, block in block or empty.
     constexpr int kSize = 256;
     std::vector<uint8_t> t(kSize * kSize, 0);
-    struct Cell { int x, y, w, h; };
+    struct Cell {
+        int x, y, w, h;
+    };
     std::vector<Cell> open = {{0, 0, kSize, kSize}};
     std::vector<Cell> leaves;
     uint32_t n = 0;
@@ -48,10 +51,18 @@ PngPicture drawBlocks(const AssetEntry& entry) {
                 bool on = false;
                 if (inset >= 2) {
                     switch (style) {
-                    case 0: on = true; break;                          // solid
-                    case 1: on = inset < 5; break;                     // hollow frame
-                    case 2: on = inset < 4 || (inset >= 7 && inset < 10) || inset >= 13; break;  // nested
-                    default: on = false; break;                        // an empty cell
+                    case 0:
+                        on = true;
+                        break;  // solid
+                    case 1:
+                        on = inset < 5;
+                        break;  // hollow frame
+                    case 2:
+                        on = inset < 4 || (inset >= 7 && inset < 10) || inset >= 13;
+                        break;  // nested
+                    default:
+                        on = false;
+                        break;  // an empty cell
                     }
                 }
                 t[((c.y + y) % kSize) * kSize + (c.x + x) % kSize] = on ? static_cast<uint8_t>(entry.maxValue) : 0;
@@ -60,7 +71,8 @@ PngPicture drawBlocks(const AssetEntry& entry) {
     return greyPicture(entry, std::move(t));
 }
 
-PngPicture drawMottled(const AssetEntry& entry) {
+PngPicture drawMottled(const AssetEntry& entry)
+{
     // Soft cloud: periodic noise of five octaves, stretched over all 16 levels.
     Canvas c = makeCanvas(256, 256);
     for (int y = 0; y < 256; ++y)
@@ -74,7 +86,8 @@ PngPicture drawMottled(const AssetEntry& entry) {
 
 // ---- Backdrops ----
 
-PngPicture drawBackdropA(const AssetEntry& entry) {
+PngPicture drawBackdropA(const AssetEntry& entry)
+{
     // Mountains under a pale sky: ranges one behind the other, the far ones paler, each lit on
     // the faces that look left and fading into mist at its foot.
     const int width = entry.width, height = entry.height;
@@ -130,7 +143,8 @@ PngPicture drawBackdropA(const AssetEntry& entry) {
     return greyPicture(entry, quantise(c, entry.maxValue));
 }
 
-PngPicture drawBackdropB(const AssetEntry& entry) {
+PngPicture drawBackdropB(const AssetEntry& entry)
+{
     // Faint stars and a nebula along a diagonal band.
     Canvas c = makeCanvas(entry.width, entry.height);
     for (int y = 0; y < entry.height; ++y)
@@ -164,7 +178,8 @@ PngPicture drawBackdropB(const AssetEntry& entry) {
     return greyPicture(entry, quantise(c, entry.maxValue));
 }
 
-PngPicture drawBackdropC(const AssetEntry& entry) {
+PngPicture drawBackdropC(const AssetEntry& entry)
+{
     // Ripples from a point: a rising and falling surface, shaded by its slope toward the left,
     // dying away into black.
     Canvas c = makeCanvas(entry.width, entry.height);
@@ -184,7 +199,8 @@ PngPicture drawBackdropC(const AssetEntry& entry) {
     return greyPicture(entry, quantise(c, entry.maxValue));
 }
 
-PngPicture drawBackdropD(const AssetEntry& entry) {
+PngPicture drawBackdropD(const AssetEntry& entry)
+{
     // A distant city at night: a glow over the horizon, a line of towers with lit floors, the
     // tallest with a light on top, all mirrored broken in the water.
     const int width = entry.width, height = entry.height;
@@ -195,7 +211,10 @@ PngPicture drawBackdropD(const AssetEntry& entry) {
             float across = (x - 300.0f) / 380.0f;
             c.at(x, y) = 0.3f * dexp(-(horizon - y) / 16.0f) * dexp(-across * across);
         }
-    struct Tower { int x0, x1, top; uint32_t id; };
+    struct Tower {
+        int x0, x1, top;
+        uint32_t id;
+    };
     std::vector<Tower> towers;
     int x = -6;
     uint32_t k = 0;
@@ -216,7 +235,8 @@ PngPicture drawBackdropD(const AssetEntry& entry) {
                 int floor = (y - t.top) / 2;
                 bool window = (px - t.x0) % 3 == 1 && (y - t.top) % 2 == 1 && px < t.x1 - 1;
                 float floorLit = hashUnit(t.id, static_cast<uint32_t>(floor), 5u);
-                if (window && floorLit < 0.45f && hashUnit(t.id, static_cast<uint32_t>(px), static_cast<uint32_t>(y)) < 0.7f)
+                if (window && floorLit < 0.45f &&
+                    hashUnit(t.id, static_cast<uint32_t>(px), static_cast<uint32_t>(y)) < 0.7f)
                     v = 0.5f + 0.42f * hashUnit(t.id, static_cast<uint32_t>(floor), 9u);
                 c.at(px, y) = v;
             }

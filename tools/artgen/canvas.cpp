@@ -6,7 +6,8 @@
 
 #include "detmath.h"
 
-Canvas makeCanvas(int width, int height, float fill) {
+Canvas makeCanvas(int width, int height, float fill)
+{
     Canvas c;
     c.width = width;
     c.height = height;
@@ -14,22 +15,26 @@ Canvas makeCanvas(int width, int height, float fill) {
     return c;
 }
 
-void paint(Canvas& target, const Canvas& mask, float value) {
+void paint(Canvas& target, const Canvas& mask, float value)
+{
     for (size_t i = 0; i < target.v.size(); ++i)
         target.v[i] += (value - target.v[i]) * mask.v[i];
 }
 
-void lighten(Canvas& target, const Canvas& mask, float value) {
+void lighten(Canvas& target, const Canvas& mask, float value)
+{
     for (size_t i = 0; i < target.v.size(); ++i)
         target.v[i] = std::max(target.v[i], value * mask.v[i]);
 }
 
-void darken(Canvas& target, const Canvas& mask, float amount) {
+void darken(Canvas& target, const Canvas& mask, float amount)
+{
     for (size_t i = 0; i < target.v.size(); ++i)
         target.v[i] *= 1.0f - amount * mask.v[i];
 }
 
-Canvas shifted(const Canvas& mask, int dx, int dy) {
+Canvas shifted(const Canvas& mask, int dx, int dy)
+{
     Canvas out = makeCanvas(mask.width, mask.height);
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x) {
@@ -40,7 +45,8 @@ Canvas shifted(const Canvas& mask, int dx, int dy) {
     return out;
 }
 
-Canvas dilated(const Canvas& mask, int radius) {
+Canvas dilated(const Canvas& mask, int radius)
+{
     // Scattered from the covered pixels only: masks of lettering are mostly empty.
     Canvas out = mask;
     for (int y = 0; y < mask.height; ++y)
@@ -62,7 +68,8 @@ namespace {
 
 // One box pass along rows (step 1) or columns (step width) with a running sum over a copy of
 // the line padded by `radius` on both ends (clamped, or wrapped around).
-void boxPass(std::vector<float>& v, int count, int lines, int step, int lineStep, int radius, bool wrap) {
+void boxPass(std::vector<float>& v, int count, int lines, int step, int lineStep, int radius, bool wrap)
+{
     std::vector<float> line(count + 2 * radius + 1);
     float scale = 1.0f / (2 * radius + 1);
     for (int l = 0; l < lines; ++l) {
@@ -83,7 +90,8 @@ void boxPass(std::vector<float>& v, int count, int lines, int step, int lineStep
 
 }  // namespace
 
-void blur(Canvas& c, int radius, bool wrap) {
+void blur(Canvas& c, int radius, bool wrap)
+{
     if (radius <= 0)
         return;
     for (int pass = 0; pass < 3; ++pass) {
@@ -92,7 +100,8 @@ void blur(Canvas& c, int radius, bool wrap) {
     }
 }
 
-Canvas downsample(const Canvas& big, int factor) {
+Canvas downsample(const Canvas& big, int factor)
+{
     Canvas out = makeCanvas(big.width / factor, big.height / factor);
     float scale = 1.0f / (factor * factor);
     for (int y = 0; y < out.height; ++y)
@@ -112,7 +121,8 @@ namespace {
 
 // Fills the mask inside a bounding box from a signed distance function of the pixel centre.
 template <typename Distance>
-Canvas distanceMask(int width, int height, float x0, float y0, float x1, float y1, Distance distance) {
+Canvas distanceMask(int width, int height, float x0, float y0, float x1, float y1, Distance distance)
+{
     Canvas m = makeCanvas(width, height);
     int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
     int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
@@ -126,7 +136,8 @@ Canvas distanceMask(int width, int height, float x0, float y0, float x1, float y
 
 // Distance to the ellipse |(dx, dy * aspect)| = r, to first order: the implicit value over its
 // gradient, so that the edge stays one pixel wide whatever the aspect.
-float ellipseDistance(float dx, float dy, float r, float aspect, bool ring, float halfWidth) {
+float ellipseDistance(float dx, float dy, float r, float aspect, bool ring, float halfWidth)
+{
     float len = dhypot(dx, dy * aspect);
     float f = ring ? std::abs(len - r) - halfWidth : len - r;
     float gradient = len > 1e-4f ? dhypot(dx, dy * aspect * aspect) / len : 1.0f;
@@ -135,19 +146,21 @@ float ellipseDistance(float dx, float dy, float r, float aspect, bool ring, floa
 
 }  // namespace
 
-Canvas discMask(int width, int height, float cx, float cy, float r, float aspect) {
-    return distanceMask(width, height, cx - r, cy - r / aspect, cx + r, cy + r / aspect, [&](float x, float y) {
-        return ellipseDistance(x - cx, y - cy, r, aspect, false, 0.0f);
-    });
+Canvas discMask(int width, int height, float cx, float cy, float r, float aspect)
+{
+    return distanceMask(width, height, cx - r, cy - r / aspect, cx + r, cy + r / aspect,
+                        [&](float x, float y) { return ellipseDistance(x - cx, y - cy, r, aspect, false, 0.0f); });
 }
 
-Canvas ringMask(int width, int height, float cx, float cy, float r, float w, float aspect) {
+Canvas ringMask(int width, int height, float cx, float cy, float r, float w, float aspect)
+{
     float outer = r + w / 2;
     return distanceMask(width, height, cx - outer, cy - outer / aspect, cx + outer, cy + outer / aspect,
                         [&](float x, float y) { return ellipseDistance(x - cx, y - cy, r, aspect, true, w / 2); });
 }
 
-Canvas lineMask(int width, int height, float x0, float y0, float x1, float y1, float w) {
+Canvas lineMask(int width, int height, float x0, float y0, float x1, float y1, float w)
+{
     float pad = w / 2 + 1;
     return distanceMask(width, height, std::min(x0, x1) - pad, std::min(y0, y1) - pad, std::max(x0, x1) + pad,
                         std::max(y0, y1) + pad, [&](float x, float y) {
@@ -158,7 +171,8 @@ Canvas lineMask(int width, int height, float x0, float y0, float x1, float y1, f
                         });
 }
 
-Canvas rectMask(int width, int height, float x0, float y0, float x1, float y1) {
+Canvas rectMask(int width, int height, float x0, float y0, float x1, float y1)
+{
     Canvas m = makeCanvas(width, height);
     for (int y = std::max(0, static_cast<int>(y0)); y < std::min(height, static_cast<int>(std::ceil(y1))); ++y)
         for (int x = std::max(0, static_cast<int>(x0)); x < std::min(width, static_cast<int>(std::ceil(x1))); ++x) {
@@ -169,7 +183,8 @@ Canvas rectMask(int width, int height, float x0, float y0, float x1, float y1) {
     return m;
 }
 
-Canvas polygonMask(int width, int height, const std::vector<float>& xy) {
+Canvas polygonMask(int width, int height, const std::vector<float>& xy)
+{
     constexpr int kSamples = 4;
     Canvas m = makeCanvas(width, height);
     size_t n = xy.size() / 2;
@@ -197,7 +212,8 @@ Canvas polygonMask(int width, int height, const std::vector<float>& xy) {
     return m;
 }
 
-uint32_t hashInts(uint32_t a, uint32_t b, uint32_t c) {
+uint32_t hashInts(uint32_t a, uint32_t b, uint32_t c)
+{
     uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
@@ -209,7 +225,8 @@ uint32_t hashInts(uint32_t a, uint32_t b, uint32_t c) {
 
 float hashUnit(uint32_t a, uint32_t b, uint32_t c) { return (hashInts(a, b, c) >> 8) * (1.0f / 16777216.0f); }
 
-float periodicNoise(float x, float y, int period, uint32_t seed) {
+float periodicNoise(float x, float y, int period, uint32_t seed)
+{
     float fx = std::floor(x), fy = std::floor(y);
     int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
     float tx = x - fx, ty = y - fy;
@@ -225,7 +242,8 @@ float periodicNoise(float x, float y, int period, uint32_t seed) {
     return a + (b - a) * sy;
 }
 
-float fractalNoise(float x, float y, int basePeriod, int octaves, float gain, uint32_t seed) {
+float fractalNoise(float x, float y, int basePeriod, int octaves, float gain, uint32_t seed)
+{
     float sum = 0.0f, weight = 1.0f, total = 0.0f;
     for (int k = 0; k < octaves; ++k) {
         float scale = static_cast<float>(1 << k);
@@ -236,14 +254,16 @@ float fractalNoise(float x, float y, int basePeriod, int octaves, float gain, ui
     return sum / total;
 }
 
-std::vector<uint8_t> quantise(const Canvas& c, int maxValue) {
+std::vector<uint8_t> quantise(const Canvas& c, int maxValue)
+{
     std::vector<uint8_t> out(c.v.size());
     for (size_t i = 0; i < c.v.size(); ++i)
         out[i] = static_cast<uint8_t>(std::lround(std::clamp(c.v[i], 0.0f, 1.0f) * maxValue));
     return out;
 }
 
-void normalise(Canvas& c, float low, float high) {
+void normalise(Canvas& c, float low, float high)
+{
     auto [lo, hi] = std::minmax_element(c.v.begin(), c.v.end());
     float a = *lo, b = *hi;
     float scale = b > a ? (high - low) / (b - a) : 0.0f;
@@ -254,7 +274,8 @@ void normalise(Canvas& c, float low, float high) {
 namespace {
 
 // Squared distance transform of one line (Felzenszwalb and Huttenlocher's lower envelope).
-void distanceLine(const std::vector<double>& f, std::vector<double>& d, std::vector<int>& v, std::vector<double>& z) {
+void distanceLine(const std::vector<double>& f, std::vector<double>& d, std::vector<int>& v, std::vector<double>& z)
+{
     int n = static_cast<int>(f.size());
     int k = 0;
     v[0] = 0;
@@ -292,7 +313,8 @@ void distanceLine(const std::vector<double>& f, std::vector<double>& d, std::vec
 
 }  // namespace
 
-Canvas distanceInside(const Canvas& mask) {
+Canvas distanceInside(const Canvas& mask)
+{
     constexpr double kFar = 1e20;
     int w = mask.width, h = mask.height, n = std::max(w, h);
     std::vector<double> squared(mask.v.size());

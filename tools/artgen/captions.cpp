@@ -9,25 +9,30 @@ namespace {
 
 Canvas blank(const AssetEntry& entry) { return makeCanvas(entry.width, entry.height); }
 
-PngPicture finished(const AssetEntry& entry, const Canvas& picture, const Canvas& text) {
+PngPicture finished(const AssetEntry& entry, const Canvas& picture, const Canvas& text)
+{
     return greyPicture(entry, quantise(captionOf(picture, text), entry.maxValue));
 }
 
 // A dictionary entry: headword, part of speech, a rule, the sense.
-Canvas dictionaryText(const AssetEntry& entry, const char* word, const char* part, const char* sense, float baseline) {
+Canvas dictionaryText(const AssetEntry& entry, const char* word, const char* part, const char* sense, float baseline)
+{
     Canvas text = blank(entry);
     TextStyle head{Face::Bold, 64.0f, 1.0f};
     drawText(text, word, head, kLeft, baseline);
     Canvas partMask = blank(entry);
-    drawText(partMask, part, TextStyle{Face::Regular, 26.0f, 1.0f, true}, kLeft + textWidth(word, head) + 18.0f, baseline);
+    drawText(partMask, part, TextStyle{Face::Regular, 26.0f, 1.0f, true}, kLeft + textWidth(word, head) + 18.0f,
+             baseline);
     lighten(text, partMask, 0.7f);
-    lighten(text, rectMask(entry.width, entry.height, kLeft, baseline + 22.0f, kLeft + 300.0f, baseline + 23.0f), 0.45f);
+    lighten(text, rectMask(entry.width, entry.height, kLeft, baseline + 22.0f, kLeft + 300.0f, baseline + 23.0f),
+            0.45f);
     drawText(text, sense, TextStyle{Face::Regular, 26.0f, 0.5f}, kLeft, baseline + 64.0f);
     return text;
 }
 
 // A chapter title on one line: the numeral word and its colon in bold, the rest regular.
-Canvas chapterText(const AssetEntry& entry, const char* numeral, const char* rest, float x, float baseline, Align align) {
+Canvas chapterText(const AssetEntry& entry, const char* numeral, const char* rest, float x, float baseline, Align align)
+{
     Canvas text = blank(entry);
     TextStyle bold{Face::Bold, 34.0f, 1.0f};
     TextStyle regular{Face::Regular, 34.0f, 1.0f};
@@ -42,7 +47,8 @@ Canvas chapterText(const AssetEntry& entry, const char* numeral, const char* res
 
 // Large bold lettering lit from the left, optionally with a faint reflection on a floor line.
 Canvas largeLettering(const AssetEntry& entry, const std::vector<std::pair<std::string, float>>& lines, float size,
-                      float tracking, bool reflect) {
+                      float tracking, bool reflect)
+{
     const int w = entry.width, h = entry.height;
     Canvas text = blank(entry);
     TextStyle style{Face::Bold, size, tracking};
@@ -63,7 +69,8 @@ Canvas largeLettering(const AssetEntry& entry, const std::vector<std::pair<std::
     Canvas out = blank(entry);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            out.at(x, y) = text.at(x, y) * (0.6f + 0.4f * sideLight(static_cast<float>(x), static_cast<float>(w), 0.0f));
+            out.at(x, y) =
+                text.at(x, y) * (0.6f + 0.4f * sideLight(static_cast<float>(x), static_cast<float>(w), 0.0f));
     if (reflect) {
         int floorY = static_cast<int>(lowest) + 8;
         for (int y = floorY + 1; y < h; ++y) {
@@ -84,7 +91,8 @@ Canvas largeLettering(const AssetEntry& entry, const std::vector<std::pair<std::
 
 // ---- Logo ----
 
-PngPicture drawLogo(const AssetEntry& entry) {
+PngPicture drawLogo(const AssetEntry& entry)
+{
     // "QUELL" over "OSTRIN", carved: a chamfer around every letter lit from the upper left, the
     // flat faces in the middle of the range, the whole 0..31 in use. Drawn four times larger and
     // averaged down.
@@ -132,7 +140,8 @@ PngPicture drawLogo(const AssetEntry& entry) {
 
 // ---- Captions ----
 
-PngPicture drawCaption01(const AssetEntry& entry) {
+PngPicture drawCaption01(const AssetEntry& entry)
+{
     // quell: a sphere at rest on a line, its shadow thrown to the right, away from the light.
     Canvas pic = blank(entry);
     const float floorY = 236.0f, sx = 516.0f, sr = 76.0f;
@@ -147,7 +156,8 @@ PngPicture drawCaption01(const AssetEntry& entry) {
     return finished(entry, pic, dictionaryText(entry, "quell", "(v.)", "to make quiet; to put an end to", 214.0f));
 }
 
-PngPicture drawCaption02(const AssetEntry& entry) {
+PngPicture drawCaption02(const AssetEntry& entry)
+{
     // ostrin: the sun half gone below the horizon under bands of dusk that darken upward, its
     // path on the water in short strokes.
     Canvas pic = blank(entry);
@@ -173,7 +183,8 @@ PngPicture drawCaption02(const AssetEntry& entry) {
     return finished(entry, pic, dictionaryText(entry, "ostrin", "(n.)", "the last colour before dark", 120.0f));
 }
 
-PngPicture drawCaption03(const AssetEntry& entry) {
+PngPicture drawCaption03(const AssetEntry& entry)
+{
     // one: a corridor of frames toward a lit doorway right of centre.
     Canvas pic = blank(entry);
     const float vx = 440.0f, vy = 170.0f;
@@ -184,7 +195,8 @@ PngPicture drawCaption03(const AssetEntry& entry) {
         float y0 = vy + (outer[1] - vy) * scale, y1 = vy + (outer[3] - vy) * scale;
         float lineWidth = std::max(1.0f, 2.0f * scale);
         Canvas frame = rectMask(entry.width, entry.height, x0, y0, x1, y1);
-        Canvas inner = rectMask(entry.width, entry.height, x0 + lineWidth, y0 + lineWidth, x1 - lineWidth, y1 - lineWidth);
+        Canvas inner =
+            rectMask(entry.width, entry.height, x0 + lineWidth, y0 + lineWidth, x1 - lineWidth, y1 - lineWidth);
         float b = 0.35f + 0.65f * scale;
         for (int y = 0; y < entry.height; ++y)
             for (int x = 0; x < entry.width; ++x) {
@@ -193,7 +205,8 @@ PngPicture drawCaption03(const AssetEntry& entry) {
             }
     }
     // The rails: the frames' corners joined toward the far end.
-    const float corners[4][2] = {{outer[0], outer[1]}, {outer[2], outer[1]}, {outer[0], outer[3]}, {outer[2], outer[3]}};
+    const float corners[4][2] = {
+        {outer[0], outer[1]}, {outer[2], outer[1]}, {outer[0], outer[3]}, {outer[2], outer[3]}};
     for (const auto& c : corners) {
         float ex = vx + (c[0] - vx) * scale, ey = vy + (c[1] - vy) * scale;
         lighten(pic, lineMask(entry.width, entry.height, c[0], c[1], ex, ey, 1.0f), 0.45f);
@@ -207,15 +220,16 @@ PngPicture drawCaption03(const AssetEntry& entry) {
     return finished(entry, pic, chapterText(entry, "one", "the long way in", kLeft, 350.0f, Align::Left));
 }
 
-PngPicture drawCaption04(const AssetEntry& entry) {
+PngPicture drawCaption04(const AssetEntry& entry)
+{
     // two: a floor and a ceiling, two perspective grids that meet at the horizon, fading into
     // the distance before their lines crowd together.
     Canvas pic = blank(entry);
     const float horizon = 200.0f, cx = 320.0f, focal = 240.0f, grid = 40.0f;
     const float gap = 26.0f;  // rows either side of the horizon left dark for the title
     for (int plane = 0; plane < 2; ++plane) {
-        float sign = plane == 0 ? 1.0f : -1.0f;                     // floor below, ceiling above
-        float eye = plane == 0 ? 60.0f : 75.0f;                     // distance of the plane from the eye
+        float sign = plane == 0 ? 1.0f : -1.0f;  // floor below, ceiling above
+        float eye = plane == 0 ? 60.0f : 75.0f;  // distance of the plane from the eye
         float bright = plane == 0 ? 1.0f : 0.65f;
         Canvas lines = blank(entry);
         // Lines running into the distance: straight through the vanishing point.
@@ -244,14 +258,15 @@ PngPicture drawCaption04(const AssetEntry& entry) {
             float z = eye * focal / dy;
             float fog = dexp(-z / 520.0f);
             for (int x = 0; x < entry.width; ++x)
-                pic.at(x, y) = std::max(pic.at(x, y),
-                                        lines.at(x, y) * fog * bright * sideLight(static_cast<float>(x), 640.0f, 0.35f));
+                pic.at(x, y) = std::max(pic.at(x, y), lines.at(x, y) * fog * bright *
+                                                          sideLight(static_cast<float>(x), 640.0f, 0.35f));
         }
     }
     return finished(entry, pic, chapterText(entry, "two", "between two planes", cx, horizon + 12.0f, Align::Centre));
 }
 
-PngPicture drawCaption05(const AssetEntry& entry) {
+PngPicture drawCaption05(const AssetEntry& entry)
+{
     // A circle and a triangle standing on the horizon, drawn as bright hairlines over faint fills.
     Canvas pic = blank(entry);
     Canvas text = blank(entry);
@@ -280,7 +295,8 @@ PngPicture drawCaption05(const AssetEntry& entry) {
     return finished(entry, pic, text);
 }
 
-PngPicture drawCaption06(const AssetEntry& entry) {
+PngPicture drawCaption06(const AssetEntry& entry)
+{
     // A compass construction: three circles through each other's centres, their axis, the
     // perpendiculars where they cross, and a scale.
     Canvas pic = blank(entry);
@@ -299,11 +315,13 @@ PngPicture drawCaption06(const AssetEntry& entry) {
         lighten(pic, lineMask(entry.width, entry.height, x, cy - half, x, cy + half, 1.0f), 0.55f);
     }
     Canvas text = blank(entry);
-    drawText(text, "nothing here was drawn by hand", TextStyle{Face::Regular, 28.0f, 0.5f}, 320.0f, 330.0f, Align::Centre);
+    drawText(text, "nothing here was drawn by hand", TextStyle{Face::Regular, 28.0f, 0.5f}, 320.0f, 330.0f,
+             Align::Centre);
     return finished(entry, pic, text);
 }
 
-PngPicture drawCaption07(const AssetEntry& entry) {
+PngPicture drawCaption07(const AssetEntry& entry)
+{
     // Black but for a thin bright line along the top two rows, fading out at both ends.
     Canvas c = blank(entry);
     for (int x = 0; x < entry.width; ++x) {
@@ -316,11 +334,14 @@ PngPicture drawCaption07(const AssetEntry& entry) {
     return greyPicture(entry, quantise(c, entry.maxValue));
 }
 
-PngPicture drawCaption08(const AssetEntry& entry) {
-    return greyPicture(entry, quantise(largeLettering(entry, {{"QUIET", 250.0f}}, 150.0f, 14.0f, true), entry.maxValue));
+PngPicture drawCaption08(const AssetEntry& entry)
+{
+    return greyPicture(entry,
+                       quantise(largeLettering(entry, {{"QUIET", 250.0f}}, 150.0f, 14.0f, true), entry.maxValue));
 }
 
-PngPicture drawCaption09(const AssetEntry& entry) {
+PngPicture drawCaption09(const AssetEntry& entry)
+{
     // three: a row of thin upright bars, dimming and shortening toward the right: light going.
     Canvas pic = blank(entry);
     const int bars = 25;
@@ -334,17 +355,21 @@ PngPicture drawCaption09(const AssetEntry& entry) {
     return finished(entry, pic, chapterText(entry, "three", "the colour before dark", 320.0f, 310.0f, Align::Centre));
 }
 
-PngPicture drawCaption10(const AssetEntry& entry) {
-    return greyPicture(entry, quantise(largeLettering(entry, {{"OSTRIN", 250.0f}}, 124.0f, 10.0f, true), entry.maxValue));
+PngPicture drawCaption10(const AssetEntry& entry)
+{
+    return greyPicture(entry,
+                       quantise(largeLettering(entry, {{"OSTRIN", 250.0f}}, 124.0f, 10.0f, true), entry.maxValue));
 }
 
-PngPicture drawCaption11(const AssetEntry& entry) {
+PngPicture drawCaption11(const AssetEntry& entry)
+{
     Canvas c = largeLettering(entry, {{"hold", 176.0f}, {"still", 318.0f}}, 104.0f, 2.0f, false);
     lighten(c, rectMask(entry.width, entry.height, 110.0f, 212.0f, 210.0f, 213.0f), 0.35f);
     return greyPicture(entry, quantise(c, entry.maxValue));
 }
 
-PngPicture drawCaption12(const AssetEntry& entry) {
+PngPicture drawCaption12(const AssetEntry& entry)
+{
     // A low moon over a line of horizon, its path on the water in short strokes, and the label.
     Canvas pic = blank(entry);
     const float horizon = 128.0f, mx = 160.0f, my = 96.0f, mr = 22.0f;
@@ -370,12 +395,13 @@ PngPicture drawCaption12(const AssetEntry& entry) {
 
 // ---- Greetings ----
 
-PngPicture drawGreetings(const AssetEntry& entry, bool firstPage) {
+PngPicture drawGreetings(const AssetEntry& entry, bool firstPage)
+{
     // A list on the left; on the right a faint ring where the emblem of the scene will hang.
-    static const char* const kPageOne[] = {"SDL", "libopenmpt", "FreeType", "the DejaVu fonts", "libpng", "zlib",
-                                           "GoogleTest", "Google Benchmark"};
-    static const char* const kPageTwo[] = {"CMake", "GCC", "binutils", "MinGW-w64", "Debian", "Valgrind", "Xvfb",
-                                           "Openbox"};
+    static const char* const kPageOne[] = {"SDL",    "libopenmpt", "FreeType",   "the DejaVu fonts",
+                                           "libpng", "zlib",       "GoogleTest", "Google Benchmark"};
+    static const char* const kPageTwo[] = {"CMake",  "GCC",      "binutils", "MinGW-w64",
+                                           "Debian", "Valgrind", "Xvfb",     "Openbox"};
     Canvas text = blank(entry);
     Canvas pic = blank(entry);
     const float top = 80.0f, step = 31.0f;

@@ -8,7 +8,8 @@
 constexpr float kPi = 3.14159265358979f;  // pi in single precision, for the float canvases
 
 // e^x; |relative error| < 1e-15 over the range the art uses.
-inline double dexp(double x) {
+inline double dexp(double x)
+{
     if (x < -700.0)
         return 0.0;
     constexpr double kLn2 = 0.6931471805599453;
@@ -23,7 +24,8 @@ inline double dexp(double x) {
 }
 
 // Natural logarithm of x > 0 (0 for x <= 0, which the art never asks for).
-inline double dlog(double x) {
+inline double dlog(double x)
+{
     if (x <= 0.0)
         return 0.0;
     int e;
@@ -45,7 +47,8 @@ inline double dlog(double x) {
 inline double dpow(double x, double y) { return x <= 0.0 ? 0.0 : dexp(y * dlog(x)); }
 
 // Sine and cosine after reduction to a quarter turn around 0.
-inline void dsincos(double x, double& s, double& c) {
+inline void dsincos(double x, double& s, double& c)
+{
     constexpr double kHalfPi = 1.5707963267948966;
     double k = std::nearbyint(x / kHalfPi);
     double r = x - k * kHalfPi;  // |r| <= pi / 4 for the arguments the art uses
@@ -58,20 +61,34 @@ inline void dsincos(double x, double& s, double& c) {
         cs += tc;
     }
     switch (static_cast<long long>(k) & 3) {
-    case 0: s = sn; c = cs; break;
-    case 1: s = cs; c = -sn; break;
-    case 2: s = -sn; c = -cs; break;
-    default: s = -cs; c = sn; break;
+    case 0:
+        s = sn;
+        c = cs;
+        break;
+    case 1:
+        s = cs;
+        c = -sn;
+        break;
+    case 2:
+        s = -sn;
+        c = -cs;
+        break;
+    default:
+        s = -cs;
+        c = sn;
+        break;
     }
 }
 
-inline double dsin(double x) {
+inline double dsin(double x)
+{
     double s, c;
     dsincos(x, s, c);
     return s;
 }
 
-inline double dcos(double x) {
+inline double dcos(double x)
+{
     double s, c;
     dsincos(x, s, c);
     return c;

@@ -3,13 +3,14 @@
 
 namespace {
 
-constexpr uint8_t kShadow = 0;   // darkens the picture under it by 15
-constexpr uint8_t kClear = 32;   // leaves the picture alone
-constexpr uint8_t kInk = 63;     // added, after the blit's right shift
+constexpr uint8_t kShadow = 0;  // darkens the picture under it by 15
+constexpr uint8_t kClear = 32;  // leaves the picture alone
+constexpr uint8_t kInk = 63;    // added, after the blit's right shift
 
 // Ink where the hard mask is set; a shadow one pixel around it and two down and to the right;
 // shadow too wherever `band` covers.
-std::vector<uint8_t> textImage(const Canvas& ink, const Canvas* band) {
+std::vector<uint8_t> textImage(const Canvas& ink, const Canvas* band)
+{
     Canvas around = dilated(ink, 1);
     Canvas drop = shifted(ink, 2, 2);
     std::vector<uint8_t> out(ink.v.size(), kClear);
@@ -24,7 +25,8 @@ std::vector<uint8_t> textImage(const Canvas& ink, const Canvas* band) {
 
 }  // namespace
 
-PngPicture drawTextStrip(const AssetEntry& entry, const char* line, float centre) {
+PngPicture drawTextStrip(const AssetEntry& entry, const char* line, float centre)
+{
     // One tracked line of capitals on a dark band, between two hairlines.
     const float w = static_cast<float>(entry.width);
     Canvas ink = makeCanvas(entry.width, entry.height);
@@ -35,7 +37,8 @@ PngPicture drawTextStrip(const AssetEntry& entry, const char* line, float centre
     return greyPicture(entry, textImage(ink, &band));
 }
 
-PngPicture drawTextPanel(const AssetEntry& entry, const char* heading, const char* first, const char* second) {
+PngPicture drawTextPanel(const AssetEntry& entry, const char* heading, const char* first, const char* second)
+{
     // A credit: a bar on the left, the heading in tracked bold capitals, two lines below.
     Canvas ink = makeCanvas(entry.width, entry.height);
     drawText(ink, heading, TextStyle{Face::Bold, 24.0f, 4.0f, false, true}, 20.0f, 32.0f);
@@ -46,7 +49,8 @@ PngPicture drawTextPanel(const AssetEntry& entry, const char* heading, const cha
     return greyPicture(entry, textImage(ink, nullptr));
 }
 
-PngPicture drawCornerLabel(const AssetEntry& entry) {
+PngPicture drawCornerLabel(const AssetEntry& entry)
+{
     Canvas c = makeCanvas(entry.width, entry.height);
     // Centred on the letters, not on the tracking after the last one.
     drawText(c, "ZARNI", TextStyle{Face::Bold, 15.0f, 7.0f}, entry.width / 2.0f, 19.0f, Align::Centre);
@@ -54,7 +58,8 @@ PngPicture drawCornerLabel(const AssetEntry& entry) {
     return greyPicture(entry, quantise(c, entry.maxValue));
 }
 
-PngPicture drawCornerLogo(const AssetEntry& entry) {
+PngPicture drawCornerLogo(const AssetEntry& entry)
+{
     // The production's mark: a moon low over a horizon, inside a ring.
     Canvas c = makeCanvas(entry.width, entry.height);
     const float cx = 60.0f, cy = 26.0f, r = 21.0f;

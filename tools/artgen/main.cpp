@@ -12,7 +12,8 @@
 #include "art.h"
 #include "text.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: quell-artgen OUTDIR\n");
         return 2;

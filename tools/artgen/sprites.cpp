@@ -13,19 +13,24 @@
 namespace {
 
 struct Key {
-    float at;             // position along the ramp, 0..1
-    float r, g, b;        // 6-bit colour there
+    float at;       // position along the ramp, 0..1
+    float r, g, b;  // 6-bit colour there
 };
 
 // Ramp colours by material, darkest first, as keys to interpolate between.
-const Key kSteelKeys[] = {{0.0f, 0, 0, 0}, {0.3f, 8, 10, 15}, {0.6f, 22, 27, 34}, {0.85f, 42, 47, 54}, {1.0f, 60, 62, 63}};
-const Key kAmberKeys[] = {{0.0f, 0, 0, 0}, {0.25f, 17, 7, 1}, {0.55f, 42, 22, 5}, {0.8f, 58, 43, 17}, {1.0f, 63, 60, 46}};
-const Key kVioletKeys[] = {{0.0f, 0, 0, 0}, {0.3f, 11, 5, 18}, {0.6f, 29, 16, 41}, {0.85f, 47, 37, 58}, {1.0f, 61, 57, 63}};
-const Key kTealKeys[] = {{0.0f, 0, 0, 0}, {0.3f, 2, 11, 13}, {0.6f, 9, 29, 31}, {0.85f, 28, 49, 49}, {1.0f, 54, 63, 61}};
+const Key kSteelKeys[] = {
+    {0.0f, 0, 0, 0}, {0.3f, 8, 10, 15}, {0.6f, 22, 27, 34}, {0.85f, 42, 47, 54}, {1.0f, 60, 62, 63}};
+const Key kAmberKeys[] = {
+    {0.0f, 0, 0, 0}, {0.25f, 17, 7, 1}, {0.55f, 42, 22, 5}, {0.8f, 58, 43, 17}, {1.0f, 63, 60, 46}};
+const Key kVioletKeys[] = {
+    {0.0f, 0, 0, 0}, {0.3f, 11, 5, 18}, {0.6f, 29, 16, 41}, {0.85f, 47, 37, 58}, {1.0f, 61, 57, 63}};
+const Key kTealKeys[] = {
+    {0.0f, 0, 0, 0}, {0.3f, 2, 11, 13}, {0.6f, 9, 29, 31}, {0.85f, 28, 49, 49}, {1.0f, 54, 63, 61}};
 const Key kEmberKeys[] = {{0.0f, 0, 0, 0}, {0.3f, 16, 3, 1}, {0.6f, 40, 10, 2}, {0.85f, 57, 27, 9}, {1.0f, 63, 50, 30}};
 
 template <size_t N>
-void fillRamp(SharedPalette& p, const Ramp& ramp, const Key (&keys)[N]) {
+void fillRamp(SharedPalette& p, const Ramp& ramp, const Key (&keys)[N])
+{
     for (int i = 0; i < ramp.count; ++i) {
         float t = static_cast<float>(i) / (ramp.count - 1);
         size_t k = 1;
@@ -48,7 +53,8 @@ struct SpriteCanvas {
     std::vector<int> fixed;         // a fixed palette entry (189..191), or -1
 };
 
-SpriteCanvas makeSprite(int w, int h) {
+SpriteCanvas makeSprite(int w, int h)
+{
     size_t n = static_cast<size_t>(w) * h;
     return {w, h, std::vector<const Ramp*>(n, nullptr), std::vector<float>(n, 0.0f), std::vector<int>(n, -1)};
 }
@@ -56,7 +62,8 @@ SpriteCanvas makeSprite(int w, int h) {
 // Paints a material through a mask: where it covers at least half, the material; on a soft edge
 // over the bare ground, the material darkened by its coverage.
 template <typename Shade>
-void layer(SpriteCanvas& c, const Canvas& mask, const Ramp& ramp, Shade shade) {
+void layer(SpriteCanvas& c, const Canvas& mask, const Ramp& ramp, Shade shade)
+{
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             size_t i = static_cast<size_t>(y) * c.width + x;
@@ -76,7 +83,8 @@ void layer(SpriteCanvas& c, const Canvas& mask, const Ramp& ramp, Shade shade) {
         }
 }
 
-void fixedLayer(SpriteCanvas& c, const Canvas& mask, int entry) {
+void fixedLayer(SpriteCanvas& c, const Canvas& mask, int entry)
+{
     for (size_t i = 0; i < mask.v.size(); ++i)
         if (mask.v[i] >= 0.5f) {
             c.ramp[i] = nullptr;
@@ -84,7 +92,8 @@ void fixedLayer(SpriteCanvas& c, const Canvas& mask, int entry) {
         }
 }
 
-PngPicture finish(const AssetEntry& entry, const SpriteCanvas& c, const SharedPalette& shared) {
+PngPicture finish(const AssetEntry& entry, const SpriteCanvas& c, const SharedPalette& shared)
+{
     PngPicture p;
     p.width = entry.width;
     p.height = entry.height;
@@ -97,7 +106,8 @@ PngPicture finish(const AssetEntry& entry, const SpriteCanvas& c, const SharedPa
             p.pixels[i] = static_cast<uint8_t>(c.ramp[i]->first + std::lround(c.shade[i] * (c.ramp[i]->count - 1)));
     }
     for (int i = 0; i < kSpriteColours; ++i)
-        p.palette.push_back({spriteComponent(shared[i][0]), spriteComponent(shared[i][1]), spriteComponent(shared[i][2])});
+        p.palette.push_back(
+            {spriteComponent(shared[i][0]), spriteComponent(shared[i][1]), spriteComponent(shared[i][2])});
     return p;
 }
 
@@ -105,14 +115,16 @@ PngPicture finish(const AssetEntry& entry, const SpriteCanvas& c, const SharedPa
 constexpr float kLx = -0.62f, kLy = -0.38f, kLz = 0.69f;
 
 // Shade across an upright cylinder, u = 0 at its left edge and 1 at its right.
-float cylinder(float u) {
+float cylinder(float u)
+{
     float nx = std::clamp(2.0f * u - 1.0f, -1.0f, 1.0f);
     float nz = std::sqrt(1.0f - nx * nx);
     return 0.12f + 0.88f * std::max(0.0f, (nx * kLx + nz * kLz) / std::sqrt(kLx * kLx + kLz * kLz));
 }
 
 // Shade on a sphere, with a tight highlight.
-float sphere(float x, float y, float cx, float cy, float r) {
+float sphere(float x, float y, float cx, float cy, float r)
+{
     float dx = (x - cx) / r, dy = (y - cy) / r;
     float rr = dx * dx + dy * dy;
     if (rr >= 1.0f)
@@ -128,7 +140,8 @@ float sphere(float x, float y, float cx, float cy, float r) {
 
 // ---- imgSprite1: a lantern ----
 
-PngPicture drawLantern(const AssetEntry& entry, const SharedPalette& shared) {
+PngPicture drawLantern(const AssetEntry& entry, const SharedPalette& shared)
+{
     const int w = entry.width, h = entry.height;
     SpriteCanvas c = makeSprite(w, h);
     const float cx = w / 2.0f;
@@ -143,9 +156,8 @@ PngPicture drawLantern(const AssetEntry& entry, const SharedPalette& shared) {
     layer(c, rectMask(w, h, cx - 3, 27, cx + 3, 40), kSteel,
           [&](float x, float) { return cylinder(across(x, cx - 3, cx + 3)); });
     // Roof: a trapezoid, brighter toward the light, over a rounded lip.
-    layer(c, polygonMask(w, h, {cx - 14, 38, cx + 14, 38, cx + 52, 72, cx - 52, 72}), kSteel, [&](float x, float y) {
-        return 0.78f - 0.55f * across(x, cx - 52, cx + 52) + 0.1f * (y - 38) / 34.0f;
-    });
+    layer(c, polygonMask(w, h, {cx - 14, 38, cx + 14, 38, cx + 52, 72, cx - 52, 72}), kSteel,
+          [&](float x, float y) { return 0.78f - 0.55f * across(x, cx - 52, cx + 52) + 0.1f * (y - 38) / 34.0f; });
     layer(c, rectMask(w, h, cx - 58, 72, cx + 58, 80), kSteel, [&](float x, float y) {
         return cylinder(across(x, cx - 58, cx + 58)) * (0.75f + 0.25f * dsin(kPi * (y - 72) / 8.0f));
     });
@@ -195,9 +207,10 @@ PngPicture drawLantern(const AssetEntry& entry, const SharedPalette& shared) {
     layer(c, rectMask(w, h, cx - 54, 230, cx + 54, 238), kSteel,
           [&](float x, float) { return 0.3f + 0.6f * cylinder(across(x, cx - 54, cx + 54)); });
     // Base: a tapering foot.
-    layer(c, polygonMask(w, h, {cx - 60, 238, cx + 60, 238, cx + 40, 262, cx - 40, 262}), kSteel, [&](float x, float y) {
-        return (0.8f - 0.6f * across(x, cx - 60, cx + 60)) * (1.0f - 0.4f * (y - 238) / 24.0f);
-    });
+    layer(c, polygonMask(w, h, {cx - 60, 238, cx + 60, 238, cx + 40, 262, cx - 40, 262}), kSteel,
+          [&](float x, float y) {
+              return (0.8f - 0.6f * across(x, cx - 60, cx + 60)) * (1.0f - 0.4f * (y - 238) / 24.0f);
+          });
     layer(c, rectMask(w, h, cx - 26, 262, cx + 26, 270), kSteel,
           [&](float x, float) { return cylinder(across(x, cx - 26, cx + 26)) * 0.8f; });
     // A red bead on a short cord below, and a copper tassel.
@@ -208,16 +221,16 @@ PngPicture drawLantern(const AssetEntry& entry, const SharedPalette& shared) {
     fixedLayer(c, glint, kWarm);
     for (int k = -3; k <= 3; ++k) {
         float x0 = cx + k * 1.6f, x1 = cx + k * 3.2f;
-        layer(c, lineMask(w, h, x0, 294.0f, x1, 306.0f, 1.4f), kEmber, [&](float, float y) {
-            return 0.8f - 0.5f * (y - 294.0f) / 12.0f - 0.05f * k;
-        });
+        layer(c, lineMask(w, h, x0, 294.0f, x1, 306.0f, 1.4f), kEmber,
+              [&](float, float y) { return 0.8f - 0.5f * (y - 294.0f) / 12.0f - 0.05f * k; });
     }
     return finish(entry, c, shared);
 }
 
 // ---- imgSprite2: a sphere with an orbit and a small moon ----
 
-PngPicture drawOrbitEmblem(const AssetEntry& entry, const SharedPalette& shared) {
+PngPicture drawOrbitEmblem(const AssetEntry& entry, const SharedPalette& shared)
+{
     const int w = entry.width, h = entry.height;
     SpriteCanvas c = makeSprite(w, h);
     const float cx = 80.0f, cy = 80.0f, r = 44.0f;
@@ -256,7 +269,8 @@ PngPicture drawOrbitEmblem(const AssetEntry& entry, const SharedPalette& shared)
 
 // ---- imgSprite3: a prism in a copper ring ----
 
-PngPicture drawPrismEmblem(const AssetEntry& entry, const SharedPalette& shared) {
+PngPicture drawPrismEmblem(const AssetEntry& entry, const SharedPalette& shared)
+{
     const int w = entry.width, h = entry.height;
     SpriteCanvas c = makeSprite(w, h);
     const float cx = 80.0f, cy = 80.0f, ringRadius = 62.0f, tubeWidth = 11.0f;
@@ -300,7 +314,8 @@ PngPicture drawPrismEmblem(const AssetEntry& entry, const SharedPalette& shared)
 
 }  // namespace
 
-SharedPalette makeSharedPalette() {
+SharedPalette makeSharedPalette()
+{
     SharedPalette p{};
     fillRamp(p, kSteel, kSteelKeys);
     fillRamp(p, kAmber, kAmberKeys);
@@ -312,7 +327,8 @@ SharedPalette makeSharedPalette() {
     return p;
 }
 
-PngPicture drawSprite(const AssetEntry& entry, const SharedPalette& shared) {
+PngPicture drawSprite(const AssetEntry& entry, const SharedPalette& shared)
+{
     std::string name = entry.name;
     if (name == "imgSprite1")
         return drawLantern(entry, shared);

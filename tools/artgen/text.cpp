@@ -16,20 +16,20 @@ constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 constexpr const char* kFontFiles[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
 constexpr double kObliqueShear = 0.2126;  // tan(12 degrees)
 
-FT_Face faceFor(const TextStyle& style) {
+FT_Face faceFor(const TextStyle& style)
+{
     FT_Face face = faces[style.face == Face::Bold ? 1 : 0];
     FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(style.size * 64)), 72, 72);
     return face;
 }
 
-FT_Int32 loadFlags(const TextStyle& style) {
-    return style.hard ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING;
-}
+FT_Int32 loadFlags(const TextStyle& style) { return style.hard ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING; }
 
 // Walks the glyphs of `text`, calling `each(glyphSlot, penX)` after loading each one; returns
 // the set width. With `render`, each glyph is rendered at the fractional pen position.
 template <typename Each>
-float walkText(const std::string& text, const TextStyle& style, float startX, bool render, Each each) {
+float walkText(const std::string& text, const TextStyle& style, float startX, bool render, Each each)
+{
     FT_Face face = faceFor(style);
     float pen = startX;
     FT_UInt previous = 0;
@@ -58,7 +58,8 @@ float walkText(const std::string& text, const TextStyle& style, float startX, bo
 
 }  // namespace
 
-bool loadFonts(std::string& error) {
+bool loadFonts(std::string& error)
+{
     if (!library && FT_Init_FreeType(&library) != 0) {
         error = "cannot start FreeType";
         return false;
@@ -75,7 +76,8 @@ bool loadFonts(std::string& error) {
     return true;
 }
 
-void closeFonts() {
+void closeFonts()
+{
     for (FT_Face& face : faces)
         if (face) {
             FT_Done_Face(face);
@@ -87,11 +89,13 @@ void closeFonts() {
     }
 }
 
-float textWidth(const std::string& text, const TextStyle& style) {
+float textWidth(const std::string& text, const TextStyle& style)
+{
     return walkText(text, style, 0.0f, false, [](FT_GlyphSlot, float) {});
 }
 
-float capHeight(const TextStyle& style) {
+float capHeight(const TextStyle& style)
+{
     FT_Face face = faceFor(style);
     FT_Set_Transform(face, nullptr, nullptr);
     if (FT_Load_Char(face, 'H', loadFlags(style)) != 0)
@@ -99,7 +103,8 @@ float capHeight(const TextStyle& style) {
     return face->glyph->metrics.horiBearingY / 64.0f;
 }
 
-void drawText(Canvas& mask, const std::string& text, const TextStyle& style, float x, float baseline, Align align) {
+void drawText(Canvas& mask, const std::string& text, const TextStyle& style, float x, float baseline, Align align)
+{
     float width = textWidth(text, style);
     float start = align == Align::Left ? x : align == Align::Centre ? x - width / 2 : x - width;
     int base = static_cast<int>(std::lround(baseline));

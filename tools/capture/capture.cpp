@@ -29,32 +29,31 @@ struct Options {
     int fps = 60;                        // virtual frame rate
     int scale = 1;                       // nearest-neighbour factor of PNG and video frames
     std::string pngDir, wavPath, videoPath, sheetPath, hashesPath;
-    int hashEvery = 1;                   // write every n-th frame's hash line
-    std::optional<uint16_t> untilKey;    // stop once songKey reaches this
-    std::optional<int64_t> frames;       // stop after this many frames
-    bool quiet = false;                  // no progress output
+    int hashEvery = 1;                 // write every n-th frame's hash line
+    std::optional<uint16_t> untilKey;  // stop once songKey reaches this
+    std::optional<int64_t> frames;     // stop after this many frames
+    bool quiet = false;                // no progress output
 };
 
-const char* const kUsage =
-    "usage: quell-capture [options]\n"
-    "Runs Quell Ostrin on the offline backend at a fixed frame rate, with the song rendered in\n"
-    "lockstep, and writes what it shows and plays.\n"
-    "\n"
-    "  --module FILE      the song (default: question.xm in the current directory)\n"
-    "  --fps N            frames per second of the virtual clock (default 60)\n"
-    "  --scale 1|2|3      nearest-neighbour scale of PNG and video frames (default 1)\n"
-    "  --png DIR          one PNG per frame, as shown through the palette in force\n"
-    "  --wav FILE         the rendered song, 48 kHz stereo 16-bit\n"
-    "  --video FILE       an MP4 (H.264 and AAC) through ffmpeg\n"
-    "  --sheet FILE       a contact sheet PNG, one labelled thumbnail per timeline entry\n"
-    "  --hashes FILE      per frame: frame, song key, timeline entry, palette state, hash\n"
-    "  --hash-every N     only every N-th frame's line in --hashes (default 1)\n"
-    "  --until POS:ROW    stop once the song reaches this order position and row\n"
-    "  --frames N         stop after N frames\n"
-    "  --quiet            no progress output\n"
-    "  --help             this text\n"
-    "\n"
-    "Exit codes: 0 done, 1 runtime failure, 2 bad usage.\n";
+const char* const kUsage = "usage: quell-capture [options]\n"
+                           "Runs Quell Ostrin on the offline backend at a fixed frame rate, with the song rendered in\n"
+                           "lockstep, and writes what it shows and plays.\n"
+                           "\n"
+                           "  --module FILE      the song (default: question.xm in the current directory)\n"
+                           "  --fps N            frames per second of the virtual clock (default 60)\n"
+                           "  --scale 1|2|3      nearest-neighbour scale of PNG and video frames (default 1)\n"
+                           "  --png DIR          one PNG per frame, as shown through the palette in force\n"
+                           "  --wav FILE         the rendered song, 48 kHz stereo 16-bit\n"
+                           "  --video FILE       an MP4 (H.264 and AAC) through ffmpeg\n"
+                           "  --sheet FILE       a contact sheet PNG, one labelled thumbnail per timeline entry\n"
+                           "  --hashes FILE      per frame: frame, song key, timeline entry, palette state, hash\n"
+                           "  --hash-every N     only every N-th frame's line in --hashes (default 1)\n"
+                           "  --until POS:ROW    stop once the song reaches this order position and row\n"
+                           "  --frames N         stop after N frames\n"
+                           "  --quiet            no progress output\n"
+                           "  --help             this text\n"
+                           "\n"
+                           "Exit codes: 0 done, 1 runtime failure, 2 bad usage.\n";
 
 [[noreturn]] void usageError(const std::string& message)
 {
@@ -68,8 +67,8 @@ long parseNumber(const std::string& option, const char* text, long low, long hig
     errno = 0;
     const long v = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
-        usageError(option + " wants a number from " + std::to_string(low) + " to " + std::to_string(high) +
-                   ", not '" + text + "'");
+        usageError(option + " wants a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                   text + "'");
     return v;
 }
 
@@ -98,16 +97,26 @@ Options parseOptions(int argc, char** argv)
         } else {
             usageError("unexpected argument '" + arg + "'");
         }
-        if (name == "--module") o.module = value;
-        else if (name == "--fps") o.fps = static_cast<int>(parseNumber(name, value.c_str(), 1, 1000));
-        else if (name == "--scale") o.scale = static_cast<int>(parseNumber(name, value.c_str(), 1, 3));
-        else if (name == "--png") o.pngDir = value;
-        else if (name == "--wav") o.wavPath = value;
-        else if (name == "--video") o.videoPath = value;
-        else if (name == "--sheet") o.sheetPath = value;
-        else if (name == "--hashes") o.hashesPath = value;
-        else if (name == "--hash-every") o.hashEvery = static_cast<int>(parseNumber(name, value.c_str(), 1, 1000000));
-        else if (name == "--frames") o.frames = parseNumber(name, value.c_str(), 1, 100000000);
+        if (name == "--module")
+            o.module = value;
+        else if (name == "--fps")
+            o.fps = static_cast<int>(parseNumber(name, value.c_str(), 1, 1000));
+        else if (name == "--scale")
+            o.scale = static_cast<int>(parseNumber(name, value.c_str(), 1, 3));
+        else if (name == "--png")
+            o.pngDir = value;
+        else if (name == "--wav")
+            o.wavPath = value;
+        else if (name == "--video")
+            o.videoPath = value;
+        else if (name == "--sheet")
+            o.sheetPath = value;
+        else if (name == "--hashes")
+            o.hashesPath = value;
+        else if (name == "--hash-every")
+            o.hashEvery = static_cast<int>(parseNumber(name, value.c_str(), 1, 1000000));
+        else if (name == "--frames")
+            o.frames = parseNumber(name, value.c_str(), 1, 100000000);
         else if (name == "--until") {
             const size_t colon = value.find(':');
             if (colon == std::string::npos)
@@ -129,8 +138,8 @@ double songSeconds(const std::string& path)
     if (!in)
         return 0.0;
     const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    openmpt_module* m = openmpt_module_create_from_memory2(data.data(), data.size(), nullptr, nullptr, nullptr,
-                                                           nullptr, nullptr, nullptr, nullptr);
+    openmpt_module* m = openmpt_module_create_from_memory2(data.data(), data.size(), nullptr, nullptr, nullptr, nullptr,
+                                                           nullptr, nullptr, nullptr);
     if (m == nullptr)
         return 0.0;
     const double seconds = openmpt_module_get_duration_seconds(m);
@@ -194,8 +203,7 @@ bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, std::FILE** 
 bool waitProgram(pid_t pid, const std::string& what, std::string& error)
 {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error = what + " failed (ffmpeg's messages are above)";
         return false;
@@ -207,19 +215,19 @@ bool waitProgram(pid_t pid, const std::string& what, std::string& error)
 struct Run {
     Options options;
     std::FILE* hashes = nullptr;
-    WavWriter wav;             // --wav
-    WavWriter videoAudio;      // the audio track of --video, muxed at the end
+    WavWriter wav;         // --wav
+    WavWriter videoAudio;  // the audio track of --video, muxed at the end
     std::FILE* videoPipe = nullptr;
     pid_t videoPid = -1;
     std::string ffmpeg, videoTemp, audioTemp;
     std::vector<uint8_t> rgb;  // frame conversion buffer
     std::vector<SheetCell> sheet;
     std::vector<int64_t> entryFirstFrame;
-    int64_t sheetDelay = 20;   // frames into an entry that its thumbnail shows
-    std::string failure;       // first runtime failure
+    int64_t sheetDelay = 20;  // frames into an entry that its thumbnail shows
+    std::string failure;      // first runtime failure
     bool boxesShown = false;
     bool stopRequested = false;  // a key press has been posted
-    bool neverEnds = false;    // no song and no limit: stop at once and exit 2
+    bool neverEnds = false;      // no song and no limit: stop at once and exit 2
     int64_t framesDone = 0;
     double expectedFrames = 0.0;
     bool terminal = false;
@@ -234,19 +242,31 @@ const char* sceneName(void (*scene)())
         void (*fn)();
         const char* name;
     } kNames[] = {
-        {sceneLogoFadeIn, "sceneLogoFadeIn"}, {sceneLogoStripOne, "sceneLogoStripOne"},
-        {sceneLogoStripTwo, "sceneLogoStripTwo"}, {sceneCaptionOne, "sceneCaptionOne"},
-        {sceneCaptionTwo, "sceneCaptionTwo"}, {sceneTunnelCaptionThree, "sceneTunnelCaptionThree"},
-        {sceneTunnelSprite, "sceneTunnelSprite"}, {sceneTunnelPanelOne, "sceneTunnelPanelOne"},
-        {sceneTunnelPlain, "sceneTunnelPlain"}, {sceneTunnelPanelTwo, "sceneTunnelPanelTwo"},
-        {sceneTunnelPanelThree, "sceneTunnelPanelThree"}, {sceneTunnelBright, "sceneTunnelBright"},
-        {scenePlaneCaptionFour, "scenePlaneCaptionFour"}, {scenePlaneCaptionFive, "scenePlaneCaptionFive"},
-        {scenePlaneCaptionSix, "scenePlaneCaptionSix"}, {scenePlaneCaptionSeven, "scenePlaneCaptionSeven"},
-        {scenePlaneCaptionEight, "scenePlaneCaptionEight"}, {scenePlaneLogo, "scenePlaneLogo"},
-        {scenePlaneCaptionNine, "scenePlaneCaptionNine"}, {scenePlaneGreetingsOne, "scenePlaneGreetingsOne"},
-        {scenePlaneGreetingsTwo, "scenePlaneGreetingsTwo"}, {sceneTunnelCaptionTen, "sceneTunnelCaptionTen"},
+        {sceneLogoFadeIn, "sceneLogoFadeIn"},
+        {sceneLogoStripOne, "sceneLogoStripOne"},
+        {sceneLogoStripTwo, "sceneLogoStripTwo"},
+        {sceneCaptionOne, "sceneCaptionOne"},
+        {sceneCaptionTwo, "sceneCaptionTwo"},
+        {sceneTunnelCaptionThree, "sceneTunnelCaptionThree"},
+        {sceneTunnelSprite, "sceneTunnelSprite"},
+        {sceneTunnelPanelOne, "sceneTunnelPanelOne"},
+        {sceneTunnelPlain, "sceneTunnelPlain"},
+        {sceneTunnelPanelTwo, "sceneTunnelPanelTwo"},
+        {sceneTunnelPanelThree, "sceneTunnelPanelThree"},
+        {sceneTunnelBright, "sceneTunnelBright"},
+        {scenePlaneCaptionFour, "scenePlaneCaptionFour"},
+        {scenePlaneCaptionFive, "scenePlaneCaptionFive"},
+        {scenePlaneCaptionSix, "scenePlaneCaptionSix"},
+        {scenePlaneCaptionSeven, "scenePlaneCaptionSeven"},
+        {scenePlaneCaptionEight, "scenePlaneCaptionEight"},
+        {scenePlaneLogo, "scenePlaneLogo"},
+        {scenePlaneCaptionNine, "scenePlaneCaptionNine"},
+        {scenePlaneGreetingsOne, "scenePlaneGreetingsOne"},
+        {scenePlaneGreetingsTwo, "scenePlaneGreetingsTwo"},
+        {sceneTunnelCaptionTen, "sceneTunnelCaptionTen"},
         {sceneTunnelCaptionEleven, "sceneTunnelCaptionEleven"},
-        {sceneTunnelCaptionTwelve, "sceneTunnelCaptionTwelve"}, {sceneDecay, "sceneDecay"},
+        {sceneTunnelCaptionTwelve, "sceneTunnelCaptionTwelve"},
+        {sceneDecay, "sceneDecay"},
     };
     for (const auto& n : kNames)
         if (n.fn == scene)
@@ -299,8 +319,8 @@ void progress(int64_t frame, bool last)
             bar[i] = i < filled ? '#' : '.';
         bar[30] = '\0';
         std::fprintf(stderr, "\r[%s] frame %lld  song %02u:%02u  %.0f fps  %d:%02d left ", bar,
-                     static_cast<long long>(frame + 1), songPosition, songRow, fps,
-                     static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+                     static_cast<long long>(frame + 1), songPosition, songRow, fps, static_cast<int>(left) / 60,
+                     static_cast<int>(left) % 60);
         if (last)
             std::fputc('\n', stderr);
     } else {
@@ -322,8 +342,8 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
     }
     std::string error;
     if (run.hashes != nullptr && frame % run.options.hashEvery == 0)
-        std::fprintf(run.hashes, "%lld %04x %d %u %016llx\n", static_cast<long long>(frame), songKey,
-                     timelineIndex, paletteState, static_cast<unsigned long long>(hashFrame(pixels, pitch, palette)));
+        std::fprintf(run.hashes, "%lld %04x %d %u %016llx\n", static_cast<long long>(frame), songKey, timelineIndex,
+                     paletteState, static_cast<unsigned long long>(hashFrame(pixels, pitch, palette)));
     if (!run.options.pngDir.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame%06lld.png", static_cast<long long>(frame));
@@ -369,11 +389,12 @@ bool startVideo(std::string& error)
     run.audioTemp = run.options.videoPath + ".audio.wav";
     if (!wavOpen(run.videoAudio, run.audioTemp, error))
         return false;
-    const std::string size = std::to_string(kCaptureWidth * run.options.scale) + "x" +
-                             std::to_string(kCaptureHeight * run.options.scale);
-    return spawnProgram({run.ffmpeg, "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r",
-                         std::to_string(run.options.fps), "-i", "-", "-c:v", "libx264", "-preset", "medium",
-                         "-crf", "16", "-pix_fmt", "yuv420p", run.videoTemp},
+    const std::string size =
+        std::to_string(kCaptureWidth * run.options.scale) + "x" + std::to_string(kCaptureHeight * run.options.scale);
+    return spawnProgram({run.ffmpeg, "-v",    "error",    "-y",      "-f",         "rawvideo",
+                         "-pix_fmt", "rgb24", "-s",       size,      "-r",         std::to_string(run.options.fps),
+                         "-i",       "-",     "-c:v",     "libx264", "-preset",    "medium",
+                         "-crf",     "16",    "-pix_fmt", "yuv420p", run.videoTemp},
                         &run.videoPid, &run.videoPipe, error);
 }
 
@@ -391,10 +412,11 @@ bool finishVideo(std::string& error)
     }
     if (ok && run.videoPid >= 0) {
         pid_t pid = -1;
-        ok = spawnProgram({run.ffmpeg, "-v", "error", "-y", "-i", run.videoTemp, "-i", run.audioTemp, "-c:v", "copy",
-                           "-c:a", "aac", "-b:a", "256k", "-shortest", "-movflags", "+faststart", run.options.videoPath},
-                          &pid, nullptr, error) &&
-             waitProgram(pid, "adding the audio to the video", error);
+        ok =
+            spawnProgram({run.ffmpeg, "-v", "error", "-y", "-i", run.videoTemp, "-i", run.audioTemp, "-c:v", "copy",
+                          "-c:a", "aac", "-b:a", "256k", "-shortest", "-movflags", "+faststart", run.options.videoPath},
+                         &pid, nullptr, error) &&
+            waitProgram(pid, "adding the audio to the video", error);
     }
     std::remove(run.videoTemp.c_str());
     std::remove(run.audioTemp.c_str());

@@ -21,8 +21,8 @@ uint64_t hashFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* p
 // ---- Writers ----
 bool writePng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error);
 // Paletted PNG of the surface as shown (8-bit indices and the palette in force), scaled.
-bool writeIndexedPng(const std::string& path, const uint8_t* pixels, int32_t pitch,
-                     const HardwareColour* palette, int scale, std::string& error);
+bool writeIndexedPng(const std::string& path, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette,
+                     int scale, std::string& error);
 
 struct WavWriter {
     std::FILE* file = nullptr;  // open output, null when none

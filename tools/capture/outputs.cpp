@@ -115,8 +115,8 @@ bool writePng(const std::string& path, const uint8_t* rgb, int width, int height
     return pngFinish(p, path, error);
 }
 
-bool writeIndexedPng(const std::string& path, const uint8_t* pixels, int32_t pitch,
-                     const HardwareColour* palette, int scale, std::string& error)
+bool writeIndexedPng(const std::string& path, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette,
+                     int scale, std::string& error)
 {
     PngFile p;
     if (!pngStart(p, path, error))
@@ -130,8 +130,8 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, int32_t pit
     for (int i = 0; i < 256; ++i)
         colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
     png_set_IHDR(p.png, p.info, static_cast<png_uint_32>(kCaptureWidth * scale),
-                 static_cast<png_uint_32>(kCaptureHeight * scale), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(kCaptureHeight * scale), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(p.png, p.info, colours, 256);
     png_write_info(p.png, p.info);
     for (int y = 0; y < kCaptureHeight; ++y) {
@@ -158,13 +158,13 @@ static void wavHeader(std::FILE* f, uint64_t frames)
     std::fwrite("RIFF", 1, 4, f);
     putLe(f, 36 + dataBytes, 4);
     std::fwrite("WAVEfmt ", 1, 8, f);
-    putLe(f, 16, 4);                  // fmt chunk size
-    putLe(f, 1, 2);                   // PCM
-    putLe(f, 2, 2);                   // channels
-    putLe(f, kAudioRate, 4);          // frames per second
-    putLe(f, kAudioRate * 4, 4);      // bytes per second
-    putLe(f, 4, 2);                   // bytes per frame
-    putLe(f, 16, 2);                  // bits per sample
+    putLe(f, 16, 4);              // fmt chunk size
+    putLe(f, 1, 2);               // PCM
+    putLe(f, 2, 2);               // channels
+    putLe(f, kAudioRate, 4);      // frames per second
+    putLe(f, kAudioRate * 4, 4);  // bytes per second
+    putLe(f, 4, 2);               // bytes per frame
+    putLe(f, 16, 2);              // bits per sample
     std::fwrite("data", 1, 4, f);
     putLe(f, dataBytes, 4);
 }

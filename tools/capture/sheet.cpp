@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr int kColumns = 4;           // thumbnails per row
-constexpr int kThumbWidth = 240;      // 640 / 8 * 3
-constexpr int kThumbHeight = 180;     // 480 / 8 * 3
-constexpr int kLabelHeight = 22;      // text strip under each thumbnail
-constexpr int kMargin = 12;           // space around and between cells
-constexpr int kTitleHeight = 40;      // heading strip
+constexpr int kColumns = 4;        // thumbnails per row
+constexpr int kThumbWidth = 240;   // 640 / 8 * 3
+constexpr int kThumbHeight = 180;  // 480 / 8 * 3
+constexpr int kLabelHeight = 22;   // text strip under each thumbnail
+constexpr int kMargin = 12;        // space around and between cells
+constexpr int kTitleHeight = 40;   // heading strip
 constexpr uint8_t kBackground[3] = {14, 15, 19};
 constexpr uint8_t kInk[3] = {205, 210, 220};
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

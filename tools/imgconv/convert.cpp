@@ -6,46 +6,59 @@
 
 namespace {
 
-std::string format(const char* pattern, auto... values) {
+std::string format(const char* pattern, auto... values)
+{
     char text[512];
     std::snprintf(text, sizeof text, pattern, values...);
     return text;
 }
 
-bool valueAllowed(const AssetEntry& entry, int value) {
+bool valueAllowed(const AssetEntry& entry, int value)
+{
     switch (entry.rule) {
-    case ValueRule::Intensity: return value <= entry.maxValue;
-    case ValueRule::Text: return value == 0 || value == 32 || value == 63;
-    case ValueRule::TwoLevel: return value == 0 || value == entry.maxValue;
-    case ValueRule::Sprite: return value < kSpriteColours;
+    case ValueRule::Intensity:
+        return value <= entry.maxValue;
+    case ValueRule::Text:
+        return value == 0 || value == 32 || value == 63;
+    case ValueRule::TwoLevel:
+        return value == 0 || value == entry.maxValue;
+    case ValueRule::Sprite:
+        return value < kSpriteColours;
     }
     return false;
 }
 
-std::string ruleText(const AssetEntry& entry) {
+std::string ruleText(const AssetEntry& entry)
+{
     switch (entry.rule) {
-    case ValueRule::Intensity: return format("%s holds intensities 0..%d", entry.name, entry.maxValue);
-    case ValueRule::Text: return format("%s is a text image: only 0 (shadow), 32 (transparent) and 63 (ink)", entry.name);
-    case ValueRule::TwoLevel: return format("%s holds only 0 and %d", entry.name, entry.maxValue);
-    case ValueRule::Sprite: return format("%s is a sprite: colours 0..191 of palShared, never 255", entry.name);
+    case ValueRule::Intensity:
+        return format("%s holds intensities 0..%d", entry.name, entry.maxValue);
+    case ValueRule::Text:
+        return format("%s is a text image: only 0 (shadow), 32 (transparent) and 63 (ink)", entry.name);
+    case ValueRule::TwoLevel:
+        return format("%s holds only 0 and %d", entry.name, entry.maxValue);
+    case ValueRule::Sprite:
+        return format("%s is a sprite: colours 0..191 of palShared, never 255", entry.name);
     }
     return {};
 }
 
 // "pixel (x, y) is v" for the first offender, with the number of further offenders.
 struct Offence {
-    int count = 0;   // offending pixels
-    int x = 0;       // first offender, column
-    int y = 0;       // first offender, row
-    int value = 0;   // first offender's value
-    void note(int px, int py, int v) {
+    int count = 0;  // offending pixels
+    int x = 0;      // first offender, column
+    int y = 0;      // first offender, row
+    int value = 0;  // first offender's value
+    void note(int px, int py, int v)
+    {
         if (count++ == 0) {
             x = px;
             y = py;
             value = v;
         }
     }
-    std::string text() const {
+    std::string text() const
+    {
         std::string t = format("pixel (%d, %d) is %d", x, y, value);
         if (count > 1)
             t += format(" (and %d more pixels)", count - 1);
@@ -55,7 +68,8 @@ struct Offence {
 
 }  // namespace
 
-const AssetEntry* findAsset(const std::string& name) {
+const AssetEntry* findAsset(const std::string& name)
+{
     for (const AssetEntry& entry : kCatalogue)
         if (name == entry.name)
             return &entry;
@@ -63,7 +77,8 @@ const AssetEntry* findAsset(const std::string& name) {
 }
 
 bool parseSharedPalette(const std::string& path, const std::string& text, SharedPalette& palette,
-                        std::vector<std::string>& errors) {
+                        std::vector<std::string>& errors)
+{
     palette = {};
     size_t errorsBefore = errors.size();
     int entry = 0;
@@ -91,8 +106,8 @@ bool parseSharedPalette(const std::string& path, const std::string& text, Shared
             break;
         }
         if (r < 0 || r > 63 || g < 0 || g > 63 || b < 0 || b > 63)
-            errors.push_back(format("%s: line %d: entry %d is (%d, %d, %d); components are 6-bit, 0..63",
-                                    path.c_str(), lineNumber, entry, r, g, b));
+            errors.push_back(format("%s: line %d: entry %d is (%d, %d, %d); components are 6-bit, 0..63", path.c_str(),
+                                    lineNumber, entry, r, g, b));
         else
             palette[entry] = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
         ++entry;
@@ -102,7 +117,8 @@ bool parseSharedPalette(const std::string& path, const std::string& text, Shared
     return errors.size() == errorsBefore;
 }
 
-void checkSharedPalette(const std::string& path, const SharedPalette& palette, std::vector<std::string>& errors) {
+void checkSharedPalette(const std::string& path, const SharedPalette& palette, std::vector<std::string>& errors)
+{
     for (int k = 0; k < 3; ++k) {
         const auto& e = palette[kSharedFixedFirst + k];
         const uint8_t* want = kSharedFixed[k];
@@ -114,14 +130,15 @@ void checkSharedPalette(const std::string& path, const SharedPalette& palette, s
     for (int i = kSpriteColours; i < kPaletteEntries; ++i) {
         const auto& e = palette[i];
         if (e[0] || e[1] || e[2]) {
-            errors.push_back(format("%s: entry %d is (%d, %d, %d); palShared entries 192..255 must be 0",
-                                    path.c_str(), i, e[0], e[1], e[2]));
+            errors.push_back(format("%s: entry %d is (%d, %d, %d); palShared entries 192..255 must be 0", path.c_str(),
+                                    i, e[0], e[1], e[2]));
             break;
         }
     }
 }
 
-std::string sharedPaletteText(const SharedPalette& palette) {
+std::string sharedPaletteText(const SharedPalette& palette)
+{
     std::string text = "# palShared: red green blue (0..63) for entries 0..255; 0..191 are the sprite colours\n";
     for (int i = 0; i < kPaletteEntries; ++i)
         text += format("%d %d %d  # %d\n", palette[i][0], palette[i][1], palette[i][2], i);
@@ -129,14 +146,14 @@ std::string sharedPaletteText(const SharedPalette& palette) {
 }
 
 void checkPicture(const AssetEntry& entry, const std::string& path, const PngPicture& picture,
-                  const SharedPalette& shared, std::vector<std::string>& errors) {
+                  const SharedPalette& shared, std::vector<std::string>& errors)
+{
     const char* file = path.c_str();
     bool sprite = entry.rule == ValueRule::Sprite;
     PngKind wanted = sprite ? PngKind::Indexed : PngKind::Grey;
     if (picture.kind != wanted) {
-        errors.push_back(format("%s: the file is %s; %s needs an %s PNG that holds the stored values as they are",
-                                file, picture.description.c_str(), entry.name,
-                                sprite ? "8-bit paletted" : "8-bit grey"));
+        errors.push_back(format("%s: the file is %s; %s needs an %s PNG that holds the stored values as they are", file,
+                                picture.description.c_str(), entry.name, sprite ? "8-bit paletted" : "8-bit grey"));
         return;
     }
     if (picture.width != entry.width || picture.height != entry.height) {
@@ -177,7 +194,8 @@ void checkPicture(const AssetEntry& entry, const std::string& path, const PngPic
     }
 }
 
-std::vector<uint8_t> storedForm(const AssetEntry& entry, const PngPicture& picture) {
+std::vector<uint8_t> storedForm(const AssetEntry& entry, const PngPicture& picture)
+{
     size_t pixelCount = static_cast<size_t>(entry.width) * entry.height;
     if (entry.form != AssetForm::Image)
         return std::vector<uint8_t>(picture.pixels.begin(), picture.pixels.begin() + pixelCount);
@@ -203,7 +221,8 @@ std::vector<uint8_t> storedForm(const AssetEntry& entry, const PngPicture& pictu
     return record;
 }
 
-std::vector<uint8_t> storedPalette(const SharedPalette& palette) {
+std::vector<uint8_t> storedPalette(const SharedPalette& palette)
+{
     std::vector<uint8_t> bytes;
     bytes.reserve(kPaletteFileBytes);
     for (const auto& e : palette)

@@ -9,8 +9,8 @@
 #include "png_io.h"
 
 // ---- Shared sprite palette ----
-constexpr int kPaletteEntries = 256;     // entries of every palette file
-constexpr int kPaletteFileBytes = 768;   // 256 x (red, green, blue)
+constexpr int kPaletteEntries = 256;                                        // entries of every palette file
+constexpr int kPaletteFileBytes = 768;                                      // 256 x (red, green, blue)
 using SharedPalette = std::array<std::array<uint8_t, 3>, kPaletteEntries>;  // 6-bit red, green, blue
 
 // Fixed entries of palShared: 189 and 190 are the two warm colours, 191 white; 192..255 zero.

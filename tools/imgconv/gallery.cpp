@@ -43,7 +43,8 @@ struct Canvas {
     int width;
     int height;
     std::vector<uint8_t> rgb;  // 3 bytes per pixel
-    void put(int x, int y, const PaletteEntry& e) {
+    void put(int x, int y, const PaletteEntry& e)
+    {
         uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
         p[0] = static_cast<uint8_t>(e.red << 2);
         p[1] = static_cast<uint8_t>(e.green << 2);
@@ -54,7 +55,8 @@ struct Canvas {
 // Shown rows per stored row.
 int rowRepeat(const AssetEntry& entry) { return std::string(entry.name).rfind("imgBackdrop", 0) == 0 ? 2 : 1; }
 
-int displayShift(int maxValue) {
+int displayShift(int maxValue)
+{
     int shift = 0;
     while ((maxValue << (shift + 1)) <= 63)
         ++shift;
@@ -62,29 +64,33 @@ int displayShift(int maxValue) {
 }
 
 // The shown colour of stored value v of an asset.
-PaletteEntry shownColour(const AssetEntry& entry, int v) {
+PaletteEntry shownColour(const AssetEntry& entry, int v)
+{
     switch (entry.rule) {
-    case ValueRule::Sprite: return palShared.entries[v];
+    case ValueRule::Sprite:
+        return palShared.entries[v];
     case ValueRule::Text: {
         int d = v == 32 ? kTextField : v == 0 ? std::max(0, kTextField - 15) : std::min(63, kTextField + v);
         return palRampB.entries[d];
     }
-    default: return palRampB.entries[std::min(63, v << displayShift(entry.maxValue))];
+    default:
+        return palRampB.entries[std::min(63, v << displayShift(entry.maxValue))];
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: quell-gallery OUT.png\n");
         return 2;
     }
     // Shelf layout: pictures left to right in catalogue order, a new shelf when the row is full.
     struct Place {
-        const Embedded* asset;  // what is shown
+        const Embedded* asset;    // what is shown
         const AssetEntry* entry;  // its catalogue entry
-        int x, y;               // top-left pixel in the gallery
+        int x, y;                 // top-left pixel in the gallery
     };
     std::vector<Place> places;
     int x = kMargin, y = kMargin, shelf = 0;

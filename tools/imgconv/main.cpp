@@ -15,14 +15,16 @@
 
 namespace {
 
-int usage() {
+int usage()
+{
     std::fprintf(stderr, "usage: quell-imgconv --out DIR [--stamp FILE] palShared=PATH NAME=PATH ...\n");
     return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string outDir, stamp;
     std::map<std::string, std::string> sources;  // asset name -> source file
     std::vector<std::string> errors;

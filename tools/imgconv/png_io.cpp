@@ -15,7 +15,8 @@ struct ErrorSink {
     char message[256];  // libpng's last error text
 };
 
-void pngError(png_structp png, png_const_charp text) {
+void pngError(png_structp png, png_const_charp text)
+{
     auto* sink = static_cast<ErrorSink*>(png_get_error_ptr(png));
     std::snprintf(sink->message, sizeof sink->message, "%s", text);
     png_longjmp(png, 1);
@@ -23,20 +24,28 @@ void pngError(png_structp png, png_const_charp text) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-const char* colourTypeName(int colourType) {
+const char* colourTypeName(int colourType)
+{
     switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY: return "grey";
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return "grey + alpha";
-    case PNG_COLOR_TYPE_PALETTE: return "paletted";
-    case PNG_COLOR_TYPE_RGB: return "RGB";
-    case PNG_COLOR_TYPE_RGB_ALPHA: return "RGBA";
-    default: return "unknown colour type";
+    case PNG_COLOR_TYPE_GRAY:
+        return "grey";
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return "grey + alpha";
+    case PNG_COLOR_TYPE_PALETTE:
+        return "paletted";
+    case PNG_COLOR_TYPE_RGB:
+        return "RGB";
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return "RGBA";
+    default:
+        return "unknown colour type";
     }
 }
 
 // The libpng part of readPng. No C++ object with a destructor lives in this frame, since an
 // error leaves it by longjmp; the row pointers belong to the caller.
-bool readPngFile(std::FILE* file, PngPicture* picture, std::vector<png_bytep>* rows, ErrorSink* sink) {
+bool readPngFile(std::FILE* file, PngPicture* picture, std::vector<png_bytep>* rows, ErrorSink* sink)
+{
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, sink, pngError, pngWarning);
     if (!png) {
         std::snprintf(sink->message, sizeof sink->message, "out of memory");
@@ -89,7 +98,8 @@ bool readPngFile(std::FILE* file, PngPicture* picture, std::vector<png_bytep>* r
     return true;
 }
 
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
+{
     auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
     bytes->insert(bytes->end(), data, data + length);
 }
@@ -97,7 +107,8 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 void flushNothing(png_structp) {}
 
 // The libpng part of writePng, into memory; same rule about destructors as readPngFile.
-bool writePngBytes(std::vector<uint8_t>* bytes, const PngPicture* picture, ErrorSink* sink) {
+bool writePngBytes(std::vector<uint8_t>* bytes, const PngPicture* picture, ErrorSink* sink)
+{
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, pngError, pngWarning);
     if (!png) {
         std::snprintf(sink->message, sizeof sink->message, "out of memory");
@@ -132,7 +143,8 @@ bool writePngBytes(std::vector<uint8_t>* bytes, const PngPicture* picture, Error
 
 }  // namespace
 
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+{
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = path + ": cannot open: " + std::strerror(errno);
@@ -152,7 +164,8 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string&
     return true;
 }
 
-bool readPng(const std::string& path, PngPicture& picture, std::string& error) {
+bool readPng(const std::string& path, PngPicture& picture, std::string& error)
+{
     picture = PngPicture{};
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
@@ -178,7 +191,8 @@ bool readPng(const std::string& path, PngPicture& picture, std::string& error) {
     return ok;
 }
 
-bool writePng(const std::string& path, const PngPicture& picture, std::string& error) {
+bool writePng(const std::string& path, const PngPicture& picture, std::string& error)
+{
     std::vector<uint8_t> bytes;
     ErrorSink sink{};
     if (!writePngBytes(&bytes, &picture, &sink)) {
@@ -188,7 +202,8 @@ bool writePng(const std::string& path, const PngPicture& picture, std::string& e
     return writeFileIfChanged(path, bytes, error);
 }
 
-bool writeFileIfChanged(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+bool writeFileIfChanged(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
     std::vector<uint8_t> old;
     std::string ignored;
     if (readFile(path, old, ignored) && old == bytes)

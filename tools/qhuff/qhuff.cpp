@@ -27,10 +27,7 @@ const char* const kUsage =
     std::exit(1);
 }
 
-std::string quoted(const char* path)
-{
-    return std::string("'") + path + "'";
-}
+std::string quoted(const char* path) { return std::string("'") + path + "'"; }
 
 std::vector<std::uint8_t> readInput(const char* path)
 {
@@ -164,7 +161,7 @@ void describeFile(const char* in)
     std::exit(2);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -10,7 +10,8 @@
 namespace {
 
 // Loudness and the share of energy in four bands, for one stretch of the rendering.
-void printStretch(const OpenmptRender& r, const char* name, double from, double to) {
+void printStretch(const OpenmptRender& r, const char* name, double from, double to)
+{
     const size_t a = size_t(std::max(0.0, from) * kCheckRate), b = size_t(std::max(0.0, to) * kCheckRate);
     const double lufs = integratedLufs(r.left, r.right, a, b);
     // Band shares from one-pole splits: below 150 Hz, 150 Hz..2 kHz, 2..8 kHz, above 8 kHz.
@@ -25,19 +26,24 @@ void printStretch(const OpenmptRender& r, const char* name, double from, double 
             below[k] = lp[k];
         }
         const double bands[4] = {below[0], below[1] - below[0], below[2] - below[1], x - below[2]};
-        for (int k = 0; k < 4; ++k) energy[k] += bands[k] * bands[k];
+        for (int k = 0; k < 4; ++k)
+            energy[k] += bands[k] * bands[k];
     }
     const double total = energy[0] + energy[1] + energy[2] + energy[3];
     double peak = 0;
-    for (size_t i = a; i < b && i < r.left.size(); ++i) peak = std::max({peak, double(std::fabs(r.left[i])), double(std::fabs(r.right[i]))});
-    std::printf("  %-10s %6.1f..%6.1f s  %6.1f LUFS  peak %5.1f dBFS  bands %%: low %4.1f  mid %4.1f  high %4.1f  air %4.1f\n", name,
-                from, to, lufs, 20 * std::log10(std::max(peak, 1e-9)), total > 0 ? 100 * energy[0] / total : 0, total > 0 ? 100 * energy[1] / total : 0,
-                total > 0 ? 100 * energy[2] / total : 0, total > 0 ? 100 * energy[3] / total : 0);
+    for (size_t i = a; i < b && i < r.left.size(); ++i)
+        peak = std::max({peak, double(std::fabs(r.left[i])), double(std::fabs(r.right[i]))});
+    std::printf(
+        "  %-10s %6.1f..%6.1f s  %6.1f LUFS  peak %5.1f dBFS  bands %%: low %4.1f  mid %4.1f  high %4.1f  air %4.1f\n",
+        name, from, to, lufs, 20 * std::log10(std::max(peak, 1e-9)), total > 0 ? 100 * energy[0] / total : 0,
+        total > 0 ? 100 * energy[1] / total : 0, total > 0 ? 100 * energy[2] / total : 0,
+        total > 0 ? 100 * energy[3] / total : 0);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const std::string path = argc > 1 ? argv[1] : "question.xm";
     std::vector<uint8_t> file;
     if (!readFileBytes(path, file)) {
@@ -54,7 +60,8 @@ int main(int argc, char** argv) {
     std::printf("%s: %zu bytes\n", path.c_str(), file.size());
     std::printf("libopenmpt: %zu log messages, %d subsong(s), %d channels, %zu orders, %.3f s\n", r.log.size(),
                 r.subsongs, r.channels, r.orderPatterns.size(), r.durationSeconds);
-    for (const std::string& m : r.log) std::printf("  log: %s\n", m.c_str());
+    for (const std::string& m : r.log)
+        std::printf("  log: %s\n", m.c_str());
     std::printf("libxmp: \"%s\", %d sequence(s), %zu orders, restart %d, %.3f s (%+.3f %%), %zu bytes on stderr\n",
                 x.type.c_str(), x.sequences, x.orderPatterns.size(), x.restartPosition, x.durationSeconds,
                 100.0 * (x.durationSeconds - r.durationSeconds) / r.durationSeconds, x.stderrText.size());
@@ -79,17 +86,19 @@ int main(int argc, char** argv) {
         const uint16_t k = kSections[s].startKey;
         const double from = rowTime(r, k >> 8, k & 0xFF);
         double to = r.durationSeconds;
-        if (s + 1 < kSectionCount) to = rowTime(r, kSections[s + 1].startKey >> 8, kSections[s + 1].startKey & 0xFF);
+        if (s + 1 < kSectionCount)
+            to = rowTime(r, kSections[s + 1].startKey >> 8, kSections[s + 1].startKey & 0xFF);
         printStretch(r, kSections[s].name, from, to);
     }
 
     const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineKeyCount);
     const std::vector<double> curve = onsetCurve(r.left, r.right);
-    std::printf("onsets at the timeline keys (strongest within %.0f ms, over the median row of the section; need %.1f):\n",
-                kOnsetSpanSeconds * 1000, kOnsetRatioNeeded);
+    std::printf(
+        "onsets at the timeline keys (strongest within %.0f ms, over the median row of the section; need %.1f):\n",
+        kOnsetSpanSeconds * 1000, kOnsetRatioNeeded);
     for (const KeyOnset& k : keyOnsets(r, curve, keys))
-        std::printf("  %04X %-10s onset %7.1f  median %7.1f  ratio %5.2f%s\n", k.key, k.section, k.onset, k.sectionMedian,
-                    k.ratio, k.ratio >= kOnsetRatioNeeded ? "" : "  LOW");
+        std::printf("  %04X %-10s onset %7.1f  median %7.1f  ratio %5.2f%s\n", k.key, k.section, k.onset,
+                    k.sectionMedian, k.ratio, k.ratio >= kOnsetRatioNeeded ? "" : "  LOW");
 
     std::string png = path;
     const size_t dot = png.rfind('.');

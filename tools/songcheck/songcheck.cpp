@@ -16,20 +16,24 @@ namespace {
 
 constexpr int kRenderChunk = 48;  // frames per read: row starts are found within 1 ms
 
-void collectLog(const char* message, void* user) {
+void collectLog(const char* message, void* user)
+{
     static_cast<std::vector<std::string>*>(user)->push_back(message ? message : "");
 }
 
 uint16_t keyOf(int order, int row) { return uint16_t((order << 8) | row); }
 
 // An in-place radix-2 FFT of a power-of-two length.
-void fft(std::vector<std::complex<double>>& a) {
+void fft(std::vector<std::complex<double>>& a)
+{
     const size_t n = a.size();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
         j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
+        if (i < j)
+            std::swap(a[i], a[j]);
     }
     for (size_t len = 2; len <= n; len <<= 1) {
         const double angle = -2.0 * 3.14159265358979323846 / double(len);
@@ -50,7 +54,8 @@ void fft(std::vector<std::complex<double>>& a) {
 struct Biquad {
     double b0, b1, b2, a1, a2;
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    double step(double x) {
+    double step(double x)
+    {
         const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;
@@ -88,19 +93,23 @@ const Section kSections[] = {
 };
 const int kSectionCount = int(sizeof(kSections) / sizeof(kSections[0]));
 
-bool readFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& out)
+{
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f)
+        return false;
     out.clear();
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
 }
 
-bool renderWithOpenmpt(const std::vector<uint8_t>& file, OpenmptRender& out, std::string& error) {
+bool renderWithOpenmpt(const std::vector<uint8_t>& file, OpenmptRender& out, std::string& error)
+{
     out = OpenmptRender{};
     int code = 0;
     const char* message = nullptr;
@@ -114,8 +123,10 @@ bool renderWithOpenmpt(const std::vector<uint8_t>& file, OpenmptRender& out, std
     openmpt_free_string(message);
     out.subsongs = openmpt_module_get_num_subsongs(mod);
     out.channels = openmpt_module_get_num_channels(mod);
-    for (int i = 0; i < openmpt_module_get_num_orders(mod); ++i) out.orderPatterns.push_back(openmpt_module_get_order_pattern(mod, i));
-    for (int p = 0; p < openmpt_module_get_num_patterns(mod); ++p) out.patternRows.push_back(openmpt_module_get_pattern_num_rows(mod, p));
+    for (int i = 0; i < openmpt_module_get_num_orders(mod); ++i)
+        out.orderPatterns.push_back(openmpt_module_get_order_pattern(mod, i));
+    for (int p = 0; p < openmpt_module_get_num_patterns(mod); ++p)
+        out.patternRows.push_back(openmpt_module_get_pattern_num_rows(mod, p));
     out.durationSeconds = openmpt_module_get_duration_seconds(mod);
 
     const size_t expected = size_t(out.durationSeconds * kCheckRate) + kCheckRate;
@@ -127,7 +138,8 @@ bool renderWithOpenmpt(const std::vector<uint8_t>& file, OpenmptRender& out, std
     for (;;) {
         const size_t before = out.left.size();
         const size_t got = openmpt_module_read_interleaved_float_stereo(mod, kCheckRate, kRenderChunk, buffer);
-        if (got == 0) break;
+        if (got == 0)
+            break;
         for (size_t i = 0; i < got; ++i) {
             out.left.push_back(buffer[2 * i]);
             out.right.push_back(buffer[2 * i + 1]);
@@ -143,13 +155,16 @@ bool renderWithOpenmpt(const std::vector<uint8_t>& file, OpenmptRender& out, std
     return true;
 }
 
-double rowTime(const OpenmptRender& render, int order, int row) {
+double rowTime(const OpenmptRender& render, int order, int row)
+{
     for (const RowStart& r : render.rows)
-        if (r.order == order && r.row == row) return r.time;
+        if (r.order == order && r.row == row)
+            return r.time;
     return -1.0;
 }
 
-bool inspectWithXmp(const std::vector<uint8_t>& file, XmpReport& out, std::string& error) {
+bool inspectWithXmp(const std::vector<uint8_t>& file, XmpReport& out, std::string& error)
+{
     out = XmpReport{};
     xmp_context ctx = xmp_create_context();
     if (!ctx) {
@@ -160,7 +175,8 @@ bool inspectWithXmp(const std::vector<uint8_t>& file, XmpReport& out, std::strin
     std::fflush(stderr);
     std::FILE* capture = std::tmpfile();
     const int saved = dup(2);
-    if (capture && saved >= 0) dup2(fileno(capture), 2);
+    if (capture && saved >= 0)
+        dup2(fileno(capture), 2);
     const int result = xmp_load_module_from_memory(ctx, file.data(), long(file.size()));
     std::fflush(stderr);
     if (capture && saved >= 0) {
@@ -169,9 +185,11 @@ bool inspectWithXmp(const std::vector<uint8_t>& file, XmpReport& out, std::strin
         std::rewind(capture);
         char buffer[512];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, capture)) > 0) out.stderrText.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, capture)) > 0)
+            out.stderrText.append(buffer, n);
     }
-    if (capture) std::fclose(capture);
+    if (capture)
+        std::fclose(capture);
     if (result != 0) {
         error = "libxmp refused the module (error " + std::to_string(result) + ")";
         xmp_free_context(ctx);
@@ -182,41 +200,51 @@ bool inspectWithXmp(const std::vector<uint8_t>& file, XmpReport& out, std::strin
     const xmp_module* m = mi.mod;
     out.type = m->type;
     out.sequences = mi.num_sequences;
-    for (int i = 0; i < m->len; ++i) out.orderPatterns.push_back(m->xxo[i]);
+    for (int i = 0; i < m->len; ++i)
+        out.orderPatterns.push_back(m->xxo[i]);
     out.restartPosition = m->rst;
     out.channels = m->chn;
     out.durationSeconds = mi.num_sequences > 0 ? mi.seq_data[0].duration / 1000.0 : 0.0;
     out.instruments = m->ins;
     out.samples = m->smp;
     for (int s = 0; s < m->smp; ++s) {
-        if (m->xxs[s].flg & XMP_SAMPLE_16BIT) ++out.samples16Bit;
-        if (m->xxs[s].flg & XMP_SAMPLE_LOOP) ++out.loopedSamples;
+        if (m->xxs[s].flg & XMP_SAMPLE_16BIT)
+            ++out.samples16Bit;
+        if (m->xxs[s].flg & XMP_SAMPLE_LOOP)
+            ++out.loopedSamples;
     }
     for (int i = 0; i < m->ins; ++i) {
         const xmp_instrument& ins = m->xxi[i];
         if (ins.aei.flg & XMP_ENVELOPE_ON) {
             ++out.volumeEnvelopes;
-            if (ins.aei.flg & XMP_ENVELOPE_SUS) ++out.sustainedEnvelopes;
+            if (ins.aei.flg & XMP_ENVELOPE_SUS)
+                ++out.sustainedEnvelopes;
         }
-        for (int s = 0; s < ins.nsm; ++s) out.samplePanning.push_back(ins.sub[s].pan);
+        for (int s = 0; s < ins.nsm; ++s)
+            out.samplePanning.push_back(ins.sub[s].pan);
     }
     xmp_release_module(ctx);
     xmp_free_context(ctx);
     return true;
 }
 
-double peakDbfs(const std::vector<float>& left, const std::vector<float>& right) {
+double peakDbfs(const std::vector<float>& left, const std::vector<float>& right)
+{
     double peak = 0;
-    for (float v : left) peak = std::max(peak, double(std::fabs(v)));
-    for (float v : right) peak = std::max(peak, double(std::fabs(v)));
+    for (float v : left)
+        peak = std::max(peak, double(std::fabs(v)));
+    for (float v : right)
+        peak = std::max(peak, double(std::fabs(v)));
     return peak > 0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
 }
 
-double integratedLufs(const std::vector<float>& left, const std::vector<float>& right, size_t begin, size_t end) {
+double integratedLufs(const std::vector<float>& left, const std::vector<float>& right, size_t begin, size_t end)
+{
     constexpr size_t kBlock = kCheckRate * 4 / 10;  // 400 ms
-    constexpr size_t kStep = kBlock / 4;             // 75 % overlap
+    constexpr size_t kStep = kBlock / 4;            // 75 % overlap
     end = std::min(end, std::min(left.size(), right.size()));
-    if (end <= begin || end - begin < kBlock) return -std::numeric_limits<double>::infinity();
+    if (end <= begin || end - begin < kBlock)
+        return -std::numeric_limits<double>::infinity();
     // Squared K-weighted samples of both channels, summed per step of 100 ms.
     const size_t steps = (end - begin) / kStep;
     std::vector<double> power(steps, 0.0);
@@ -229,7 +257,8 @@ double integratedLufs(const std::vector<float>& left, const std::vector<float>& 
         }
     }
     std::vector<double> blocks;  // mean square of each 400 ms block, channels summed
-    for (size_t s = 0; s + 4 <= steps; ++s) blocks.push_back((power[s] + power[s + 1] + power[s + 2] + power[s + 3]) / kBlock);
+    for (size_t s = 0; s + 4 <= steps; ++s)
+        blocks.push_back((power[s] + power[s + 1] + power[s + 2] + power[s + 3]) / kBlock);
     auto loudness = [](double z) { return -0.691 + 10.0 * std::log10(z); };
     auto gatedMean = [&](double gate) {
         double sum = 0;
@@ -242,27 +271,33 @@ double integratedLufs(const std::vector<float>& left, const std::vector<float>& 
         return n ? sum / double(n) : 0.0;
     };
     const double absolute = gatedMean(-70.0);
-    if (absolute <= 0) return -std::numeric_limits<double>::infinity();
+    if (absolute <= 0)
+        return -std::numeric_limits<double>::infinity();
     const double relative = gatedMean(loudness(absolute) - 10.0);
     return relative > 0 ? loudness(relative) : -std::numeric_limits<double>::infinity();
 }
 
-double longestSilence(const std::vector<float>& left, const std::vector<float>& right, size_t begin, size_t end) {
+double longestSilence(const std::vector<float>& left, const std::vector<float>& right, size_t begin, size_t end)
+{
     constexpr float kStep16 = 1.0f / 32768.0f;  // one step of a 16-bit output
     end = std::min(end, std::min(left.size(), right.size()));
     size_t run = 0, longest = 0;
     for (size_t i = begin; i < end; ++i) {
-        if (std::fabs(left[i]) < kStep16 && std::fabs(right[i]) < kStep16) longest = std::max(longest, ++run);
-        else run = 0;
+        if (std::fabs(left[i]) < kStep16 && std::fabs(right[i]) < kStep16)
+            longest = std::max(longest, ++run);
+        else
+            run = 0;
     }
     return double(longest) / kCheckRate;
 }
 
-std::vector<double> onsetCurve(const std::vector<float>& left, const std::vector<float>& right) {
+std::vector<double> onsetCurve(const std::vector<float>& left, const std::vector<float>& right)
+{
     // The song is heard after silence: frames before the first count as zero, so that the
     // first sound has an onset like any other.
     const size_t frames = std::min(left.size(), right.size());
-    if (frames < size_t(kOnsetWindow)) return {};
+    if (frames < size_t(kOnsetWindow))
+        return {};
     const size_t spectra = frames / kOnsetHop + 1;
     auto mono = [&](long i) { return i < 0 ? 0.0 : 0.5 * (double(left[size_t(i)]) + double(right[size_t(i)])); };
     std::vector<double> window(kOnsetWindow);
@@ -288,7 +323,8 @@ std::vector<double> onsetCurve(const std::vector<float>& left, const std::vector
         for (int k = 1; k < bins; ++k) {
             const double hz = double(k) * kCheckRate / kOnsetWindow;
             const double lo = edges[size_t(b)], mid = edges[size_t(b) + 1], hi = edges[size_t(b) + 2];
-            if (hz > lo && hz < hi) shares.push_back({b, k, hz <= mid ? (hz - lo) / (mid - lo) : (hi - hz) / (hi - mid)});
+            if (hz > lo && hz < hi)
+                shares.push_back({b, k, hz <= mid ? (hz - lo) / (mid - lo) : (hi - hz) / (hi - mid)});
         }
     std::vector<std::vector<double>> history(kOnsetLag + 1, std::vector<double>(kOnsetBands, 0.0));
     std::vector<double> curve(spectra, 0.0);
@@ -296,44 +332,53 @@ std::vector<double> onsetCurve(const std::vector<float>& left, const std::vector
     std::vector<std::complex<double>> a(kOnsetWindow);
     for (size_t j = 0; j < spectra; ++j) {
         const long start = long(j * kOnsetHop) - kOnsetWindow;
-        for (int i = 0; i < kOnsetWindow; ++i) a[size_t(i)] = mono(start + i) * window[size_t(i)];
+        for (int i = 0; i < kOnsetWindow; ++i)
+            a[size_t(i)] = mono(start + i) * window[size_t(i)];
         fft(a);
         // Magnitude as a sinusoid's amplitude.
-        for (int k = 0; k < bins; ++k) amplitude[size_t(k)] = std::abs(a[size_t(k)]) * 2.0 / windowSum;
+        for (int k = 0; k < bins; ++k)
+            amplitude[size_t(k)] = std::abs(a[size_t(k)]) * 2.0 / windowSum;
         std::vector<double>& now = history[j % (kOnsetLag + 1)];
         const std::vector<double>& then = history[(j + 1) % (kOnsetLag + 1)];  // kOnsetLag spectra ago
         std::fill(energy.begin(), energy.end(), 0.0);
-        for (const BandBin& s : shares) energy[size_t(s.band)] += s.weight * amplitude[size_t(s.bin)] * amplitude[size_t(s.bin)];
+        for (const BandBin& s : shares)
+            energy[size_t(s.band)] += s.weight * amplitude[size_t(s.bin)] * amplitude[size_t(s.bin)];
         double flux = 0;
         for (int b = 0; b < kOnsetBands; ++b) {
             // Compressed so that soft parts count too.
             now[size_t(b)] = std::log1p(1000.0 * std::sqrt(energy[size_t(b)]));
-            if (j >= size_t(kOnsetLag)) flux += std::max(0.0, now[size_t(b)] - then[size_t(b)]);
+            if (j >= size_t(kOnsetLag))
+                flux += std::max(0.0, now[size_t(b)] - then[size_t(b)]);
         }
         curve[j] = flux;
     }
     return curve;
 }
 
-double onsetAt(const std::vector<double>& curve, double time) {
+double onsetAt(const std::vector<double>& curve, double time)
+{
     double best = 0;
     const double first = time * kCheckRate + kOnsetWindow / 2.0;
     const long j0 = std::max(0L, long(std::ceil(first / kOnsetHop)));
     for (long j = j0; j < long(curve.size()); ++j) {
         const double centre = (double(j) * kOnsetHop - kOnsetWindow / 2.0) / kCheckRate;
-        if (centre >= time + kOnsetSpanSeconds) break;
-        if (centre >= time) best = std::max(best, curve[size_t(j)]);
+        if (centre >= time + kOnsetSpanSeconds)
+            break;
+        if (centre >= time)
+            best = std::max(best, curve[size_t(j)]);
     }
     return best;
 }
 
 std::vector<KeyOnset> keyOnsets(const OpenmptRender& render, const std::vector<double>& curve,
-                                const std::vector<uint16_t>& keys) {
+                                const std::vector<uint16_t>& keys)
+{
     // Median row onset of every section, over the rows as they were played.
     std::vector<std::vector<double>> perSection(static_cast<size_t>(kSectionCount));
     auto sectionOf = [](uint16_t key) {
         int s = 0;
-        while (s + 1 < kSectionCount && key >= kSections[s + 1].startKey) ++s;
+        while (s + 1 < kSectionCount && key >= kSections[s + 1].startKey)
+            ++s;
         return s;
     };
     for (const RowStart& r : render.rows)
@@ -363,7 +408,8 @@ std::vector<KeyOnset> keyOnsets(const OpenmptRender& render, const std::vector<d
 }
 
 bool writeSpectrogram(const OpenmptRender& render, const std::string& pngPath, const std::string& title,
-                      std::string& error) {
+                      std::string& error)
+{
     for (const std::string& s : {pngPath, title})
         if (s.find_first_of("'\\") != std::string::npos) {
             error = "quotes and backslashes are not allowed in the spectrogram's path or title";
@@ -385,7 +431,8 @@ bool writeSpectrogram(const OpenmptRender& render, const std::string& pngPath, c
     bool written = true;
     for (size_t i = 0; i < frames && written; i += mono.size()) {
         const size_t n = std::min(mono.size(), frames - i);
-        for (size_t k = 0; k < n; ++k) mono[k] = 0.5f * (render.left[i + k] + render.right[i + k]);
+        for (size_t k = 0; k < n; ++k)
+            mono[k] = 0.5f * (render.left[i + k] + render.right[i + k]);
         written = std::fwrite(mono.data(), sizeof(float), n, pipe) == n;
     }
     const int status = pclose(pipe);

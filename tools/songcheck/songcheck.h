@@ -9,20 +9,20 @@
 constexpr int kCheckRate = 48000;  // Hz: every measure works on a 48 kHz stereo rendering
 
 struct RowStart {
-    int order;      // order position
-    int row;        // row in its pattern
-    double time;    // seconds from the song start at which the row begins, within 0.5 ms
+    int order;    // order position
+    int row;      // row in its pattern
+    double time;  // seconds from the song start at which the row begins, within 0.5 ms
 };
 
 struct OpenmptRender {
-    std::vector<std::string> log;     // every message libopenmpt logged while loading and playing
-    int subsongs = 0;                 // sequences libopenmpt found
-    int channels = 0;                 // channels of the module
-    std::vector<int> orderPatterns;   // pattern of each order position
-    std::vector<int> patternRows;     // rows of each pattern
-    double durationSeconds = 0;       // song length libopenmpt reports
-    std::vector<float> left, right;   // the rendering, until the song's end
-    std::vector<RowStart> rows;       // every row in the order played, and the return to 0:0 at the end
+    std::vector<std::string> log;    // every message libopenmpt logged while loading and playing
+    int subsongs = 0;                // sequences libopenmpt found
+    int channels = 0;                // channels of the module
+    std::vector<int> orderPatterns;  // pattern of each order position
+    std::vector<int> patternRows;    // rows of each pattern
+    double durationSeconds = 0;      // song length libopenmpt reports
+    std::vector<float> left, right;  // the rendering, until the song's end
+    std::vector<RowStart> rows;      // every row in the order played, and the return to 0:0 at the end
 };
 
 // Loads `file` from memory and renders the whole song once. False with a reason on failure.
@@ -60,14 +60,14 @@ double integratedLufs(const std::vector<float>& left, const std::vector<float>& 
 double longestSilence(const std::vector<float>& left, const std::vector<float>& right, size_t begin, size_t end);
 
 // ---- Onsets ----
-constexpr int kOnsetWindow = 1024;          // frames of each spectrum (21 ms)
-constexpr int kOnsetHop = 240;              // frames between spectra (5 ms)
-constexpr int kOnsetLag = 2;                // spectra between the two compared (10 ms)
-constexpr int kOnsetBands = 40;             // mel bands the spectra are summed into
-constexpr double kOnsetLowHz = 40.0;        // lowest edge of the mel bands
-constexpr double kOnsetHighHz = 16000.0;    // highest edge of the mel bands
-constexpr double kOnsetSpanSeconds = 0.1;   // the span after a row's start whose strongest onset counts
-constexpr double kOnsetRatioNeeded = 2.0;   // a key's onset over its section's median row onset
+constexpr int kOnsetWindow = 1024;         // frames of each spectrum (21 ms)
+constexpr int kOnsetHop = 240;             // frames between spectra (5 ms)
+constexpr int kOnsetLag = 2;               // spectra between the two compared (10 ms)
+constexpr int kOnsetBands = 40;            // mel bands the spectra are summed into
+constexpr double kOnsetLowHz = 40.0;       // lowest edge of the mel bands
+constexpr double kOnsetHighHz = 16000.0;   // highest edge of the mel bands
+constexpr double kOnsetSpanSeconds = 0.1;  // the span after a row's start whose strongest onset counts
+constexpr double kOnsetRatioNeeded = 2.0;  // a key's onset over its section's median row onset
 
 // Spectral flux of the mono mix: for each spectrum, the sum over kOnsetBands mel bands of the
 // rise in log-compressed band amplitude since kOnsetLag spectra before. Spectrum j is centred on frame
@@ -83,18 +83,18 @@ extern const int kTimelineKeyCount;  // entries of kTimelineKeys
 
 // A stretch of the song with one character; its rows' onsets give the median a key is held against.
 struct Section {
-    uint16_t startKey;   // order << 8 | row of its first row
+    uint16_t startKey;  // order << 8 | row of its first row
     const char* name;
 };
 extern const Section kSections[];  // in song order
 extern const int kSectionCount;    // entries of kSections
 
 struct KeyOnset {
-    uint16_t key;           // order << 8 | row
-    const char* section;    // name of the section holding it
-    double onset;           // strongest onset within kOnsetSpanSeconds of the row's start
-    double sectionMedian;   // median of the same measure over every row of the section
-    double ratio;           // onset / sectionMedian
+    uint16_t key;          // order << 8 | row
+    const char* section;   // name of the section holding it
+    double onset;          // strongest onset within kOnsetSpanSeconds of the row's start
+    double sectionMedian;  // median of the same measure over every row of the section
+    double ratio;          // onset / sectionMedian
 };
 
 // The onset at each key, against the median row onset of its section. A key whose row is

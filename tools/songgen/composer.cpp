@@ -12,22 +12,22 @@ namespace {
 
 // ---- Channels ----
 enum Channel : int {
-    chKick,      // kick and the low booms
-    chSnare,     // clap, snare and snare fills
-    chHat,       // closed and open hat: one channel, so a closed hat chokes the open one
-    chPerc,      // shaker and toms
-    chCrash,     // crash and the break's reverse crash
-    chFx,        // riser and reverse crash
-    chBass,      // bass
-    chPad0,      // four chord voices, lowest first: pad, strings or stabs
+    chKick,   // kick and the low booms
+    chSnare,  // clap, snare and snare fills
+    chHat,    // closed and open hat: one channel, so a closed hat chokes the open one
+    chPerc,   // shaker and toms
+    chCrash,  // crash and the break's reverse crash
+    chFx,     // riser and reverse crash
+    chBass,   // bass
+    chPad0,   // four chord voices, lowest first: pad, strings or stabs
     chPad1,
     chPad2,
     chPad3,
-    chLead,      // lead melody
-    chEcho,      // the lead three rows later, softer, to the left
-    chArp,       // pluck arpeggio
-    chBell,      // bell melody
-    chHarmony    // a chord tone under the lead, to the right
+    chLead,    // lead melody
+    chEcho,    // the lead three rows later, softer, to the left
+    chArp,     // pluck arpeggio
+    chBell,    // bell melody
+    chHarmony  // a chord tone under the lead, to the right
 };
 static_assert(chHarmony + 1 == kSongChannels, "every channel has a role");
 constexpr int kPadVoices = 4;  // chord voices
@@ -36,10 +36,10 @@ constexpr int kEchoRows = 3;   // delay of the echo: a dotted eighth
 // Volumes (0..64) of each part before kMixGain; every sample peaks at the same level, and a
 // channel at 64 reaches about -15 dBFS in libopenmpt, so the mix is made of many such channels.
 constexpr int kVolKick = 64;
-constexpr int kVolBoom = 64;      // the kick a fifth down: the impacts
+constexpr int kVolBoom = 64;  // the kick a fifth down: the impacts
 constexpr int kVolClap = 60;
 constexpr int kVolSnare = 60;
-constexpr int kVolHat = 42;       // closed hat
+constexpr int kVolHat = 42;  // closed hat
 constexpr int kVolOpenHat = 40;
 constexpr int kVolShaker = 26;
 constexpr int kVolTom = 60;
@@ -47,28 +47,29 @@ constexpr int kVolCrash = 64;
 constexpr int kVolReverse = 56;
 constexpr int kVolRiser = 48;
 constexpr int kVolBass = 56;
-constexpr int kVolPad = 38;       // per voice
-constexpr int kVolStrings = 42;   // per voice
-constexpr int kVolStab = 34;      // per voice
+constexpr int kVolPad = 38;      // per voice
+constexpr int kVolStrings = 42;  // per voice
+constexpr int kVolStab = 34;     // per voice
 constexpr int kVolLead = 60;
 constexpr int kVolEcho = 28;
 constexpr int kVolHarmony = 32;
 constexpr int kVolArp = 30;
 constexpr int kVolBell = 50;
 
-constexpr int kNoteKick = kXmNoteC4;        // kick at its own pitch
-constexpr int kNoteBoom = kXmNoteC4 - 7;    // F-3: the kick slowed into a long low boom
-constexpr int kNoteShaker = kXmNoteC4 + 7;  // closed hat raised a fifth: a shaker
+constexpr int kNoteKick = kXmNoteC4;           // kick at its own pitch
+constexpr int kNoteBoom = kXmNoteC4 - 7;       // F-3: the kick slowed into a long low boom
+constexpr int kNoteShaker = kXmNoteC4 + 7;     // closed hat raised a fifth: a shaker
 constexpr int kNoteRiserBar = kXmNoteC4 + 12;  // the riser at double speed lasts 16 rows
 
-constexpr int kPanLeft = 0x58;   // 8xx panning of the echo and the left chord voices
-constexpr int kPanRight = 0xA8;  // 8xx panning of the harmony and the right chord voices
+constexpr int kPanLeft = 0x58;         // 8xx panning of the echo and the left chord voices
+constexpr int kPanRight = 0xA8;        // 8xx panning of the harmony and the right chord voices
 constexpr int kEffectPanning = 0x08;   // 8xx: set panning
 constexpr int kEffectExtended = 0x0E;  // Exy: extended commands
 constexpr int kRetrigger3 = 0x93;      // E93: retrigger the note every 3 ticks (two hits a row)
 constexpr int kNoteDelay1 = 0xD1;      // ED1: start the note one tick (19.5 ms) into the row
 
-[[noreturn]] void composeError(const std::string& what) {
+[[noreturn]] void composeError(const std::string& what)
+{
     std::fprintf(stderr, "quell-songgen: %s\n", what.c_str());
     std::exit(1);
 }
@@ -82,52 +83,65 @@ uint8_t volumeColumn(int v) { return uint8_t(0x10 + std::clamp(int(std::lround(v
 // ---- Notes, chords and melodies ----
 
 // A note name such as "A4" or "G#5" as an XM note value (C-0 = 1).
-int parseNote(const std::string& name) {
+int parseNote(const std::string& name)
+{
     static const int letters[7] = {9, 11, 0, 2, 4, 5, 7};  // semitones of A..G above C
-    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') composeError("bad note name " + name);
+    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G')
+        composeError("bad note name " + name);
     int semitone = letters[name[0] - 'A'];
     size_t i = 1;
     if (name[i] == '#') {
         ++semitone;
         ++i;
     }
-    if (i + 1 != name.size() || name[i] < '0' || name[i] > '7') composeError("bad note octave " + name);
+    if (i + 1 != name.size() || name[i] < '0' || name[i] > '7')
+        composeError("bad note octave " + name);
     return 1 + 12 * (name[i] - '0') + semitone;
 }
 
 struct Chord {
-    int root;                 // pitch class 0..11 (C = 0) before transposition
-    std::vector<int> tones;   // semitones above the root
+    int root;                // pitch class 0..11 (C = 0) before transposition
+    std::vector<int> tones;  // semitones above the root
 };
 
 // A chord name: a root letter, then "" (major), "m" (minor) or "madd9" (minor, added ninth).
-Chord parseChord(const std::string& name) {
+Chord parseChord(const std::string& name)
+{
     static const int letters[7] = {9, 11, 0, 2, 4, 5, 7};  // semitones of A..G above C
-    if (name.empty() || name[0] < 'A' || name[0] > 'G') composeError("bad chord " + name);
+    if (name.empty() || name[0] < 'A' || name[0] > 'G')
+        composeError("bad chord " + name);
     Chord c;
     c.root = letters[name[0] - 'A'];
     const std::string q = name.substr(1);
-    if (q.empty()) c.tones = {0, 4, 7};
-    else if (q == "m") c.tones = {0, 3, 7};
-    else if (q == "madd9") c.tones = {0, 3, 7, 2};
-    else composeError("bad chord quality " + name);
+    if (q.empty())
+        c.tones = {0, 4, 7};
+    else if (q == "m")
+        c.tones = {0, 3, 7};
+    else if (q == "madd9")
+        c.tones = {0, 3, 7, 2};
+    else
+        composeError("bad chord quality " + name);
     return c;
 }
 
 // Four chords, one a bar, written in A minor.
-std::vector<Chord> parseProgression(const char* text) {
+std::vector<Chord> parseProgression(const char* text)
+{
     std::vector<Chord> out;
     std::string word;
     for (const char* p = text;; ++p) {
         if (*p == ' ' || *p == 0) {
-            if (!word.empty()) out.push_back(parseChord(word));
+            if (!word.empty())
+                out.push_back(parseChord(word));
             word.clear();
-            if (*p == 0) break;
+            if (*p == 0)
+                break;
         } else {
             word += *p;
         }
     }
-    if (out.size() != 4) composeError(std::string("a progression needs four chords: ") + text);
+    if (out.size() != 4)
+        composeError(std::string("a progression needs four chords: ") + text);
     return out;
 }
 
@@ -137,24 +151,30 @@ struct MelodyNote {
 };
 
 // A melody text: "note:rows" tokens, "-:rows" for a rest, filling exactly `rows` rows.
-std::vector<MelodyNote> parseMelody(const char* text, int rows) {
+std::vector<MelodyNote> parseMelody(const char* text, int rows)
+{
     std::vector<MelodyNote> out;
     int row = 0;
     const char* p = text;
     while (*p) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
+        while (*p == ' ')
+            ++p;
+        if (!*p)
+            break;
         const char* colon = std::strchr(p, ':');
-        if (!colon) composeError(std::string("melody token without a length: ") + p);
+        if (!colon)
+            composeError(std::string("melody token without a length: ") + p);
         const std::string name(p, colon);
         char* end = nullptr;
         const long length = std::strtol(colon + 1, &end, 10);
-        if (length <= 0) composeError(std::string("bad melody length in ") + text);
+        if (length <= 0)
+            composeError(std::string("bad melody length in ") + text);
         out.push_back({row, name == "-" ? 0 : parseNote(name)});
         row += int(length);
         p = end;
     }
-    if (row != rows) composeError(std::string("melody does not fill its pattern: ") + text);
+    if (row != rows)
+        composeError(std::string("melody does not fill its pattern: ") + text);
     return out;
 }
 
@@ -164,16 +184,18 @@ constexpr const char* kQuestion = "A4:4 C5:4 E5:8 F5:4 E5:4 C5:8 G5:4 E5:4 C5:4 
 // The question over i VI iv V, ending on the leading note.
 constexpr const char* kQuestionTwo = "A4:4 C5:4 E5:8 F5:4 A5:4 F5:8 D5:4 F5:4 A5:4 F5:4 G#5:8 E5:8";
 // The question climbing in eighths and sixteenths before the climax.
-constexpr const char* kQuestionBuild =
-    "A4:2 C5:2 E5:2 A5:2 C6:4 B5:4 A5:2 F5:2 C5:2 F5:2 A5:4 C6:4 "
-    "B5:2 G5:2 D5:2 G5:2 B5:4 D6:4 E6:4 D6:4 B5:4 G#5:4";
+constexpr const char* kQuestionBuild = "A4:2 C5:2 E5:2 A5:2 C6:4 B5:4 A5:2 F5:2 C5:2 F5:2 A5:4 C6:4 "
+                                       "B5:2 G5:2 D5:2 G5:2 B5:4 D6:4 E6:4 D6:4 B5:4 G#5:4";
 // The answer: the question again, turning back to the tonic the final chord brings.
 constexpr const char* kAnswer = "A4:4 C5:4 E5:8 F5:4 E5:4 C5:8 G5:4 E5:4 C5:4 E5:4 D5:4 B4:4 C5:4 B4:4";
 // The planes theme, first half over VI VII i i and second half over VI VII III V.
-constexpr const char* kPlanesA = "A4:3 C5:3 F5:2 E5:4 C5:4 B4:3 D5:3 G5:2 F5:4 D5:4 E5:3 C5:3 A4:2 B4:2 C5:2 D5:2 E5:2 A5:12 -:4";
-constexpr const char* kPlanesB = "A4:3 C5:3 F5:2 E5:4 C5:4 B4:3 D5:3 G5:2 A5:4 G5:4 E5:3 G5:3 C6:2 B5:4 G5:4 G#5:6 B5:2 E5:8";
+constexpr const char* kPlanesA =
+    "A4:3 C5:3 F5:2 E5:4 C5:4 B4:3 D5:3 G5:2 F5:4 D5:4 E5:3 C5:3 A4:2 B4:2 C5:2 D5:2 E5:2 A5:12 -:4";
+constexpr const char* kPlanesB =
+    "A4:3 C5:3 F5:2 E5:4 C5:4 B4:3 D5:3 G5:2 A5:4 G5:4 E5:3 G5:3 C6:2 B5:4 G5:4 G#5:6 B5:2 E5:8";
 // The greetings tune, in the relative major's colours.
-constexpr const char* kGreetOne = "E5:4 G5:4 C6:4 B5:2 G5:2 D5:4 G5:4 B5:6 A5:2 C6:4 B5:2 A5:2 E5:8 F5:4 A5:4 C6:4 A5:4";
+constexpr const char* kGreetOne =
+    "E5:4 G5:4 C6:4 B5:2 G5:2 D5:4 G5:4 B5:6 A5:2 C6:4 B5:2 A5:2 E5:8 F5:4 A5:4 C6:4 A5:4";
 constexpr const char* kGreetTwo = "A5:4 G5:2 F5:2 C5:8 E5:4 G5:4 C6:8 B5:4 A5:4 G5:4 D5:4 G5:12 -:4";
 // The climax anthem over i VI III VII, and its second line over iv VI VII i.
 constexpr const char* kAnthemOne =
@@ -188,14 +210,14 @@ constexpr const char* kCreditBellsTwo = "E6:16 G6:16 A6:16 G#6:16";
 
 // ---- The arrangement ----
 enum Groove : unsigned {
-    gKick = 1,          // kick on every beat
-    gKickBroken = 2,    // half-time kick: beat one and the and of three
-    gClap = 4,          // clap on beats two and four
-    gSnareBack = 8,     // snare on beat three (half time)
-    gHatOff = 16,       // closed hat on the off-beats
-    gHatOpen = 32,      // closed hats on the beats, open on the off-beats
-    gHat8 = 64,         // soft eighth hats
-    gShaker = 128,      // sixteenth shaker
+    gKick = 1,        // kick on every beat
+    gKickBroken = 2,  // half-time kick: beat one and the and of three
+    gClap = 4,        // clap on beats two and four
+    gSnareBack = 8,   // snare on beat three (half time)
+    gHatOff = 16,     // closed hat on the off-beats
+    gHatOpen = 32,    // closed hats on the beats, open on the off-beats
+    gHat8 = 64,       // soft eighth hats
+    gShaker = 128,    // sixteenth shaker
 };
 enum class Bass { none, sub, offbeat, rolling };
 enum class Pad { none, pad, strings };
@@ -203,57 +225,82 @@ enum class Arp { none, eighths, up, upDown, gate };
 enum class Fill { none, snareBar, snareHalf, toms };
 
 struct OrderPlan {
-    int key;               // semitones above A minor
-    const char* chords;    // one chord a bar, named in A minor
-    unsigned groove;       // Groove bits
+    int key;             // semitones above A minor
+    const char* chords;  // one chord a bar, named in A minor
+    unsigned groove;     // Groove bits
     Bass bass;
     Pad pad;
     Arp arp;
-    const char* lead;      // lead melody or null
-    const char* bell;      // bell melody or null
-    int bellShift;         // semitones added to the bell melody
-    bool echo;             // lead echo
-    bool harmony;          // a chord tone under every lead note
-    bool crash;            // crash on row 0
-    Fill fill;             // drum fill that ends the pattern
-    bool riser;            // riser over the last bar
+    const char* lead;  // lead melody or null
+    const char* bell;  // bell melody or null
+    int bellShift;     // semitones added to the bell melody
+    bool echo;         // lead echo
+    bool harmony;      // a chord tone under every lead note
+    bool crash;        // crash on row 0
+    Fill fill;         // drum fill that ends the pattern
+    bool riser;        // riser over the last bar
 };
 
-constexpr unsigned kBeat = gKick | gClap | gHatOff;   // the beat as it enters
-constexpr unsigned kFull = gKick | gClap | gHatOpen;  // the full groove
+constexpr unsigned kBeat = gKick | gClap | gHatOff;           // the beat as it enters
+constexpr unsigned kFull = gKick | gClap | gHatOpen;          // the full groove
 constexpr unsigned kHalf = gKickBroken | gSnareBack | gHat8;  // the greetings' half time
 
 // Orders 0..24 and the finale; the break (25..32) and the final chord (34) are written apart.
 const OrderPlan kPlan[] = {
     // key chords        groove                     bass           pad           arp            lead             bell               shift echo   harm   crash  fill             riser
-    {0, "Am F C G",  0,                         Bass::none,    Pad::pad,     Arp::none,    nullptr,         kQuestion,         12, false, false, false, Fill::none,      false},  // 0 logo
-    {0, "Am F Dm E", 0,                         Bass::none,    Pad::pad,     Arp::none,    nullptr,         kOpeningBells,      0, false, false, false, Fill::none,      true},   // 1 strips
-    {0, "Am F C G",  gKick | gHatOff,           Bass::sub,     Pad::pad,     Arp::eighths, nullptr,         nullptr,            0, false, false, true,  Fill::none,      false},  // 2 beat
-    {0, "Am F C G",  kBeat,                     Bass::offbeat, Pad::pad,     Arp::up,      nullptr,         nullptr,            0, false, false, false, Fill::snareBar,  true},   // 3
-    {0, "Am F C G",  kFull,                     Bass::rolling, Pad::pad,     Arp::up,      nullptr,         nullptr,            0, false, false, true,  Fill::none,      false},  // 4 tunnel
-    {0, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  nullptr,         kQuestion,         12, false, false, true,  Fill::toms,      false},  // 5 variation
-    {0, "Am Em F G", gKick | gClap | gHat8,     Bass::offbeat, Pad::none,    Arp::gate,    nullptr,         kCreditBellsOne,    0, false, false, true,  Fill::none,      false},  // 6 credits
-    {0, "Am Em F E", gKick | gClap | gHat8,     Bass::offbeat, Pad::none,    Arp::gate,    nullptr,         kCreditBellsTwo,    0, false, false, true,  Fill::snareBar,  true},   // 7
-    {0, "F G Am Am", gKick,                     Bass::sub,     Pad::strings, Arp::none,    kPlanesA,        nullptr,            0, false, false, true,  Fill::none,      false},  // 8 planes
-    {0, "F G C E",   gKick | gHatOff,           Bass::offbeat, Pad::strings, Arp::none,    kPlanesB,        nullptr,            0, false, false, true,  Fill::none,      false},  // 9 + hats, bass
-    {0, "F G Am Am", kBeat,                     Bass::offbeat, Pad::strings, Arp::none,    kPlanesA,        nullptr,            0, false, false, true,  Fill::none,      false},  // 10 + clap
-    {0, "F G C E",   kBeat,                     Bass::offbeat, Pad::strings, Arp::eighths, kPlanesB,        nullptr,            0, false, false, true,  Fill::none,      false},  // 11 + arpeggio
-    {0, "F G Am Am", kFull,                     Bass::rolling, Pad::pad,     Arp::up,      kPlanesA,        nullptr,            0, false, false, true,  Fill::none,      false},  // 12 + full groove
-    {0, "F G C E",   kFull,                     Bass::rolling, Pad::pad,     Arp::up,      kPlanesB,        nullptr,            0, true,  false, true,  Fill::none,      false},  // 13 + echo
-    {0, "F G Am Am", kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::up,      kPlanesA,        kPlanesA,          12, true,  true,  true,  Fill::none,      false},  // 14 + harmony, bells
-    {0, "F G C E",   kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kPlanesB,        nullptr,            0, true,  true,  true,  Fill::snareHalf, true},   // 15 + build
-    {0, "C G Am F",  kHalf,                     Bass::sub,     Pad::strings, Arp::eighths,  nullptr,         kGreetOne,          0, false, false, true,  Fill::none,      false},  // 16 greetings
-    {0, "F C G G",   kHalf,                     Bass::sub,     Pad::strings, Arp::eighths,  kGreetTwo,       kGreetOne,          0, true,  false, true,  Fill::snareBar,  true},   // 17
-    {2, "Am F C G",  kFull,                     Bass::rolling, Pad::pad,     Arp::up,      kQuestion,       nullptr,            0, true,  false, true,  Fill::none,      false},  // 18 B minor
-    {2, "Am F Dm E", kFull,                     Bass::rolling, Pad::pad,     Arp::gate,    kQuestionTwo,    kQuestionTwo,      12, true,  true,  true,  Fill::none,      true},   // 19
-    {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::up,      kQuestion,       nullptr,            0, true,  false, true,  Fill::none,      false},  // 20 C minor
-    {3, "Am F G E",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kQuestionBuild,  nullptr,            0, true,  true,  true,  Fill::snareHalf, true},   // 21 build
-    {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kAnthemOne,      kAnthemOne,         0, true,  true,  true,  Fill::none,      false},  // 22 climax
-    {3, "Dm F G Am", kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::gate,    kAnthemTwo,      kAnthemTwo,         0, true,  true,  true,  Fill::none,      false},  // 23
-    {3, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::upDown,  kAnthemOne,      kAnthemOne,         0, true,  true,  true,  Fill::none,      false},  // 24 (break at 48)
+    {0, "Am F C G", 0, Bass::none, Pad::pad, Arp::none, nullptr, kQuestion, 12, false, false, false, Fill::none,
+     false},  // 0 logo
+    {0, "Am F Dm E", 0, Bass::none, Pad::pad, Arp::none, nullptr, kOpeningBells, 0, false, false, false, Fill::none,
+     true},  // 1 strips
+    {0, "Am F C G", gKick | gHatOff, Bass::sub, Pad::pad, Arp::eighths, nullptr, nullptr, 0, false, false, true,
+     Fill::none, false},  // 2 beat
+    {0, "Am F C G", kBeat, Bass::offbeat, Pad::pad, Arp::up, nullptr, nullptr, 0, false, false, false, Fill::snareBar,
+     true},  // 3
+    {0, "Am F C G", kFull, Bass::rolling, Pad::pad, Arp::up, nullptr, nullptr, 0, false, false, true, Fill::none,
+     false},  // 4 tunnel
+    {0, "Am F C G", kFull | gShaker, Bass::rolling, Pad::pad, Arp::upDown, nullptr, kQuestion, 12, false, false, true,
+     Fill::toms, false},  // 5 variation
+    {0, "Am Em F G", gKick | gClap | gHat8, Bass::offbeat, Pad::none, Arp::gate, nullptr, kCreditBellsOne, 0, false,
+     false, true, Fill::none, false},  // 6 credits
+    {0, "Am Em F E", gKick | gClap | gHat8, Bass::offbeat, Pad::none, Arp::gate, nullptr, kCreditBellsTwo, 0, false,
+     false, true, Fill::snareBar, true},  // 7
+    {0, "F G Am Am", gKick, Bass::sub, Pad::strings, Arp::none, kPlanesA, nullptr, 0, false, false, true, Fill::none,
+     false},  // 8 planes
+    {0, "F G C E", gKick | gHatOff, Bass::offbeat, Pad::strings, Arp::none, kPlanesB, nullptr, 0, false, false, true,
+     Fill::none, false},  // 9 + hats, bass
+    {0, "F G Am Am", kBeat, Bass::offbeat, Pad::strings, Arp::none, kPlanesA, nullptr, 0, false, false, true,
+     Fill::none, false},  // 10 + clap
+    {0, "F G C E", kBeat, Bass::offbeat, Pad::strings, Arp::eighths, kPlanesB, nullptr, 0, false, false, true,
+     Fill::none, false},  // 11 + arpeggio
+    {0, "F G Am Am", kFull, Bass::rolling, Pad::pad, Arp::up, kPlanesA, nullptr, 0, false, false, true, Fill::none,
+     false},  // 12 + full groove
+    {0, "F G C E", kFull, Bass::rolling, Pad::pad, Arp::up, kPlanesB, nullptr, 0, true, false, true, Fill::none,
+     false},  // 13 + echo
+    {0, "F G Am Am", kFull | gShaker, Bass::rolling, Pad::pad, Arp::up, kPlanesA, kPlanesA, 12, true, true, true,
+     Fill::none, false},  // 14 + harmony, bells
+    {0, "F G C E", kFull | gShaker, Bass::rolling, Pad::pad, Arp::upDown, kPlanesB, nullptr, 0, true, true, true,
+     Fill::snareHalf, true},  // 15 + build
+    {0, "C G Am F", kHalf, Bass::sub, Pad::strings, Arp::eighths, nullptr, kGreetOne, 0, false, false, true, Fill::none,
+     false},  // 16 greetings
+    {0, "F C G G", kHalf, Bass::sub, Pad::strings, Arp::eighths, kGreetTwo, kGreetOne, 0, true, false, true,
+     Fill::snareBar, true},  // 17
+    {2, "Am F C G", kFull, Bass::rolling, Pad::pad, Arp::up, kQuestion, nullptr, 0, true, false, true, Fill::none,
+     false},  // 18 B minor
+    {2, "Am F Dm E", kFull, Bass::rolling, Pad::pad, Arp::gate, kQuestionTwo, kQuestionTwo, 12, true, true, true,
+     Fill::none, true},  // 19
+    {3, "Am F C G", kFull | gShaker, Bass::rolling, Pad::pad, Arp::up, kQuestion, nullptr, 0, true, false, true,
+     Fill::none, false},  // 20 C minor
+    {3, "Am F G E", kFull | gShaker, Bass::rolling, Pad::pad, Arp::upDown, kQuestionBuild, nullptr, 0, true, true, true,
+     Fill::snareHalf, true},  // 21 build
+    {3, "Am F C G", kFull | gShaker, Bass::rolling, Pad::pad, Arp::upDown, kAnthemOne, kAnthemOne, 0, true, true, true,
+     Fill::none, false},  // 22 climax
+    {3, "Dm F G Am", kFull | gShaker, Bass::rolling, Pad::pad, Arp::gate, kAnthemTwo, kAnthemTwo, 0, true, true, true,
+     Fill::none, false},  // 23
+    {3, "Am F C G", kFull | gShaker, Bass::rolling, Pad::pad, Arp::upDown, kAnthemOne, kAnthemOne, 0, true, true, true,
+     Fill::none, false},  // 24 (break at 48)
 };
-const OrderPlan kFinalePlan =
-    {0, "Am F C G",  kFull | gShaker,           Bass::rolling, Pad::pad,     Arp::up,      kAnswer,         kQuestion,         12, true,  false, true,  Fill::none,      false};  // 33 finale
+const OrderPlan kFinalePlan = {0,  "Am F C G", kFull | gShaker, Bass::rolling, Pad::pad,   Arp::up, kAnswer, kQuestion,
+                               12, true,       false,           true,          Fill::none, false};  // 33 finale
 constexpr int kPlannedOrders = int(sizeof(kPlan) / sizeof(kPlan[0]));
 static_assert(kPlannedOrders == kFirstBreakOrder, "the plan covers orders 0..24");
 
@@ -262,91 +309,123 @@ constexpr int kBreakRow = 48;  // row of order 24 at which the break begins
 // ---- Pattern writing ----
 struct Song {
     XmModule module;
-    int voicing[kPadVoices] = {0, 0, 0, 0};           // notes the chord voices hold; 0 none
-    int voiceInstrument[kPadVoices] = {0, 0, 0, 0};   // instrument each chord voice last played
+    int voicing[kPadVoices] = {0, 0, 0, 0};          // notes the chord voices hold; 0 none
+    int voiceInstrument[kPadVoices] = {0, 0, 0, 0};  // instrument each chord voice last played
 };
 
 struct PatternWriter {
     XmPattern pattern;
     XmCell& at(int row, int ch) { return patternCell(pattern, kSongChannels, row, ch); }
-    void note(int row, int ch, int note, int instrument, int volume) {
-        if (row < 0 || row >= pattern.rows) return;
+    void note(int row, int ch, int note, int instrument, int volume)
+    {
+        if (row < 0 || row >= pattern.rows)
+            return;
         XmCell& c = at(row, ch);
         c.note = uint8_t(note);
         c.instrument = uint8_t(instrument);
         c.volume = volumeColumn(volume);
     }
-    void keyOff(int row, int ch) {
-        if (row < 0 || row >= pattern.rows) return;
+    void keyOff(int row, int ch)
+    {
+        if (row < 0 || row >= pattern.rows)
+            return;
         XmCell& c = at(row, ch);
         c = XmCell{};
         c.note = kXmNoteOff;
     }
-    void effect(int row, int ch, int effect, int param) {
-        if (row < 0 || row >= pattern.rows) return;
+    void effect(int row, int ch, int effect, int param)
+    {
+        if (row < 0 || row >= pattern.rows)
+            return;
         at(row, ch).effect = uint8_t(effect);
         at(row, ch).param = uint8_t(param);
     }
 };
 
 // Volume of a drum-line character: X accent, x normal, o medium, g ghost.
-int hitLevel(char c) {
+int hitLevel(char c)
+{
     switch (c) {
-        case 'X': return 64;
-        case 'x': return 50;
-        case 'o': return 40;
-        case 'g': return 26;
-        default: return 0;
+    case 'X':
+        return 64;
+    case 'x':
+        return 50;
+    case 'o':
+        return 40;
+    case 'g':
+        return 26;
+    default:
+        return 0;
     }
 }
 
 // One bar of a drum line (16 characters, '.' silent) on `ch`, scaled by `volume`.
-void drumBar(PatternWriter& w, int bar, int ch, int instrument, int note, int volume, const char* line) {
+void drumBar(PatternWriter& w, int bar, int ch, int instrument, int note, int volume, const char* line)
+{
     for (int r = 0; r < 16 && line[r]; ++r) {
         const int level = hitLevel(line[r]);
-        if (level) w.note(bar * 16 + r, ch, note, instrument, volume * level / 64);
+        if (level)
+            w.note(bar * 16 + r, ch, note, instrument, volume * level / 64);
     }
 }
 
-void writeGroove(PatternWriter& w, unsigned groove) {
+void writeGroove(PatternWriter& w, unsigned groove)
+{
     for (int bar = 0; bar < 4; ++bar) {
-        if (groove & gKick) drumBar(w, bar, chKick, instKick, kNoteKick, kVolKick, "X...x...X...x...");
-        if (groove & gKickBroken) drumBar(w, bar, chKick, instKick, kNoteKick, kVolKick, "X.........x.....");
-        if (groove & gClap) drumBar(w, bar, chSnare, instClap, kXmNoteC4, kVolClap, "....X.......X...");
-        if (groove & gSnareBack) drumBar(w, bar, chSnare, instSnare, kXmNoteC4, kVolSnare, "........X.....g.");
-        if (groove & gHatOff) drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "..X...x...X...x.");
-        if (groove & gHat8) drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "o.x.o.x.o.x.o.X.");
+        if (groove & gKick)
+            drumBar(w, bar, chKick, instKick, kNoteKick, kVolKick, "X...x...X...x...");
+        if (groove & gKickBroken)
+            drumBar(w, bar, chKick, instKick, kNoteKick, kVolKick, "X.........x.....");
+        if (groove & gClap)
+            drumBar(w, bar, chSnare, instClap, kXmNoteC4, kVolClap, "....X.......X...");
+        if (groove & gSnareBack)
+            drumBar(w, bar, chSnare, instSnare, kXmNoteC4, kVolSnare, "........X.....g.");
+        if (groove & gHatOff)
+            drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "..X...x...X...x.");
+        if (groove & gHat8)
+            drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "o.x.o.x.o.x.o.X.");
         if (groove & gHatOpen) {
             drumBar(w, bar, chHat, instClosedHat, kXmNoteC4, kVolHat, "o...x...o...x...");
             drumBar(w, bar, chHat, instOpenHat, kXmNoteC4, kVolOpenHat, "..x...x...x...X.");
         }
-        if (groove & gShaker) drumBar(w, bar, chPerc, instClosedHat, kNoteShaker, kVolShaker, "gxoxgxoxgxoxgxox");
+        if (groove & gShaker)
+            drumBar(w, bar, chPerc, instClosedHat, kNoteShaker, kVolShaker, "gxoxgxoxgxoxgxox");
     }
 }
 
-void writeFill(PatternWriter& w, Fill fill) {
+void writeFill(PatternWriter& w, Fill fill)
+{
     if (fill == Fill::snareBar) {
         // Sixteenths over the last bar, growing louder, the kick dropping out for the last beat.
-        for (int r = 48; r < 64; ++r) w.note(r, chSnare, kXmNoteC4, instSnare, 14 + (r - 48) * 2);
-        for (int r = 60; r < 64; ++r) w.at(r, chKick) = XmCell{};
+        for (int r = 48; r < 64; ++r)
+            w.note(r, chSnare, kXmNoteC4, instSnare, 14 + (r - 48) * 2);
+        for (int r = 60; r < 64; ++r)
+            w.at(r, chKick) = XmCell{};
     } else if (fill == Fill::snareHalf) {
         // Eighths over bar three, sixteenths over bar four, then rolls over the last beat.
-        for (int r = 32; r < 48; r += 2) w.note(r, chSnare, kXmNoteC4, instSnare, 12 + (r - 32));
-        for (int r = 48; r < 64; ++r) w.note(r, chSnare, kXmNoteC4, instSnare, 24 + (r - 48));
-        for (int r = 60; r < 64; ++r) w.effect(r, chSnare, kEffectExtended, kRetrigger3);
-        for (int r = 56; r < 64; ++r) w.at(r, chKick) = XmCell{};
+        for (int r = 32; r < 48; r += 2)
+            w.note(r, chSnare, kXmNoteC4, instSnare, 12 + (r - 32));
+        for (int r = 48; r < 64; ++r)
+            w.note(r, chSnare, kXmNoteC4, instSnare, 24 + (r - 48));
+        for (int r = 60; r < 64; ++r)
+            w.effect(r, chSnare, kEffectExtended, kRetrigger3);
+        for (int r = 56; r < 64; ++r)
+            w.at(r, chKick) = XmCell{};
     } else if (fill == Fill::toms) {
         // Toms falling over the last two beats.
         const int notes[8] = {kXmNoteC4 + 7, kXmNoteC4 + 7, kXmNoteC4 + 4, kXmNoteC4 + 4,
-                              kXmNoteC4, kXmNoteC4, kXmNoteC4 - 3, kXmNoteC4 - 5};
-        for (int i = 0; i < 8; ++i) w.note(56 + i, chPerc, notes[i], instTom, kVolTom - (i % 2) * 8);
+                              kXmNoteC4,     kXmNoteC4,     kXmNoteC4 - 3, kXmNoteC4 - 5};
+        for (int i = 0; i < 8; ++i)
+            w.note(56 + i, chPerc, notes[i], instTom, kVolTom - (i % 2) * 8);
     }
 }
 
 // The note of pitch class `pc` nearest above `low`.
-int noteAtOrAbove(int pc, int low) {
+int noteAtOrAbove(int pc, int low)
+{
     int n = low;
-    while (((n - 1) % 12 + 12) % 12 != pc) ++n;
+    while (((n - 1) % 12 + 12) % 12 != pc)
+        ++n;
     return n;
 }
 
@@ -354,13 +433,15 @@ int pitchClass(int note) { return ((note - 1) % 12 + 12) % 12; }
 
 // A voicing of the chord in four voices between E-3 and E-5 that moves the voices the least
 // from `previous` (none: close to the middle of the range); every chord tone sounds.
-void voiceChord(const Chord& chord, int key, const int previous[kPadVoices], int out[kPadVoices]) {
+void voiceChord(const Chord& chord, int key, const int previous[kPadVoices], int out[kPadVoices])
+{
     constexpr int kLow = 41;   // E-3
     constexpr int kHigh = 65;  // E-5
     std::vector<int> candidates;
     for (int n = kLow; n <= kHigh; ++n)
         for (int t : chord.tones)
-            if (pitchClass(n) == (chord.root + key + t) % 12) candidates.push_back(n);
+            if (pitchClass(n) == (chord.root + key + t) % 12)
+                candidates.push_back(n);
     double best = 1e9;
     const size_t c = candidates.size();
     for (size_t a = 0; a < c; ++a)
@@ -368,24 +449,29 @@ void voiceChord(const Chord& chord, int key, const int previous[kPadVoices], int
             for (size_t d = b + 1; d < c; ++d)
                 for (size_t e = d + 1; e < c; ++e) {
                     const int v[4] = {candidates[a], candidates[b], candidates[d], candidates[e]};
-                    if (v[3] - v[0] > 19) continue;
+                    if (v[3] - v[0] > 19)
+                        continue;
                     bool all = true;
                     for (int t : chord.tones) {
                         const int pc = (chord.root + key + t) % 12;
-                        if (std::none_of(v, v + 4, [&](int n) { return pitchClass(n) == pc; })) all = false;
+                        if (std::none_of(v, v + 4, [&](int n) { return pitchClass(n) == pc; }))
+                            all = false;
                     }
-                    if (!all) continue;
+                    if (!all)
+                        continue;
                     double cost = 0;
                     for (int i = 0; i < 4; ++i)
                         cost += previous[0] ? std::abs(v[i] - previous[i]) : std::abs(v[i] - (53 + 4 * i - 6));
                     cost += 0.2 * std::abs((v[0] + v[3]) / 2.0 - 53.0);  // stay near the middle
-                    if (pitchClass(v[0]) == (chord.root + key) % 12) cost -= 1.5;  // prefer the root below
+                    if (pitchClass(v[0]) == (chord.root + key) % 12)
+                        cost -= 1.5;  // prefer the root below
                     if (cost < best) {
                         best = cost;
                         std::copy(v, v + 4, out);
                     }
                 }
-    if (best >= 1e9) composeError("no voicing for a chord");
+    if (best >= 1e9)
+        composeError("no voicing for a chord");
 }
 
 const int kVoicePan[kPadVoices] = {0x70, kPanLeft, kPanRight, 0x90};  // 8xx panning of each chord voice
@@ -393,9 +479,11 @@ const int kVoicePan[kPadVoices] = {0x70, kPanLeft, kPanRight, 0x90};  // 8xx pan
 // Sounds a voicing on the four chord voices; a voice already holding its note with the same
 // instrument is left to ring unless `retrigger`.
 void chordVoices(Song& song, PatternWriter& w, int row, const int v[kPadVoices], int instrument, int volume,
-                 bool retrigger) {
+                 bool retrigger)
+{
     for (int i = 0; i < kPadVoices; ++i) {
-        if (!retrigger && v[i] == song.voicing[i] && song.voiceInstrument[i] == instrument) continue;
+        if (!retrigger && v[i] == song.voicing[i] && song.voiceInstrument[i] == instrument)
+            continue;
         w.note(row, chPad0 + i, v[i], instrument, volume);
         w.effect(row, chPad0 + i, kEffectPanning, kVoicePan[i]);
         song.voicing[i] = v[i];
@@ -404,13 +492,15 @@ void chordVoices(Song& song, PatternWriter& w, int row, const int v[kPadVoices],
 }
 
 // Voices a chord from where the voices are and sounds it.
-void chordHit(Song& song, PatternWriter& w, int row, const Chord& chord, int key, int instrument, int volume) {
+void chordHit(Song& song, PatternWriter& w, int row, const Chord& chord, int key, int instrument, int volume)
+{
     int v[kPadVoices];
     voiceChord(chord, key, song.voicing, v);
     chordVoices(song, w, row, v, instrument, volume, true);
 }
 
-void releaseVoices(Song& song, PatternWriter& w, int row) {
+void releaseVoices(Song& song, PatternWriter& w, int row)
+{
     for (int i = 0; i < kPadVoices; ++i) {
         w.keyOff(row, chPad0 + i);
         song.voiceInstrument[i] = 0;
@@ -420,39 +510,41 @@ void releaseVoices(Song& song, PatternWriter& w, int row) {
 // The bass root for a chord: between F#-1 and F-2.
 int bassRoot(const Chord& chord, int key) { return noteAtOrAbove((chord.root + key) % 12, 19); }
 
-void writeBass(PatternWriter& w, Bass style, const std::vector<Chord>& chords, int key) {
+void writeBass(PatternWriter& w, Bass style, const std::vector<Chord>& chords, int key)
+{
     for (int bar = 0; bar < 4; ++bar) {
         const int root = bassRoot(chords[size_t(bar)], key);
         const int b = bar * 16;
         switch (style) {
-            case Bass::none:
-                break;
-            case Bass::sub:
-                w.note(b, chBass, root, instBass, kVolBass);
-                w.keyOff(b + 14, chBass);
-                break;
-            case Bass::offbeat:
-                for (int beat = 0; beat < 4; ++beat) {
-                    w.note(b + beat * 4 + 2, chBass, root + (beat == 3 ? 12 : 0), instBass, kVolBass);
-                    w.keyOff(b + beat * 4 + 3, chBass);
+        case Bass::none:
+            break;
+        case Bass::sub:
+            w.note(b, chBass, root, instBass, kVolBass);
+            w.keyOff(b + 14, chBass);
+            break;
+        case Bass::offbeat:
+            for (int beat = 0; beat < 4; ++beat) {
+                w.note(b + beat * 4 + 2, chBass, root + (beat == 3 ? 12 : 0), instBass, kVolBass);
+                w.keyOff(b + beat * 4 + 3, chBass);
+            }
+            break;
+        case Bass::rolling:
+            // Three sixteenths after every kick; the last of each bar jumps an octave.
+            for (int beat = 0; beat < 4; ++beat) {
+                for (int s = 1; s < 4; ++s) {
+                    const bool up = (beat == 3 && s == 3) || (beat == 1 && s == 2);
+                    w.note(b + beat * 4 + s, chBass, root + (up ? 12 : 0), instBass, kVolBass - (s == 1 ? 8 : 0));
                 }
-                break;
-            case Bass::rolling:
-                // Three sixteenths after every kick; the last of each bar jumps an octave.
-                for (int beat = 0; beat < 4; ++beat) {
-                    for (int s = 1; s < 4; ++s) {
-                        const bool up = (beat == 3 && s == 3) || (beat == 1 && s == 2);
-                        w.note(b + beat * 4 + s, chBass, root + (up ? 12 : 0), instBass, kVolBass - (s == 1 ? 8 : 0));
-                    }
-                    w.keyOff(b + beat * 4, chBass);
-                }
-                break;
+                w.keyOff(b + beat * 4, chBass);
+            }
+            break;
         }
     }
 }
 
 // Plucked chord tones over each bar, taken from the bar's voicing an octave and two up.
-void writeArp(PatternWriter& w, Arp style, const int voicings[4][kPadVoices]) {
+void writeArp(PatternWriter& w, Arp style, const int voicings[4][kPadVoices])
+{
     static const int upOrder[16] = {0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 4, 2};
     static const int upDownOrder[16] = {0, 2, 4, 2, 1, 3, 5, 3, 0, 2, 4, 5, 4, 3, 2, 1};
     static const char gateLine[17] = "x.xx.xx.x.xx.x.x";
@@ -461,25 +553,28 @@ void writeArp(PatternWriter& w, Arp style, const int voicings[4][kPadVoices]) {
         const int* v = voicings[bar];
         int tones[6] = {v[0] + 12, v[1] + 12, v[2] + 12, v[3] + 12, v[1] + 24, v[2] + 24};
         for (int& t : tones)
-            while (t > kHighest) t -= 12;
+            while (t > kHighest)
+                t -= 12;
         for (int r = 0; r < 16; ++r) {
             const int row = bar * 16 + r;
             const int accent = r % 4 == 0 ? 6 : r % 2 == 0 ? 0 : -8;  // beats, eighths, the sixteenths between
             switch (style) {
-                case Arp::none:
-                    break;
-                case Arp::eighths:
-                    if (r % 2 == 0) w.note(row, chArp, tones[upOrder[r] % 4], instPluck, kVolArp + accent - 2);
-                    break;
-                case Arp::up:
-                    w.note(row, chArp, tones[upOrder[r]], instPluck, kVolArp + accent - 2);
-                    break;
-                case Arp::upDown:
-                    w.note(row, chArp, tones[upDownOrder[r]], instPluck, kVolArp + accent - 2);
-                    break;
-                case Arp::gate:
-                    if (gateLine[r] == 'x') w.note(row, chArp, tones[(r * 3) % 6], instPluck, kVolArp + accent);
-                    break;
+            case Arp::none:
+                break;
+            case Arp::eighths:
+                if (r % 2 == 0)
+                    w.note(row, chArp, tones[upOrder[r] % 4], instPluck, kVolArp + accent - 2);
+                break;
+            case Arp::up:
+                w.note(row, chArp, tones[upOrder[r]], instPluck, kVolArp + accent - 2);
+                break;
+            case Arp::upDown:
+                w.note(row, chArp, tones[upDownOrder[r]], instPluck, kVolArp + accent - 2);
+                break;
+            case Arp::gate:
+                if (gateLine[r] == 'x')
+                    w.note(row, chArp, tones[(r * 3) % 6], instPluck, kVolArp + accent);
+                break;
             }
         }
     }
@@ -487,25 +582,32 @@ void writeArp(PatternWriter& w, Arp style, const int voicings[4][kPadVoices]) {
 
 // The harmony under a melody note: the highest tone of the bar's chord three to nine
 // semitones below it, so that the two voices sound thirds, fourths or sixths.
-int harmonyBelow(int note, const Chord& chord, int key) {
+int harmonyBelow(int note, const Chord& chord, int key)
+{
     for (int n = note - 3; n >= note - 9; --n)
         for (int t : chord.tones)
-            if (pitchClass(n) == (chord.root + key + t) % 12) return n;
+            if (pitchClass(n) == (chord.root + key + t) % 12)
+                return n;
     return note - 12;
 }
 
 // A bell melody: rests let the last bell ring out.
-void writeBells(PatternWriter& w, const char* text, int shift, int volume) {
+void writeBells(PatternWriter& w, const char* text, int shift, int volume)
+{
     for (const MelodyNote& m : parseMelody(text, kRowsPerPattern))
-        if (m.note) w.note(m.row, chBell, m.note + shift, instBell, volume);
+        if (m.note)
+            w.note(m.row, chBell, m.note + shift, instBell, volume);
 }
 
 // The lead, with its echo and harmony where the plan asks for them.
-void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>& chords) {
+void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>& chords)
+{
     for (const MelodyNote& m : parseMelody(plan.lead, kRowsPerPattern)) {
         const int n = m.note ? m.note + plan.key : 0;
-        if (n) w.note(m.row, chLead, n, instLead, kVolLead);
-        else w.keyOff(m.row, chLead);
+        if (n)
+            w.note(m.row, chLead, n, instLead, kVolLead);
+        else
+            w.keyOff(m.row, chLead);
         if (plan.echo && m.row + kEchoRows < kRowsPerPattern) {
             if (n) {
                 w.note(m.row + kEchoRows, chEcho, n, instLead, kVolEcho);
@@ -527,8 +629,10 @@ void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>
 
 // The last row before a section that a fill or a riser leads into: drums, bass, arpeggio, crash, effects and the lead stop
 // (a key off cuts the one-shot drums), so that the section's first row lands on a clear space.
-void preDropGap(PatternWriter& w, int row) {
-    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chBass, chArp}) w.keyOff(row, ch);
+void preDropGap(PatternWriter& w, int row)
+{
+    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chBass, chArp})
+        w.keyOff(row, ch);
     // The melody stops outright rather than fading over the first row of the section.
     for (int ch : {chLead, chEcho, chHarmony}) {
         w.keyOff(row, ch);
@@ -538,29 +642,39 @@ void preDropGap(PatternWriter& w, int row) {
 
 // The last row of any other pattern: the hats, shaker, arpeggio and bass leave it empty, so
 // that the next pattern's first row stands out.
-void breathGap(PatternWriter& w, int row) {
-    for (int ch : {chHat, chPerc, chBass}) w.at(row, ch) = XmCell{};
-    for (int r = row - 2; r <= row; ++r) w.at(r, chArp) = XmCell{};
+void breathGap(PatternWriter& w, int row)
+{
+    for (int ch : {chHat, chPerc, chBass})
+        w.at(row, ch) = XmCell{};
+    for (int r = row - 2; r <= row; ++r)
+        w.at(r, chArp) = XmCell{};
     w.at(row - 1, chHat) = XmCell{};
     w.keyOff(row, chBass);
 }
 
 // A snare one tick after the row's clap: the two hits flam instead of peaking together.
-void flamSnare(PatternWriter& w, int row) {
+void flamSnare(PatternWriter& w, int row)
+{
     w.note(row, chPerc, kXmNoteC4, instSnare, kVolSnare - 8);
     w.effect(row, chPerc, kEffectExtended, kNoteDelay1);
 }
 
 // Key off on the sustained channels that this order leaves silent, so nothing hangs over.
-void silenceIdle(PatternWriter& w, const OrderPlan& plan) {
-    if (!plan.lead) w.keyOff(0, chLead);
-    if (!plan.lead || !plan.echo) w.keyOff(0, chEcho);
-    if (!plan.lead || !plan.harmony) w.keyOff(0, chHarmony);
-    if (plan.bass == Bass::none) w.keyOff(0, chBass);
+void silenceIdle(PatternWriter& w, const OrderPlan& plan)
+{
+    if (!plan.lead)
+        w.keyOff(0, chLead);
+    if (!plan.lead || !plan.echo)
+        w.keyOff(0, chEcho);
+    if (!plan.lead || !plan.harmony)
+        w.keyOff(0, chHarmony);
+    if (plan.bass == Bass::none)
+        w.keyOff(0, chBass);
 }
 
 // One full pattern from its plan.
-PatternWriter composeOrder(Song& song, const OrderPlan& plan) {
+PatternWriter composeOrder(Song& song, const OrderPlan& plan)
+{
     PatternWriter w{makePattern(kRowsPerPattern, kSongChannels)};
     const std::vector<Chord> chords = parseProgression(plan.chords);
     silenceIdle(w, plan);
@@ -575,13 +689,16 @@ PatternWriter composeOrder(Song& song, const OrderPlan& plan) {
     if (plan.pad != Pad::none) {
         const int instrument = plan.pad == Pad::pad ? instPad : instStrings;
         const int volume = plan.pad == Pad::pad ? kVolPad : kVolStrings;
-        for (int bar = 0; bar < 4; ++bar) chordVoices(song, w, bar * 16, voicings[bar], instrument, volume, false);
+        for (int bar = 0; bar < 4; ++bar)
+            chordVoices(song, w, bar * 16, voicings[bar], instrument, volume, false);
     } else if (song.voiceInstrument[0] == instPad || song.voiceInstrument[0] == instStrings) {
         releaseVoices(song, w, 0);
     }
-    if (plan.lead) writeLead(w, plan, chords);
+    if (plan.lead)
+        writeLead(w, plan, chords);
     // Bells doubling a lead an octave up stay under it.
-    if (plan.bell) writeBells(w, plan.bell, plan.key + plan.bellShift, plan.lead ? kVolBell - 16 : kVolBell);
+    if (plan.bell)
+        writeBells(w, plan.bell, plan.key + plan.bellShift, plan.lead ? kVolBell - 16 : kVolBell);
     if (plan.crash) {
         w.note(0, chCrash, kXmNoteC4, instCrash, kVolCrash);
         if (plan.groove & (gKick | gKickBroken)) {
@@ -591,15 +708,18 @@ PatternWriter composeOrder(Song& song, const OrderPlan& plan) {
             w.note(0, chKick, kNoteBoom, instKick, kVolBoom);
         }
     }
-    if (plan.riser) w.note(48, chFx, kNoteRiserBar, instRiser, kVolRiser);
+    if (plan.riser)
+        w.note(48, chFx, kNoteRiserBar, instRiser, kVolRiser);
     return w;
 }
 
 // ---- Orders with their own events ----
 
 // A hit off the beat: clap, snare and open hat on `row`, the row before left to the pads.
-void offbeatHit(PatternWriter& w, int row) {
-    for (int ch : {chHat, chArp, chPerc}) w.at(row - 1, ch) = XmCell{};
+void offbeatHit(PatternWriter& w, int row)
+{
+    for (int ch : {chHat, chArp, chPerc})
+        w.at(row - 1, ch) = XmCell{};
     w.keyOff(row - 1, chCrash);  // the last of an earlier crash's tail
     w.note(row, chSnare, kXmNoteC4, instClap, kVolClap);
     flamSnare(w, row);
@@ -611,7 +731,8 @@ void accentsLogo(PatternWriter& w) { w.note(0, chKick, kNoteBoom, instKick, kVol
 
 // 1: the logo strips: bells on 2, 31, 32 and 62 (in the melody), a tom on 31, a reverse crash
 // swelling into a soft crash and boom on 32, snare hits leading to 62.
-void accentsStrips(PatternWriter& w) {
+void accentsStrips(PatternWriter& w)
+{
     w.note(2, chArp, parseNote("E5"), instPluck, kVolArp + 8);
     w.note(31, chPerc, kXmNoteC4 - 5, instTom, kVolTom);
     w.note(32 - kReverseCrashRows - 1, chCrash, kXmNoteC4, instReverseCrash, kVolReverse);
@@ -625,16 +746,20 @@ void accentsStrips(PatternWriter& w) {
 }
 
 // 2: the last sixteenth stabs the coming bar's chord before the bar.
-void accentsBeat(Song& song, PatternWriter& w) {
+void accentsBeat(Song& song, PatternWriter& w)
+{
     chordHit(song, w, 63, parseChord("Am"), 0, instStab, kVolStab);
     offbeatHit(w, 63);
 }
 
 // 6 and 7: the credit panels: stabs on 0, 26, 32 and 58 over a groove without pads.
-void accentsCredits(Song& song, PatternWriter& w, const OrderPlan& plan) {
+void accentsCredits(Song& song, PatternWriter& w, const OrderPlan& plan)
+{
     const std::vector<Chord> chords = parseProgression(plan.chords);
-    for (int row : {0, 26, 32, 58}) chordHit(song, w, row, chords[size_t(row / 16)], plan.key, instStab, kVolStab);
-    for (int row : {26, 58}) offbeatHit(w, row);
+    for (int row : {0, 26, 32, 58})
+        chordHit(song, w, row, chords[size_t(row / 16)], plan.key, instStab, kVolStab);
+    for (int row : {26, 58})
+        offbeatHit(w, row);
     // Under the stabs, strings hold each bar's root and fifth on the channels the lead leaves free.
     for (int bar = 0; bar < 4; ++bar) {
         const Chord& c = chords[size_t(bar)];
@@ -649,9 +774,11 @@ void accentsCredits(Song& song, PatternWriter& w, const OrderPlan& plan) {
 
 // 24: the climax stops on row 48: an impact, the chord let go, the riser climbing through the
 // break to the finale.
-void breakImpact(Song& song, PatternWriter& w, const OrderPlan& plan) {
+void breakImpact(Song& song, PatternWriter& w, const OrderPlan& plan)
+{
     for (int r = kBreakRow; r < kRowsPerPattern; ++r)
-        for (int ch = 0; ch < kSongChannels; ++ch) w.at(r, ch) = XmCell{};
+        for (int ch = 0; ch < kSongChannels; ++ch)
+            w.at(r, ch) = XmCell{};
     const std::vector<Chord> chords = parseProgression(plan.chords);
     w.note(kBreakRow, chKick, kNoteBoom, instKick, kVolBoom);
     w.note(kBreakRow, chCrash, kXmNoteC4, instCrash, kVolCrash);
@@ -659,29 +786,35 @@ void breakImpact(Song& song, PatternWriter& w, const OrderPlan& plan) {
     w.note(kBreakRow, chFx, kXmNoteC4, instRiser, kVolRiser);
     chordHit(song, w, kBreakRow, chords[3], plan.key, instStrings, kVolStrings + 6);
     w.note(kBreakRow, chBell, parseNote("D6") + plan.key, instBell, kVolBell);
-    for (int ch : {chBass, chLead, chEcho, chHarmony, chArp, chHat, chPerc}) w.keyOff(kBreakRow, ch);
+    for (int ch : {chBass, chLead, chEcho, chHarmony, chArp, chHat, chPerc})
+        w.keyOff(kBreakRow, ch);
     releaseVoices(song, w, kBreakRow + 8);
 }
 
 // 25..32: short patterns; the reverse crash swells from 25 to the row before the finale, the
 // snare rolls in.
-XmPattern breakPattern(int order) {
+XmPattern breakPattern(int order)
+{
     PatternWriter w{makePattern(kBreakPatternRows, kSongChannels)};
-    if (order == kFirstBreakOrder) w.note(0, chCrash, kXmNoteC4, instReverseCrash, kVolReverse + 6);
+    if (order == kFirstBreakOrder)
+        w.note(0, chCrash, kXmNoteC4, instReverseCrash, kVolReverse + 6);
     if (order >= kFinaleOrder - 2) {
         for (int r = 0; r < kBreakPatternRows; ++r) {
             w.note(r, chSnare, kXmNoteC4, instSnare, 18 + 6 * ((order - (kFinaleOrder - 2)) * 2 + r));
             w.effect(r, chSnare, kEffectExtended, kRetrigger3);
         }
     }
-    if (order == kFinaleOrder - 1) preDropGap(w, kBreakPatternRows - 1);
+    if (order == kFinaleOrder - 1)
+        preDropGap(w, kBreakPatternRows - 1);
     return w.pattern;
 }
 
 // 34: the final chord, A minor with an added ninth, held and let go to fade.
-XmPattern finalChord(Song& song) {
+XmPattern finalChord(Song& song)
+{
     PatternWriter w{makePattern(kRowsPerPattern, kSongChannels)};
-    for (int ch : {chSnare, chHat, chPerc, chArp, chEcho, chHarmony}) w.keyOff(0, ch);
+    for (int ch : {chSnare, chHat, chPerc, chArp, chEcho, chHarmony})
+        w.keyOff(0, ch);
     w.note(0, chKick, kNoteBoom, instKick, kVolBoom);
     w.note(0, chCrash, kXmNoteC4, instCrash, kVolCrash);
     w.note(0, chBass, bassRoot(parseChord("Am"), 0), instBass, kVolBass);
@@ -701,7 +834,8 @@ XmPattern finalChord(Song& song) {
 
 double songRowSeconds() { return kSongSpeed * 2.5 / kSongBpm; }
 
-XmModule composeSong() {
+XmModule composeSong()
+{
     Song song;
     XmModule& m = song.module;
     m.name = "question";
@@ -712,18 +846,26 @@ XmModule composeSong() {
     m.restartPosition = 0;
     m.linearFrequencies = true;
     m.instruments = synthesiseInstruments(songRowSeconds());
-    if (int(m.instruments.size()) != instCount) composeError("instrument table and synthesis disagree");
+    if (int(m.instruments.size()) != instCount)
+        composeError("instrument table and synthesis disagree");
 
     for (int order = 0; order < kPlannedOrders; ++order) {
         const OrderPlan& plan = kPlan[order];
         PatternWriter w = composeOrder(song, plan);
-        if (plan.fill != Fill::none || plan.riser) preDropGap(w, kRowsPerPattern - 1);
-        else if (order + 1 < kFirstBreakOrder - 1) breathGap(w, kRowsPerPattern - 1);
-        if (order == 0) accentsLogo(w);
-        if (order == 1) accentsStrips(w);
-        if (order == 2) accentsBeat(song, w);
-        if (order == 6 || order == 7) accentsCredits(song, w, plan);
-        if (order == kFirstBreakOrder - 1) breakImpact(song, w, plan);
+        if (plan.fill != Fill::none || plan.riser)
+            preDropGap(w, kRowsPerPattern - 1);
+        else if (order + 1 < kFirstBreakOrder - 1)
+            breathGap(w, kRowsPerPattern - 1);
+        if (order == 0)
+            accentsLogo(w);
+        if (order == 1)
+            accentsStrips(w);
+        if (order == 2)
+            accentsBeat(song, w);
+        if (order == 6 || order == 7)
+            accentsCredits(song, w, plan);
+        if (order == kFirstBreakOrder - 1)
+            breakImpact(song, w, plan);
         m.orders.push_back(uint8_t(m.patterns.size()));
         m.patterns.push_back(std::move(w.pattern));
     }
@@ -735,7 +877,8 @@ XmModule composeSong() {
             m.orders.push_back(uint8_t(quietBreak));
             continue;
         }
-        if (!eventful) quietBreak = int(m.patterns.size());
+        if (!eventful)
+            quietBreak = int(m.patterns.size());
         m.orders.push_back(uint8_t(m.patterns.size()));
         m.patterns.push_back(breakPattern(order));
     }
@@ -746,6 +889,7 @@ XmModule composeSong() {
     m.patterns.push_back(std::move(finale.pattern));
     m.orders.push_back(uint8_t(m.patterns.size()));
     m.patterns.push_back(finalChord(song));
-    if (int(m.orders.size()) != kSongOrders) composeError("order list has the wrong length");
+    if (int(m.orders.size()) != kSongOrders)
+        composeError("order list has the wrong length");
     return m;
 }

@@ -5,7 +5,8 @@
 
 #include "songgen.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: quell-songgen <output.xm>\n");
         return 2;

@@ -8,15 +8,16 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kDrumRate = 44100.0;     // Hz: rate the drums and effects are computed at
-constexpr double kNoiseRate = 22050.0;    // Hz: rate of the riser, whose content stays below 9 kHz
-constexpr double kTopPartialHz = 15000.0; // partials above this at the highest note of a range are left out
-constexpr double kPeak = 0.95;            // every sample is scaled to this part of full scale
+constexpr double kDrumRate = 44100.0;      // Hz: rate the drums and effects are computed at
+constexpr double kNoiseRate = 22050.0;     // Hz: rate of the riser, whose content stays below 9 kHz
+constexpr double kTopPartialHz = 15000.0;  // partials above this at the highest note of a range are left out
+constexpr double kPeak = 0.95;             // every sample is scaled to this part of full scale
 
 // A small deterministic noise source (xorshift32); one per instrument, fixed seeds.
 struct Noise {
     uint32_t state;
-    double next() {  // uniform in [-1, 1)
+    double next()
+    {  // uniform in [-1, 1)
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
@@ -26,9 +27,10 @@ struct Noise {
 
 // A two-pole filter in the topology-preserving form: stable at every cutoff, smooth under sweeps.
 struct StateVariable {
-    double ic1 = 0, ic2 = 0;  // integrator states
+    double ic1 = 0, ic2 = 0;             // integrator states
     double low = 0, band = 0, high = 0;  // outputs of the last step
-    void step(double x, double cutoffHz, double q, double rate) {
+    void step(double x, double cutoffHz, double q, double rate)
+    {
         const double g = std::tan(kPi * std::min(cutoffHz, rate * 0.49) / rate);
         const double k = 1.0 / q;
         const double a1 = 1.0 / (1.0 + g * (g + k));
@@ -44,40 +46,51 @@ struct StateVariable {
 };
 
 // The 16-bit frames of a signal scaled so that its largest magnitude is kPeak of full scale.
-std::vector<int16_t> toPcm(const std::vector<double>& x) {
+std::vector<int16_t> toPcm(const std::vector<double>& x)
+{
     double peak = 0;
-    for (double v : x) peak = std::max(peak, std::fabs(v));
+    for (double v : x)
+        peak = std::max(peak, std::fabs(v));
     const double scale = peak > 0 ? kPeak * 32767.0 / peak : 0.0;
     std::vector<int16_t> out(x.size());
-    for (size_t i = 0; i < x.size(); ++i) out[i] = int16_t(std::lround(x[i] * scale));
+    for (size_t i = 0; i < x.size(); ++i)
+        out[i] = int16_t(std::lround(x[i] * scale));
     return out;
 }
 
 // Soft saturation: the signal over its peak through tanh(drive x) / tanh(drive). A pointwise
 // curve, so a loop stays seamless; it raises the body of a tone against its peaks.
-void saturate(std::vector<double>& x, double drive) {
+void saturate(std::vector<double>& x, double drive)
+{
     double peak = 0;
-    for (double v : x) peak = std::max(peak, std::fabs(v));
-    if (peak <= 0) return;
+    for (double v : x)
+        peak = std::max(peak, std::fabs(v));
+    if (peak <= 0)
+        return;
     const double norm = std::tanh(drive);
-    for (double& v : x) v = std::tanh(drive * v / peak) / norm;
+    for (double& v : x)
+        v = std::tanh(drive * v / peak) / norm;
 }
 
 // Fades the last `frames` frames linearly to zero so that a one-shot ends without a click.
-void fadeTail(std::vector<double>& x, size_t frames) {
+void fadeTail(std::vector<double>& x, size_t frames)
+{
     frames = std::min(frames, x.size());
-    for (size_t i = 0; i < frames; ++i) x[x.size() - 1 - i] *= double(i) / double(frames);
+    for (size_t i = 0; i < frames; ++i)
+        x[x.size() - 1 - i] *= double(i) / double(frames);
 }
 
 // The tuning at which `baseNote` plays a sample at about `rate` frames per second, and the
 // exact rate it then plays at.
-SampleTuning tuneAt(double rate, int baseNote) {
+SampleTuning tuneAt(double rate, int baseNote)
+{
     SampleTuning t = tuningForRate(rate * std::pow(2.0, (kXmNoteC4 - baseNote) / 12.0));
     t.rate *= std::pow(2.0, (baseNote - kXmNoteC4) / 12.0);
     return t;
 }
 
-XmSample makeSample(const char* name, const std::vector<double>& signal, const SampleTuning& t, uint8_t panning) {
+XmSample makeSample(const char* name, const std::vector<double>& signal, const SampleTuning& t, uint8_t panning)
+{
     XmSample s;
     s.name = name;
     s.data = toPcm(signal);
@@ -87,14 +100,16 @@ XmSample makeSample(const char* name, const std::vector<double>& signal, const S
     return s;
 }
 
-XmEnvelope envelope(std::initializer_list<XmEnvelopePoint> points, int sustainPoint) {
+XmEnvelope envelope(std::initializer_list<XmEnvelopePoint> points, int sustainPoint)
+{
     XmEnvelope e;
     e.points = points;
     e.sustainPoint = sustainPoint;
     return e;
 }
 
-XmInstrument makeInstrument(const char* name, std::vector<XmSample> samples, XmEnvelope env, uint16_t fadeout) {
+XmInstrument makeInstrument(const char* name, std::vector<XmSample> samples, XmEnvelope env, uint16_t fadeout)
+{
     XmInstrument ins;
     ins.name = name;
     ins.samples = std::move(samples);
@@ -104,7 +119,8 @@ XmInstrument makeInstrument(const char* name, std::vector<XmSample> samples, XmE
 }
 
 // A one-shot drum: no envelope needed, the sample carries its own decay.
-XmInstrument drum(const char* name, const std::vector<double>& signal, const SampleTuning& t, uint8_t panning) {
+XmInstrument drum(const char* name, const std::vector<double>& signal, const SampleTuning& t, uint8_t panning)
+{
     return makeInstrument(name, {makeSample(name, signal, t, panning)}, XmEnvelope{}, 0);
 }
 
@@ -117,12 +133,14 @@ struct Partial {
     double phase;
 };
 
-std::vector<double> renderPartials(const std::vector<Partial>& partials, size_t frames) {
+std::vector<double> renderPartials(const std::vector<Partial>& partials, size_t frames)
+{
     std::vector<double> x(frames, 0.0);
     for (const Partial& p : partials) {
         const double w = kTwoPi * p.cycles / double(frames);
         const double ph = kTwoPi * p.phase;
-        for (size_t i = 0; i < frames; ++i) x[i] += p.amplitude * std::sin(w * double(i) + ph);
+        for (size_t i = 0; i < frames; ++i)
+            x[i] += p.amplitude * std::sin(w * double(i) + ph);
     }
     return x;
 }
@@ -133,11 +151,13 @@ double softLowPass(double k, double kc) { return 1.0 / std::sqrt(1.0 + std::pow(
 // Partials of an ensemble of detuned saws over a loop of `cycles` periods of the base note:
 // oscillator d runs `cycles + d` periods; harmonics stop where the top note would pass kTopPartialHz.
 void addSawEnsemble(std::vector<Partial>& out, int cycles, const std::vector<int>& detunes, double kc, double slope,
-                    double topRatio, double baseHz, Noise& noise) {
+                    double topRatio, double baseHz, Noise& noise)
+{
     for (int d : detunes) {
         const double oscCycles = cycles + d;
         for (int k = 1;; ++k) {
-            if (k * baseHz * topRatio > kTopPartialHz) break;
+            if (k * baseHz * topRatio > kTopPartialHz)
+                break;
             const double a = softLowPass(k, kc) / std::pow(double(k), slope) / double(detunes.size());
             out.push_back({oscCycles * k, a, 0.5 * (noise.next() + 1.0)});
         }
@@ -147,7 +167,8 @@ void addSawEnsemble(std::vector<Partial>& out, int cycles, const std::vector<int
 // A looped sample over whole periods: `period` frames per period at C-4, `cycles` periods,
 // saturated by `drive`.
 XmSample loopedTone(const char* name, const std::vector<Partial>& partials, int period, int cycles, double drive,
-                    uint8_t panning) {
+                    uint8_t panning)
+{
     const SampleTuning t = tuningForRate(period * kXmC4Hz);
     std::vector<double> x = renderPartials(partials, size_t(period) * size_t(cycles));
     saturate(x, drive);
@@ -160,7 +181,8 @@ XmSample loopedTone(const char* name, const std::vector<Partial>& partials, int 
 
 // ---- Drums ----
 
-std::vector<double> kickSignal(double rate) {
+std::vector<double> kickSignal(double rate)
+{
     const size_t n = size_t(0.5 * rate);
     std::vector<double> x(n);
     Noise noise{0x1234567u};
@@ -177,7 +199,8 @@ std::vector<double> kickSignal(double rate) {
     return x;
 }
 
-std::vector<double> snareSignal(double rate) {
+std::vector<double> snareSignal(double rate)
+{
     const size_t n = size_t(0.42 * rate);
     std::vector<double> x(n);
     Noise noise{0xBADC0DEu};
@@ -199,7 +222,8 @@ std::vector<double> snareSignal(double rate) {
     return x;
 }
 
-std::vector<double> clapSignal(double rate) {
+std::vector<double> clapSignal(double rate)
+{
     const size_t n = size_t(0.48 * rate);
     std::vector<double> x(n);
     Noise noise{0xC1A9u};
@@ -209,8 +233,10 @@ std::vector<double> clapSignal(double rate) {
         const double t = double(i) / rate;
         double env = 0;
         for (double b : bursts)
-            if (t >= b) env = std::max(env, std::exp(-(t - b) / 0.0045));
-        if (t >= bursts[3]) env = std::max(env, 0.8 * std::exp(-(t - bursts[3]) / 0.13));
+            if (t >= b)
+                env = std::max(env, std::exp(-(t - b) / 0.0045));
+        if (t >= bursts[3])
+            env = std::max(env, 0.8 * std::exp(-(t - bursts[3]) / 0.13));
         const double w = noise.next();
         band.step(w, 1250.0, 1.3, rate);
         low.step(band.band, 5000.0, 0.7, rate);
@@ -221,14 +247,17 @@ std::vector<double> clapSignal(double rate) {
 }
 
 // Six detuned square oscillators at unrelated frequencies: the metallic body of hats and crash.
-double metalCluster(double t, double scale) {
+double metalCluster(double t, double scale)
+{
     const double freqs[6] = {331.0, 447.0, 523.7, 641.3, 813.9, 977.1};  // Hz at scale 1
     double s = 0;
-    for (double f : freqs) s += std::sin(kTwoPi * f * scale * t) >= 0 ? 1.0 : -1.0;
+    for (double f : freqs)
+        s += std::sin(kTwoPi * f * scale * t) >= 0 ? 1.0 : -1.0;
     return s / 6.0;
 }
 
-std::vector<double> hatSignal(double rate, double decay, double length, uint32_t seed) {
+std::vector<double> hatSignal(double rate, double decay, double length, uint32_t seed)
+{
     const size_t n = size_t(length * rate);
     std::vector<double> x(n);
     Noise noise{seed};
@@ -245,7 +274,8 @@ std::vector<double> hatSignal(double rate, double decay, double length, uint32_t
     return x;
 }
 
-std::vector<double> crashSignal(double rate) {
+std::vector<double> crashSignal(double rate)
+{
     const size_t n = size_t(2.6 * rate);
     std::vector<double> x(n);
     Noise noise{0xC7A5Eu};
@@ -262,7 +292,8 @@ std::vector<double> crashSignal(double rate) {
     return x;
 }
 
-std::vector<double> tomSignal(double rate) {
+std::vector<double> tomSignal(double rate)
+{
     const size_t n = size_t(0.55 * rate);
     std::vector<double> x(n);
     Noise noise{0x70Au};
@@ -277,7 +308,8 @@ std::vector<double> tomSignal(double rate) {
 }
 
 // Band-passed noise whose centre climbs from 250 Hz to 9 kHz while it swells.
-std::vector<double> riserSignal(double rate, double seconds) {
+std::vector<double> riserSignal(double rate, double seconds)
+{
     const size_t n = size_t(seconds * rate);
     std::vector<double> x(n);
     Noise noise{0x5EEDu};
@@ -295,7 +327,8 @@ std::vector<double> riserSignal(double rate, double seconds) {
 // ---- Tones ----
 
 // Saw and sub-sine bass whose filter closes over the first periods; the closed tone loops.
-XmSample bassSample() {
+XmSample bassSample()
+{
     constexpr int kPeriod = 256;       // frames per period at C-4
     constexpr int kSweepCycles = 16;   // periods over which the filter closes
     constexpr int kLoopCycles = 8;     // periods of the closed tone that loop
@@ -324,7 +357,8 @@ XmSample bassSample() {
     return s;
 }
 
-XmSample padSample() {
+XmSample padSample()
+{
     Noise noise{0x9AD5u};
     std::vector<Partial> partials;
     // Five saws 0, +-3.4 and +-6.8 cents apart; notes up to E-5.
@@ -332,7 +366,8 @@ XmSample padSample() {
     return loopedTone("pad", partials, 128, 512, 1.6, 128);
 }
 
-XmSample stringsSample() {
+XmSample stringsSample()
+{
     Noise noise{0x57121u};
     std::vector<Partial> partials;
     // Seven darker saws spread to +-10 cents, softer top; notes up to E-5.
@@ -341,20 +376,23 @@ XmSample stringsSample() {
 }
 
 // The lead for one key range whose highest note is `topRatio` times C-4.
-XmSample leadSample(const char* name, double topRatio, uint32_t seed) {
+XmSample leadSample(const char* name, double topRatio, uint32_t seed)
+{
     Noise noise{seed};
     std::vector<Partial> partials;
     addSawEnsemble(partials, 256, {-1, 1}, 14.0, 1.0, topRatio, kXmC4Hz, noise);
     // A square an octave down gives the lead its body: odd harmonics of 128 periods.
     for (int k = 1;; k += 2) {
-        if (k * 0.5 * kXmC4Hz * topRatio > kTopPartialHz) break;
+        if (k * 0.5 * kXmC4Hz * topRatio > kTopPartialHz)
+            break;
         partials.push_back({128.0 * k, 0.32 * softLowPass(k, 9.0) / k, 0.0});
     }
     return loopedTone(name, partials, 128, 256, 1.6, 128);
 }
 
 // A pluck whose higher harmonics die first; computed at C-5, heard from C-4 to C-7.
-XmSample pluckSample() {
+XmSample pluckSample()
+{
     const SampleTuning t = tuneAt(kDrumRate, kXmNoteC4 + 12);
     const double f = noteHz(kXmNoteC4 + 12);
     const int harmonics = int(kTopPartialHz / (f * 2.0));
@@ -374,7 +412,8 @@ XmSample pluckSample() {
 }
 
 // A two-operator bell: a modulator at 3.5 times the carrier, its index falling fast.
-XmSample bellSample() {
+XmSample bellSample()
+{
     const SampleTuning t = tuneAt(kDrumRate, kXmNoteC4 + 12);
     const double f = noteHz(kXmNoteC4 + 12);
     const size_t n = size_t(3.0 * t.rate);
@@ -392,14 +431,16 @@ XmSample bellSample() {
 }
 
 // A chord-stab voice: detuned saws through a filter that closes over 0.3 s.
-XmSample stabSample() {
+XmSample stabSample()
+{
     const SampleTuning t = tuningForRate(128 * kXmC4Hz);
     const size_t n = size_t(0.9 * t.rate);
     const int detunes[5] = {-9, -4, 0, 5, 10};  // cents
     const int harmonics = int(kTopPartialHz / (kXmC4Hz * 2.52));
     Noise noise{0x57ABu};
     std::vector<double> phases(5 * size_t(harmonics));
-    for (double& p : phases) p = kTwoPi * 0.5 * (noise.next() + 1.0);
+    for (double& p : phases)
+        p = kTwoPi * 0.5 * (noise.next() + 1.0);
     std::vector<double> x(n, 0.0);
     for (int o = 0; o < 5; ++o) {
         const double f = kXmC4Hz * std::pow(2.0, detunes[o] / 1200.0);
@@ -424,7 +465,8 @@ XmSample stabSample() {
 
 }  // namespace
 
-std::vector<XmInstrument> synthesiseInstruments(double rowSeconds) {
+std::vector<XmInstrument> synthesiseInstruments(double rowSeconds)
+{
     std::vector<XmInstrument> all;
     const SampleTuning drums = tuningForRate(kDrumRate);
     const SampleTuning noiseTuning = tuningForRate(kNoiseRate);
@@ -437,7 +479,8 @@ std::vector<XmInstrument> synthesiseInstruments(double rowSeconds) {
     const std::vector<double> crash = crashSignal(drums.rate);
     all.push_back(drum("crash", crash, drums, 104));
     // The crash's first kReverseCrashRows rows backwards: it swells and stops on the attack.
-    std::vector<double> reverse(crash.begin(), crash.begin() + std::ptrdiff_t(kReverseCrashRows * rowSeconds * drums.rate));
+    std::vector<double> reverse(crash.begin(),
+                                crash.begin() + std::ptrdiff_t(kReverseCrashRows * rowSeconds * drums.rate));
     std::reverse(reverse.begin(), reverse.end());
     all.push_back(drum("reverse crash", reverse, drums, 152));
     all.push_back(drum("riser", riserSignal(noiseTuning.rate, kRiserRows * rowSeconds), noiseTuning, 128));
@@ -451,7 +494,8 @@ std::vector<XmInstrument> synthesiseInstruments(double rowSeconds) {
                                        {leadSample("lead low", 1.9, 0x1EADu), leadSample("lead mid", 3.8, 0x1EAEu),
                                         leadSample("lead high", 7.6, 0x1EAFu)},
                                        envelope({{0, 0}, {1, 64}, {10, 54}, {40, 48}}, 3), 0x900);
-    for (int k = 0; k < 96; ++k) lead.keymap[size_t(k)] = uint8_t(k + 1 < kXmNoteC4 + 12 ? 0 : k + 1 < kXmNoteC4 + 24 ? 1 : 2);
+    for (int k = 0; k < 96; ++k)
+        lead.keymap[size_t(k)] = uint8_t(k + 1 < kXmNoteC4 + 12 ? 0 : k + 1 < kXmNoteC4 + 24 ? 1 : 2);
     lead.vibratoType = 0;
     lead.vibratoSweep = 48;
     lead.vibratoDepth = 3;
