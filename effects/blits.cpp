@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "assets/assets.h"
-#include "shell/debug.h"
-#include "shell/shell.h"
+#include "core/debug.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "engine3d/engine3d.h"
-#include "shell/debug.h"
+#include "core/debug.h"
 
 const uint8_t** zoomMap = nullptr;
 const uint8_t zoomZeroByte = 0;

@@ -1,12 +1,11 @@
-// The WorkBuffer and ScratchBuffer, the three scale tables, the whole-picture fades, the wide-loop switch.
+// The picture buffers' allocation, the three scale tables, the whole-picture fades, the wide-loop switch, the start state.
 #include "effects/effects.h"
 
+#include <cstring>
 #include <new>
 
-#include "shell/debug.h"
+#include "core/debug.h"
 
-uint8_t* workBuffer = nullptr;
-uint8_t* scratchBuffer = nullptr;
 uint8_t scaleTable75[256];
 uint8_t scaleTable60[256];
 uint8_t scaleTable90[256];
@@ -102,4 +101,23 @@ void subtractFadeLevel()
         subtractWide(workBuffer, level);
     else
         subtractBase(workBuffer, level);
+}
+
+void resetEffectsState()
+{
+    fadeLevel = 0;
+    deformAngleX = 0.0;
+    deformAngleY = 0.0;
+    deformAngleZ = 0.0;
+    deformScrollU = 0;
+    deformScrollV = 0;
+    gridCursor = 0;
+    std::memset(deformGrid, 0, sizeof deformGrid);
+    std::memset(gridRows, 0, sizeof gridRows);
+    std::memset(deformTables, 0, sizeof deformTables);
+    // A new start sees the picture a fresh process has: every frame builds on the last one.
+    if (workBuffer != nullptr)
+        std::memset(workBuffer, 0, kWorkBufferBytes);
+    if (scratchBuffer != nullptr)
+        std::memset(scratchBuffer, 0, kWorkBufferBytes + kScratchZeroBytes);
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "shell/debug.h"
+#include "core/debug.h"
 
 DeformGrid deformGrid;
 int32_t gridRows[kGridRows][kPictureWidth];

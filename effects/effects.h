@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/core.h"
+
 // ---- Wide loops ----
 // The whole-picture loops are plain C++ written once and compiled twice: for the baseline
 // instruction set and, on x86-64, for AVX2, taken where the processor has it. Windows builds
@@ -17,15 +19,7 @@ extern bool wideLoopsEnabled;  // true at start; false keeps every loop on the b
 bool wideLoopsAvailable();     // wideLoopsEnabled and the processor has AVX2: the AVX2 builds run
 
 // ---- Work buffers and fades ----
-constexpr int kPictureWidth = 640;                             // WorkBuffer columns
-constexpr int kPictureHeight = 400;                            // WorkBuffer rows
-constexpr int kPictureBytes = kPictureWidth * kPictureHeight;  // 256,000: the picture
-constexpr int kWorkBufferBytes = 320000;                       // allocated: room for 500 rows
-constexpr int kScratchZeroBytes = 16;  // zeros after the ScratchBuffer's 500 rows, never written
-constexpr int kIntensityMax = 63;      // brightest intensity; sums saturate here
 
-extern uint8_t* workBuffer;        // the picture, intensities 0..63, y * 640 + x
-extern uint8_t* scratchBuffer;     // copy taken by the blurs and the zoom; never moves after start-up
 extern uint8_t scaleTable75[256];  // floor(3i / 4)
 extern uint8_t scaleTable60[256];  // floor(3i / 5)
 extern uint8_t scaleTable90[256];  // floor(9i / 10)
@@ -42,7 +36,7 @@ void subtractFadeLevel();    // v = max(0, v - fadeLevel) over the picture (a ne
 // outside the target is skipped, never wrapped into a neighbouring row. x, y: target position of
 // the image's top-left pixel, any value. Shift counts are capped at 8, where a non-zero source
 // byte shifts out (right) or far past 63 (left).
-// The screen members draw on screenPixels (shell/shell.h), 640 x 480 at screenPitch bytes a row.
+// The screen members draw on screenPixels (core/core.h), 640 x 480 at screenPitch bytes a row.
 constexpr int kScreenBandFirstRow = 438;    // first screen row that clearScreenBand clears
 constexpr int kScreenBandRows = 40;         // rows cleared: 438..477
 constexpr uint8_t kSpritePaletteBase = 64;  // added to sprite pixels: palette entries 64..255
@@ -147,3 +141,9 @@ void buildTunnelGrid();
 // Rays onto two planes across the z axis, one on each side of the viewer (z' = 0.045 Z); a ray
 // with z' = 0 has no finite coordinates and gets U = V = 0 before the scroll.
 void buildPlaneGrid();
+
+// ---- Start state ----
+// fadeLevel, the deformation angles, scrolls and grid cursor to 0; the grid, its expanded rows and
+// tables and both picture buffers (when allocated) cleared. The start-up tables (scale tables,
+// zoom map, polar tables) are rebuilt by initEffects and kept.
+void resetEffectsState();

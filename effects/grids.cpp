@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "engine3d/engine3d.h"
-#include "shell/debug.h"
+#include "core/debug.h"
 
 double deformAngleX = 0.0;
 double deformAngleY = 0.0;

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/core.h"
+
 // ---- Points and angles ----
 // Angles are doubles in units of 1/65536 of a turn, never wrapped; a is pi * a / 32768 radians.
 // Axes: +x right, +y down on the screen, +z away from the viewer.
@@ -155,9 +157,7 @@ inline int32_t roundCoordinate(double value)
 }
 
 // ---- Line drawing ----
-constexpr int kLineRowCount = 400;  // rows of the picture the lines are clipped to
-
-extern int32_t rowOffsetTable[kLineRowCount];  // 640 * y: byte offset of picture row y
+extern int32_t rowOffsetTable[kPictureHeight];  // 640 * y: byte offset of picture row y
 extern int32_t lineShadeStart;  // shade at end 0 of the next line, 0..63 or kHiddenShade; clipped on return
 extern int32_t lineShadeEnd;    // shade at end 1 of the next line, 0..63 or kHiddenShade; clipped on return
 
@@ -225,3 +225,9 @@ extern double hermiteBasis[4][kSplineSamples];  // h00, h01, h10, h11 at t = 0.0
 void buildSplineBasis();          // tabulates hermiteBasis; once at start-up, before buildSpikeObject
 void computeSplineTangents();     // both tangents of the current control points and settings
 void evalSplinePoint(int32_t k);  // point of the segment at sample k (0..100) into currentPoint
+
+// ---- Start state ----
+// params3D to Params3D{}, every vertex, point, angle, strand and spline setting of the engine to
+// 0 and the rotation to the identity. The start-up tables (hermiteBasis, rowOffsetTable) are
+// rebuilt by initEffects and kept.
+void resetEngineState();

@@ -1,12 +1,11 @@
 // Clipped line drawing into the WorkBuffer: the shared clipper and stepper, shaded and thick lines.
-#include "effects/effects.h"
 #include "engine3d/engine3d.h"
-#include "shell/debug.h"
+#include "core/debug.h"
 
 #include <array>
 #include <cstddef>
 
-int32_t rowOffsetTable[kLineRowCount] = {};
+int32_t rowOffsetTable[kPictureHeight] = {};
 int32_t lineShadeStart = 0;
 int32_t lineShadeEnd = 0;
 
@@ -215,7 +214,7 @@ void addShadeAtOffsets(uint8_t* pixel, const ShortLine& line, int64_t shade, int
         int64_t sum = p + (shade >> 16);
         if (kLowClamp && sum < 0)
             sum = 0;
-        p = static_cast<uint8_t>(sum > 63 ? 63 : sum);
+        p = static_cast<uint8_t>(sum > kIntensityMax ? kIntensityMax : sum);
         shade += shadeStep;
     }
 }
@@ -231,7 +230,7 @@ void addShadeRun(uint8_t* pixel, int32_t n, ptrdiff_t baseStep, ptrdiff_t minorS
         int64_t sum = *pixel + (shade >> 16);
         if (kLowClamp && sum < 0)
             sum = 0;
-        *pixel = static_cast<uint8_t>(sum > 63 ? 63 : sum);
+        *pixel = static_cast<uint8_t>(sum > kIntensityMax ? kIntensityMax : sum);
         shade += shadeStep;
         error += fracStep;
         pixel += baseStep;
@@ -263,7 +262,7 @@ void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sha
                 pixel[1] = colour;
         } else {
             const int32_t sum = *pixel + shadeStart;
-            *pixel = static_cast<uint8_t>(sum > 63 ? 63 : (sum < 0 ? 0 : sum));
+            *pixel = static_cast<uint8_t>(sum > kIntensityMax ? kIntensityMax : (sum < 0 ? 0 : sum));
         }
         return;
     }
@@ -335,7 +334,7 @@ void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t sha
 
 void initLineTables()
 {
-    for (int y = 0; y < kLineRowCount; ++y)
+    for (int y = 0; y < kPictureHeight; ++y)
         rowOffsetTable[y] = kPictureWidth * y;
 }
 
@@ -348,7 +347,8 @@ inline void shadedLine(int x0, int y0, int x1, int y1)
         return;
     if (lineShadeStart == 0 && lineShadeEnd == 0)
         return;
-    QO_ASSERT(lineShadeStart >= 0 && lineShadeStart <= 63 && lineShadeEnd >= 0 && lineShadeEnd <= 63);
+    QO_ASSERT(lineShadeStart >= 0 && lineShadeStart <= kIntensityMax && lineShadeEnd >= 0 &&
+              lineShadeEnd <= kIntensityMax);
     // With both ends inside, no rejection or clip step applies.
     if (insidePicture(x0, y0) && insidePicture(x1, y1)) {
         drawClippedLine<false>(x0, y0, x1, y1, lineShadeStart, lineShadeEnd, 0);

@@ -1,6 +1,6 @@
-// The parameter block, the spike object's vertex tables and their builder.
+// The parameter block, the spike object's vertex tables and their builder, the engine's start state.
 #include "engine3d/engine3d.h"
-#include "shell/debug.h"
+#include "core/debug.h"
 
 #include <cmath>
 
@@ -67,4 +67,33 @@ void buildSpikeObject()
         orientSpikePoint(ax, ay, az);
         guidePoint[i] = currentPoint;
     }
+}
+
+void resetEngineState()
+{
+    params3D = Params3D{};
+    for (int i = 0; i < kMaxRingVertices; ++i)
+        innerRing[i] = outerRing[i] = Point3D{};
+    for (int i = 0; i < kMaxSpikes; ++i)
+        tipPoint[i] = guidePoint[i] = Point3D{};
+    currentPoint = Point3D{};
+    rotation = Rotation{0.0, 1.0, 0.0, 1.0, 0.0, 1.0};
+    projX = 0;
+    projY = 0;
+    projDepth = 0.0;
+    lineShadeStart = 0;
+    lineShadeEnd = 0;
+    objectAngle = 0.0;
+    innerRingRotation = outerRingRotation = tipRotation = guideRotation = AngleTriple{};
+    for (auto& strand : strandSamples)
+        for (ProjectedVertex& sample : strand)
+            sample = ProjectedVertex{};
+    strandIndex = 0;
+    strandSampleCounter = 0;
+    for (Point3D& point : splinePoints)
+        point = Point3D{};
+    splineStartTangent = splineEndTangent = Point3D{};
+    splineTension = 0.0;
+    splineContinuity = 0.0;
+    splineBias = 0.0;
 }

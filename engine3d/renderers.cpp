@@ -1,6 +1,6 @@
 // The object renderers: straight wireframe, shaded and flat tentacles, the strand tracers.
 #include "engine3d/engine3d.h"
-#include "shell/debug.h"
+#include "core/debug.h"
 
 double objectAngle = 0.0;
 AngleTriple innerRingRotation = {0.0, 0.0, 0.0};
@@ -25,7 +25,7 @@ void checkRendererLimits()
     QO_ASSERT(params3D.spikeCount >= 0 && params3D.spikeCount <= kMaxSpikes);
     QO_ASSERT(params3D.ringPointCount >= 1 && params3D.ringPointCount <= kMaxRingPoints);
     // Vertex shades run from 0 to shadeBase, and the line drawers take shades 0..63.
-    QO_ASSERT(params3D.shadeBase >= 0.0 && params3D.shadeBase <= 63.0);
+    QO_ASSERT(params3D.shadeBase >= 0.0 && params3D.shadeBase <= kIntensityMax);
 }
 
 // Projects currentPoint and applies the visibility rule: kHiddenShade at or behind the

@@ -1,6 +1,6 @@
 // Kochanek-Bartels spline segments in Hermite form: settings, tangents, the tabulated basis.
 #include "engine3d/engine3d.h"
-#include "shell/debug.h"
+#include "core/debug.h"
 
 Point3D splinePoints[4] = {};
 Point3D splineStartTangent = {0.0, 0.0, 0.0};

@@ -1,7 +1,7 @@
 // The Huffman codec: tree, heap, encoder with its bit writer, block validation and the table decoder.
 #include "huffman/huffman.h"
 
-#include "shell/debug.h"
+#include "core/debug.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,16 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "core/core.h"  // PlayStatus: what the status call fills
+
 struct MusicModule;                // a loaded module
 using MusicPlayHandle = uint32_t;  // a playing module; 0 is none
-
-// What the status call fills; the show reads position and row.
-struct MusicPlayStatus {
-    uint32_t position;   // order position of the audio being heard
-    uint32_t pattern;    // pattern number at that position
-    uint32_t row;        // row within the pattern
-    uint32_t syncValue;  // last sync value reached (0 where the module has none)
-};
 
 // ---- Set-up and shut-down ----
 void musicSetOption(int option, intptr_t value);  // unknown options are ignored
@@ -25,4 +19,4 @@ void musicClose();
 
 // ---- While running ----
 void musicPoll();  // renders and queues audio; the only time the music layer works
-bool musicGetPlayStatus(MusicPlayHandle handle, MusicPlayStatus* status);  // handle 0: status unchanged, false
+bool musicGetPlayStatus(MusicPlayHandle handle, PlayStatus* status);  // handle 0: status unchanged, false

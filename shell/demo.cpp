@@ -5,8 +5,33 @@
 #include "engine3d/engine3d.h"
 #include "timeline/timeline.h"
 
+void resetShellState()
+{
+    mainWindow = nullptr;
+    directDraw = nullptr;
+    primarySurface = nullptr;
+    backSurface = nullptr;
+    currentPalette = nullptr;
+    surfaceDesc = SurfaceDesc{};
+    appActive = 0;
+    musicModule = nullptr;
+    playHandle = 0;
+    playStatusRoutine = readPlayStatus;
+}
+
+void resetShowState()
+{
+    resetCoreState();
+    resetEngineState();
+    resetEffectsState();
+    resetTimelineState();
+    resetShellState();
+}
+
 int demoMain()
 {
+    // Every start, the first or a later one in the same process, begins from the same state.
+    resetShowState();
     // The window or the display could not be set up: a failure, unlike the show's two ways out.
     if (initWindowAndDisplay() == 0)
         return 1;
@@ -20,7 +45,7 @@ int demoMain()
 
 void initEffects()
 {
-    fadeLevel = 63;
+    fadeLevel = kIntensityMax;
     buildSplineBasis();
     buildScaleTables();
     buildSpikeObject();

@@ -5,7 +5,6 @@
 
 MusicModule* musicModule = nullptr;
 MusicPlayHandle playHandle = 0;
-MusicPlayStatus playStatus = {};
 
 void startMusic()
 {

@@ -3,8 +3,6 @@
 
 #include "assets/assets.h"
 
-uint8_t paletteState = 0;
-
 static HardwareColour hardwareColour(const PaletteEntry& entry)
 {
     return HardwareColour{static_cast<uint8_t>(entry.red * kPaletteComponentScale),
@@ -41,22 +39,16 @@ void applyRampPalette(const PaletteFile& ramp)
 
 void applyPendingPalette()
 {
-    if (paletteState == 0) {
+    if (paletteState == kPaletteBlueGreyPending) {
         applyRampPalette(palRampB);
-        paletteState = 1;
+        paletteState = kPaletteBlueGreyShown;
     }
-    if (paletteState == 2) {
+    if (paletteState == kPaletteGreenGreyPending) {
         applyRampPalette(palRampA);
-        paletteState = 3;
+        paletteState = kPaletteGreenGreyShown;
     }
-    if (paletteState == 4) {
+    if (paletteState == kPaletteVioletPending) {
         applyRampPalette(palRampC);
-        paletteState = 5;
+        paletteState = kPaletteVioletShown;
     }
-}
-
-void requestPalette(uint8_t value)
-{
-    if (paletteState < value)
-        paletteState = value;
 }

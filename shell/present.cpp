@@ -1,18 +1,12 @@
-// The routine slots and the steps of a rendered frame, from the palette step to the flip.
+// The steps of a rendered frame, from the palette step to the flip.
 #include "shell/shell.h"
 
 #include <cstring>
 
 #include "assets/assets.h"
 #include "effects/effects.h"
-#include "shell/debug.h"
+#include "core/debug.h"
 #include "timeline/timeline.h"
-
-void emptyRoutine() {}
-Routine drawRoutine = emptyRoutine;
-Routine overlayRoutine = emptyRoutine;
-uint8_t* screenPixels = nullptr;
-int32_t screenPitch = kDisplayWidth;
 
 void renderFrame()
 {
@@ -53,7 +47,7 @@ static void addMark(const uint8_t* mark, int top, int height)
         for (int x = 0; x < kRawMarkWidth; ++x) {
             // Summed in int: a pixel left at 255 by a thick line saturates instead of wrapping.
             const int sum = row[x] + markRow[x];
-            row[x] = static_cast<uint8_t>(sum > kMaxIntensity ? kMaxIntensity : sum);
+            row[x] = static_cast<uint8_t>(sum > kIntensityMax ? kIntensityMax : sum);
         }
     }
 }

@@ -2,30 +2,23 @@
 #pragma once
 #include <cstdint>
 
+#include "core/core.h"
 #include "platform/display.h"
 #include "platform/music.h"
 #include "platform/window.h"
 
 struct PaletteFile;
 
-// ---- Routine slots ----
-using Routine = void (*)();
-void emptyRoutine();            // does nothing
-extern Routine drawRoutine;     // composes the picture in the WorkBuffer; set by the scene functions
-extern Routine overlayRoutine;  // draws onto the locked screen surface after the copy
-
-// ---- Locked screen surface ----
-extern uint8_t* screenPixels;  // pixels of the locked back surface, 640 x 480, valid inside a frame
-extern int32_t screenPitch;    // bytes per row of the locked surface (640 on every display we know)
-
 // ---- Entry ----
-// Start-up, music start, main loop and shut-down. Returns the exit code: 0 after a key press
-// or the end of the song, 1 when the window or the display could not be set up.
+// Start state, start-up, music start, main loop and shut-down. Returns the exit code: 0 after a
+// key press or the end of the song, 1 when the window or the display could not be set up.
 int demoMain();
+// Display and music handles null, no activation, playStatusRoutine = readPlayStatus.
+void resetShellState();
+// Every subsystem's start state, from the bottom up: core, engine, effects, timeline, shell.
+void resetShowState();
 
 // ---- Window and display ----
-constexpr int kDisplayWidth = 640;                                     // display mode columns
-constexpr int kDisplayHeight = 480;                                    // display mode rows
 constexpr int kDisplayBitsPerPixel = 8;                                // display mode depth: palette indices
 constexpr int kBackBufferCount = 1;                                    // back surfaces in the flipping chain
 constexpr const char* kWindowTitle = "Quell Ostrin";                   // window title, display failure caption
@@ -69,9 +62,6 @@ constexpr int kRampEntries = 64;           // hardware entries 0..63: the intens
 constexpr int kSharedEntries = 192;        // hardware entries 64..255: palShared entries 0..191
 constexpr int kPaletteComponentScale = 4;  // 6-bit file component -> 8-bit hardware component
 
-// paletteState: 0 blue-grey pending, 1 shown; 2 green-grey pending, 3 shown; 4 violet pending, 5 shown.
-extern uint8_t paletteState;
-
 // entries[i] = ramp[i] x 4 for i < 64, palShared[i - 64] x 4 above; flags 0.
 void fillRampPaletteEntries(const PaletteFile& ramp, HardwareColour entries[256]);
 DisplayPalette* buildRampPalette(const PaletteFile& ramp);  // a new palette object, or null
@@ -79,10 +69,8 @@ DisplayPalette* buildRampPalette(const PaletteFile& ramp);  // a new palette obj
 // display keeps the palette it has, and so does currentPalette.
 void applyRampPalette(const PaletteFile& ramp);
 void applyPendingPalette();          // state 0 -> B, 2 -> A, 4 -> C, each leaving the odd state
-void requestPalette(uint8_t value);  // paletteState = max(paletteState, value)
 
 // ---- Main loop and presentation ----
-constexpr int kMaxIntensity = 63;       // brightest WorkBuffer intensity; sums saturate here
 constexpr int kBorderRunOffset = 630;   // WorkBuffer offset of the first side-border run
 constexpr int kBorderRunBytes = 20;     // columns 630..639 of row k and 0..9 of row k + 1
 constexpr int kCornerMarkX = 500;       // left column of both corner marks
@@ -118,7 +106,6 @@ constexpr const char* kPlayingProblem = "Playing problem";    // caption: nothin
 
 extern MusicModule* musicModule;    // the loaded soundtrack; null when loading failed
 extern MusicPlayHandle playHandle;  // the playing soundtrack; 0 when playing failed
-extern MusicPlayStatus playStatus;  // last status read: position, pattern, row, sync; all 0 at start
 
 // Options, start-up, init, load, play; one box per failure, and the start always goes on.
 void startMusic();

@@ -7,7 +7,7 @@
 
 int32_t depthPhase = 0;
 double deformRate = 60.0;
-uint8_t objectSetupState = 0;
+uint8_t objectSetupState = kObjectSetupOpeningPending;
 uint8_t captionThreeOnce = 0;
 uint8_t planeSetupOnce = 0;
 
@@ -70,7 +70,7 @@ void animateIntro()
     // max(0, trunc(fadeLevel - 0.1 * frameStep)); the top clamp only keeps the 0..63 range
     // should the clock ever run backwards.
     const double faded = std::trunc(fadeLevel - 0.1 * frameStep);
-    fadeLevel = static_cast<int8_t>(faded <= 0.0 ? 0.0 : (faded >= 63.0 ? 63.0 : faded));
+    fadeLevel = static_cast<int8_t>(faded <= 0.0 ? 0.0 : (faded >= kIntensityMax ? kIntensityMax : faded));
     turnIntroTentacles(kIntroTurns);
 }
 
@@ -98,13 +98,13 @@ static void scrollDeformation()
 void animateObjects()
 {
     scrollDeformation();
-    if (objectSetupState == 0) {
+    if (objectSetupState == kObjectSetupOpeningPending) {
         runSpikeSetup(kOpeningSetup);
-        objectSetupState = 1;
+        objectSetupState = kObjectSetupDone;
     }
-    if (objectSetupState == 2) {
+    if (objectSetupState == kObjectSetupTunnelPending) {
         runSpikeSetup(kTunnelSetup);
-        objectSetupState = 1;
+        objectSetupState = kObjectSetupDone;
     }
     deformAngleX += deformRate * frameStep;
     deformAngleY += deformRate * frameStep;

@@ -1,6 +1,5 @@
 // Scene functions: per timeline entry, the draw and overlay routines, the updater and the extra actions.
 #include "effects/effects.h"
-#include "shell/shell.h"
 #include "timeline/timeline.h"
 
 void sceneLogoFadeIn()
@@ -40,7 +39,7 @@ void sceneTunnelCaptionThree()
     // The tunnel shape is asked for once: later frames of the entry keep the built object.
     if (captionThreeOnce == 0) {
         captionThreeOnce = 1;
-        objectSetupState = 2;
+        objectSetupState = kObjectSetupTunnelPending;
     }
     animateObjects();
 }
@@ -160,7 +159,7 @@ void sceneTunnelCaptionTen()
     overlayRoutine = emptyRoutine;
     deformRate = 300.0;
     animateObjects();
-    requestPalette(2);  // green-grey; carried out once, at the start of the next frame
+    requestPalette(kPaletteGreenGreyPending);  // carried out once, at the start of the next frame
 }
 
 void sceneTunnelCaptionEleven()
@@ -174,7 +173,7 @@ void sceneTunnelCaptionTwelve()
 {
     drawRoutine = drawTunnelCaptionTwelve;
     overlayRoutine = emptyRoutine;
-    requestPalette(4);  // violet
+    requestPalette(kPaletteVioletPending);
     animateObjects();
 }
 

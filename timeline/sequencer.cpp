@@ -1,8 +1,7 @@
-// The timeline table and the sequencer: song position, end rule, one-step advance, frame clock.
+// The timeline table and the sequencer: song position, end rule, one-step advance, frame clock; the start state.
 #include "timeline/timeline.h"
 
 #include "platform/clock.h"
-#include "shell/shell.h"
 
 const TimelineEntry kTimeline[kTimelineLength] = {
     {0x0000, sceneLogoFadeIn},           // 0: position 0, row 0
@@ -50,7 +49,7 @@ uint8_t quitRequested = 0;
 
 void sequencerTick()
 {
-    readPlayStatus();
+    playStatusRoutine();
     songPosition = static_cast<uint16_t>(playStatus.position);
     songRow = static_cast<uint16_t>(playStatus.row);
 
@@ -74,4 +73,21 @@ void sequencerTick()
     }
 
     kTimeline[timelineIndex].scene();
+}
+
+void resetTimelineState()
+{
+    songPosition = 0;
+    songRow = 0;
+    songKey = 0;
+    timelineIndex = 0;
+    frameStep = 0.0;
+    lastTick = 0;
+    clockStarted = 0;
+    quitRequested = 0;
+    depthPhase = 0;
+    deformRate = 60.0;
+    objectSetupState = kObjectSetupOpeningPending;
+    captionThreeOnce = 0;
+    planeSetupOnce = 0;
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/core.h"
+
 // ---- Sequencer and frame clock ----
 // One timeline entry: the scene function current from startKey on.
 struct TimelineEntry {
@@ -21,7 +23,7 @@ extern uint32_t lastTick;      // ms count of the previous frame
 extern uint8_t clockStarted;   // 0 until the first frame has been timed
 extern uint8_t quitRequested;  // set by the end rule (song back at position 0); ends the main loop
 
-void sequencerTick();  // once per rendered frame: song position, end rule, advance, clock, scene
+void sequencerTick();  // once per rendered frame: playStatusRoutine, song position, end rule, advance, clock, scene
 
 // ---- Scene functions ----
 // Each selects its draw routine (and overlay routine where one changes) and runs its updater.
@@ -52,9 +54,12 @@ void sceneTunnelCaptionTwelve();  // entries 29, 31: violet palette, animateObje
 void sceneDecay();                // entry 30: no updater
 
 // ---- Scene animation state ----
-extern int32_t depthPhase;        // phase of the object's in-and-out motion; whole steps only, never reset
+extern int32_t depthPhase;        // phase of the object's in-and-out motion; whole steps only, never reset within a run
 extern double deformRate;         // rate of the three deformation angles in animateObjects: 60, 300 from entry 26
-extern uint8_t objectSetupState;  // 0: opening set-up pending; 1: done; 2: tunnel set-up pending
+constexpr uint8_t kObjectSetupOpeningPending = 0;  // the start: animateObjects runs kOpeningSetup
+constexpr uint8_t kObjectSetupDone = 1;            // nothing pending
+constexpr uint8_t kObjectSetupTunnelPending = 2;   // animateObjects runs kTunnelSetup
+extern uint8_t objectSetupState;                   // one of the three above
 extern uint8_t captionThreeOnce;  // 1 once sceneTunnelCaptionThree has asked for the tunnel set-up
 extern uint8_t planeSetupOnce;    // 1 once scenePlaneCaptionFour has run the plane set-up
 
@@ -134,3 +139,8 @@ void drawTentaclesLeft();        // shaded tentacles at (0, 200), depth -40
 void overlaySpriteOne();    // imgSprite1 at screen (255, 180), key 255
 void overlaySpriteTwo();    // imgSprite2 at screen (400, 160), key 255
 void overlaySpriteThree();  // imgSprite3 at screen (400, 160), key 255
+
+// ---- Start state ----
+// The sequencer at entry 0 with an unstarted clock and no quit; the animation state (depthPhase,
+// deformRate 60, the pending opening set-up, the once-flags) as a fresh process has it.
+void resetTimelineState();

@@ -286,7 +286,7 @@ void playerRenderUntil(uint64_t frames, PlayerSink sink)
     }
 }
 
-bool playerPositionHeard(MusicPlayHandle handle, uint64_t framesHeard, MusicPlayStatus* status)
+bool playerPositionHeard(MusicPlayHandle handle, uint64_t framesHeard, PlayStatus* status)
 {
     if (!playerIsPlaying(handle) || status == nullptr || stampCount == 0) {
         return false;

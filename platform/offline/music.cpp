@@ -107,7 +107,7 @@ void musicPoll()
     offlineCounters.audioFrames += static_cast<int64_t>(playerFramesRendered() - before);
 }
 
-bool musicGetPlayStatus(MusicPlayHandle handle, MusicPlayStatus* status)
+bool musicGetPlayStatus(MusicPlayHandle handle, PlayStatus* status)
 {
     ++offlineCounters.statusReads;
     const uint64_t heard = std::min(playerFramesRendered(), songClockFrames());

@@ -90,7 +90,7 @@ struct OfflineSettings {
     std::function<void(const int16_t* samples, uint32_t frames)> onAudio;
     // When set, the status of a playing module reports what this gives for the current frame
     // (order position, pattern, row, sync value) in place of the rendered song's position.
-    std::function<void(int64_t frame, MusicPlayStatus* status)> songScript;
+    std::function<void(int64_t frame, PlayStatus* status)> songScript;
 };
 
 // Exit code of the quit that messageWait posts when nothing could ever arrive (the run would hang).

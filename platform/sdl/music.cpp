@@ -127,7 +127,7 @@ void musicPoll()
     playerRenderUntil(heard + kLeadFrames, audioDevice != 0 ? queueToDevice : queueSilently);
 }
 
-bool musicGetPlayStatus(MusicPlayHandle handle, MusicPlayStatus* status)
+bool musicGetPlayStatus(MusicPlayHandle handle, PlayStatus* status)
 {
     if (!playerIsPlaying(handle)) {
         return false;

@@ -131,7 +131,7 @@ TEST(OfflineAllocation, FramesAllocateNothing)
             counting = false;
             continue;
         }
-        MusicPlayStatus status{};
+        PlayStatus status{};
         musicGetPlayStatus(handle, &status);
         pixels[static_cast<size_t>(status.row) * pitch] = static_cast<uint8_t>(clockMilliseconds());
         surfaceUnlock(back);

@@ -45,7 +45,7 @@ std::ostream& operator<<(std::ostream& out, const Position& p)
 
 Position statusOf(MusicPlayHandle handle)
 {
-    MusicPlayStatus status{};
+    PlayStatus status{};
     EXPECT_TRUE(musicGetPlayStatus(handle, &status));
     return Position{status.position, status.row};
 }
@@ -193,7 +193,7 @@ TEST_F(MusicTest, RefusesFilesItCannotPlayAndAcceptsNullHandles)
         // What the start passes on after such a failure is nothing to play.
         const MusicPlayHandle handle = musicPlayModule(module, true);
         EXPECT_EQ(handle, 0u);
-        MusicPlayStatus status{7, 8, 9, 10};
+        PlayStatus status{7, 8, 9, 10};
         for (int frame = 0; frame < 5; ++frame) {
             stepFrame();
             EXPECT_FALSE(musicGetPlayStatus(handle, &status));
@@ -222,7 +222,7 @@ TEST_F(MusicTest, StoppedAndReplacedHandlesLeaveTheStatusAlone)
     const MusicPlayHandle second = musicPlayModule(module, true);  // starts it again from the top
     ASSERT_NE(second, 0u);
     EXPECT_NE(second, first);
-    MusicPlayStatus status{5, 5, 5, 5};
+    PlayStatus status{5, 5, 5, 5};
     EXPECT_FALSE(musicGetPlayStatus(first, &status));
     EXPECT_EQ(status.position, 5u);
     EXPECT_EQ(status.row, 5u);

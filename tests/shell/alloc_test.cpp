@@ -25,7 +25,7 @@ TEST(FrameAllocation, NoneFromThePaletteStepToTheFlip)
     const std::string module = writeFixtureModule("alloc.xm");
     OfflineSettings settings;
     settings.moduleFile = module.c_str();
-    settings.songScript = [](int64_t frame, MusicPlayStatus* status) {
+    settings.songScript = [](int64_t frame, PlayStatus* status) {
         status->position = static_cast<uint32_t>(frame / 6);
         status->row = static_cast<uint32_t>(frame % 6 * 10);
     };
@@ -37,9 +37,9 @@ TEST(FrameAllocation, NoneFromThePaletteStepToTheFlip)
     for (int frame = 0; frame < kFrames; ++frame) {
         musicPoll();
         if (frame == 100)
-            requestPalette(2);
+            requestPalette(kPaletteGreenGreyPending);
         if (frame == 200)
-            requestPalette(4);
+            requestPalette(kPaletteVioletPending);
         counting = true;
         renderFrame();
         counting = false;

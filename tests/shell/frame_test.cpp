@@ -167,11 +167,11 @@ TEST_F(Presentation, StepsRunInOrder)
     const std::string module = writeFixtureModule("order.xm");
     settings.moduleFile = module.c_str();
     settings.surfacePitch = 672;
-    settings.songScript = [&](int64_t, MusicPlayStatus* status) {
+    settings.songScript = [&](int64_t, PlayStatus* status) {
         atStatus.push_back(AtStatus{offlineCounters.locks, offlineCounters.unlocks, offlineCounters.flips,
                                     offlineCounters.clockReads, offlineCounters.palettesCreated,
                                     screenPixels == offlineSurfacePixels(1) && screenPitch == 672});
-        *status = MusicPlayStatus{0, 0, 0, 0};
+        *status = PlayStatus{0, 0, 0, 0};
         // The opening entry's scene leaves the overlay slot as it finds it.
         overlayRoutine = probeOverlay;
     };

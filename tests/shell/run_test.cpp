@@ -88,8 +88,8 @@ TEST(DemoRun, SongWrapEndsTheShow)
     std::vector<int32_t> indexAtFlip;
     OfflineSettings settings;
     settings.moduleFile = module.c_str();
-    settings.songScript = [](int64_t frame, MusicPlayStatus* status) {
-        *status = MusicPlayStatus{frame < 10 ? 3u : 0u, 0, 0, 0};
+    settings.songScript = [](int64_t frame, PlayStatus* status) {
+        *status = PlayStatus{frame < 10 ? 3u : 0u, 0, 0, 0};
     };
     settings.onFlip = [&](int64_t, const uint8_t*, int32_t, const HardwareColour*) {
         indexAtFlip.push_back(timelineIndex);

@@ -1,4 +1,4 @@
-// Shared set-up of the shell tests: a fresh offline run, the show's globals at their start values, fixture files.
+// Shared set-up of the shell tests: a fresh offline run, the show at its start state, fixture files.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,40 +14,11 @@
 #include "tests/support/test_module.h"
 #include "timeline/timeline.h"
 
-// The globals of the shell and the sequencer as a fresh process has them.
-inline void resetShowGlobals()
-{
-    mainWindow = nullptr;
-    directDraw = nullptr;
-    primarySurface = nullptr;
-    backSurface = nullptr;
-    currentPalette = nullptr;
-    surfaceDesc = SurfaceDesc{};
-    appActive = 0;
-    paletteState = 0;
-    drawRoutine = emptyRoutine;
-    overlayRoutine = emptyRoutine;
-    screenPixels = nullptr;
-    screenPitch = kDisplayWidth;
-    musicModule = nullptr;
-    playHandle = 0;
-    playStatus = MusicPlayStatus{};
-    songPosition = 0;
-    songRow = 0;
-    songKey = 0;
-    timelineIndex = 0;
-    frameStep = 0.0;
-    lastTick = 0;
-    clockStarted = 0;
-    quitRequested = 0;
-    params3D = Params3D{};
-}
-
-// A new offline run with the given settings and the show's globals reset.
+// A new offline run with the given settings and the show at its start state.
 inline void startRun(const OfflineSettings& settings = {})
 {
     offlineReset(settings);
-    resetShowGlobals();
+    resetShowState();
 }
 
 // The display and the effects up, as demoMain has them before the music start; no module plays.

@@ -24,6 +24,7 @@ TEST(WholeShowAllocation, NoneWhileFramesAreRendered)
     settings.framesPerSecond = 60;
     settings.stopAfterFrames = 6 * 60 * 60;  // only if the song never wrapped
     offlineReset(settings);
+    resetShowState();
     ASSERT_EQ(initWindowAndDisplay(), 1);
     initEffects();
     startMusic();

@@ -5,31 +5,20 @@
 
 #include "effects/effects.h"
 #include "engine3d/engine3d.h"
+#include "shell/shell.h"
 #include "timeline/timeline.h"
 
 namespace {
 
-// Start values of everything the updaters read or write; set-ups count as done, so that a test
-// sees one updater at a time unless it asks for a set-up.
+// The show's start state with the fade level as initEffects leaves it; set-ups count as done, so
+// that a test sees one updater at a time unless it asks for a set-up.
 class Animation : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        params3D = Params3D{};
-        fadeLevel = 63;
-        depthPhase = 0;
-        deformRate = 60.0;
-        objectSetupState = 1;
-        captionThreeOnce = 0;
-        planeSetupOnce = 0;
-        deformScrollU = 0;
-        deformScrollV = 0;
-        deformAngleX = 0.0;
-        deformAngleY = 0.0;
-        deformAngleZ = 0.0;
-        objectAngle = 0.0;
-        innerRingRotation = outerRingRotation = tipRotation = guideRotation = AngleTriple{};
-        frameStep = 0.0;
+        resetShowState();
+        fadeLevel = kIntensityMax;
+        objectSetupState = kObjectSetupDone;
     }
 };
 

@@ -47,7 +47,7 @@ TEST(ScriptedRun, JumpsPassEveryEntryOnceRunTheSetUpsAndSwitchEachPaletteOnce)
     settings.moduleFile = module.c_str();
     settings.framesPerSecond = 30;
     settings.stopAfterFrames = 200;  // only if the end rule failed
-    settings.songScript = [](int64_t frame, MusicPlayStatus* status) {
+    settings.songScript = [](int64_t frame, PlayStatus* status) {
         for (const ScriptStep& step : kJumps) {
             if (frame >= step.fromFrame) {
                 status->position = step.position;
@@ -60,7 +60,6 @@ TEST(ScriptedRun, JumpsPassEveryEntryOnceRunTheSetUpsAndSwitchEachPaletteOnce)
                           params3D.ringPointCount, deformRate, palette[32], 0});
     };
     offlineReset(settings);
-    showtest::resetShowState();
 
     EXPECT_EQ(demoMain(), 0);
     ASSERT_EQ(frames.size(), 47u);

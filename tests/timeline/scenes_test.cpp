@@ -58,17 +58,13 @@ TEST(Scenes, EachSceneSelectsItsRoutinesRunsItsUpdaterAndRequestsItsPalette)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        params3D = Params3D{};
+        resetShowState();
         params3D.screenCentreX = 540.0;
-        objectSetupState = 1;  // the set-ups are tested on their own
+        objectSetupState = kObjectSetupDone;  // the set-ups are tested on their own
         captionThreeOnce = 1;
         planeSetupOnce = 1;
-        deformRate = 60.0;
-        deformAngleX = 0.0;
-        innerRingRotation = AngleTriple{};
-        fadeLevel = 63;
-        paletteState = 1;
-        drawRoutine = emptyRoutine;
+        fadeLevel = kIntensityMax;
+        paletteState = kPaletteBlueGreyShown;
         overlayRoutine = sentinelRoutine;
         frameStep = 1.0;
 
@@ -85,9 +81,10 @@ TEST(Scenes, EachSceneSelectsItsRoutinesRunsItsUpdaterAndRequestsItsPalette)
 
 TEST(Scenes, PaletteRequestsNeverLowerTheState)
 {
+    resetShowState();
     frameStep = 1.0;
-    objectSetupState = 1;
-    paletteState = 3;
+    objectSetupState = kObjectSetupDone;
+    paletteState = kPaletteGreenGreyShown;
     sceneTunnelCaptionTen();
     EXPECT_EQ(paletteState, 3);  // shown already: nothing more to do
     paletteState = 5;

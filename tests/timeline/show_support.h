@@ -9,31 +9,6 @@
 
 namespace showtest {
 
-// Puts back the start values of the show's globals that a run reads before it writes them, so
-// that a run does not depend on what an earlier test in the same process left.
-inline void resetShowState()
-{
-    params3D = Params3D{};
-    objectAngle = 0.0;
-    innerRingRotation = outerRingRotation = tipRotation = guideRotation = AngleTriple{};
-    splineTension = splineContinuity = splineBias = 0.0;
-    deformAngleX = deformAngleY = deformAngleZ = 0.0;
-    deformScrollU = deformScrollV = 0;
-    depthPhase = 0;
-    deformRate = 60.0;
-    objectSetupState = 0;
-    captionThreeOnce = 0;
-    planeSetupOnce = 0;
-    timelineIndex = 0;
-    quitRequested = 0;
-    clockStarted = 0;
-    lastTick = 0;
-    frameStep = 0.0;
-    paletteState = 0;
-    drawRoutine = emptyRoutine;
-    overlayRoutine = emptyRoutine;
-}
-
 // What a flip shows and the show's state at that moment.
 struct FrameRecord {
     int64_t frame;           // 0 first

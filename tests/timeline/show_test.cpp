@@ -35,7 +35,6 @@ TEST(WholeShow, PlaysEveryEntryInOrderToTheSoundtrackAndEndsAtTheWrap)
                           showtest::countLitPixels(pixels, pitch, palette)});
     };
     offlineReset(settings);
-    showtest::resetShowState();
 
     EXPECT_EQ(demoMain(), 0);
     ASSERT_GE(frames.size(), 2u);

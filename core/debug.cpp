@@ -1,5 +1,5 @@
 // The fatal-error and assert-failure paths.
-#include "shell/debug.h"
+#include "core/debug.h"
 
 #include <cstdio>
 #include <cstdlib>
