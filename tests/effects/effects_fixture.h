@@ -11,8 +11,8 @@
 #include "effects/effects.h"
 
 // The start-up of the effects once (scale tables, buffers, zoom map, polar tables), then per
-// test: both buffers zeroed in all 500 rows, the deformation state at its start values and the
-// wide loops switched on.
+// test: the effects' start state (both buffers zeroed in all 500 rows), the fade level as the
+// start-up leaves it and the wide loops switched on.
 class EffectsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -27,12 +27,8 @@ protected:
 
     void SetUp() override
     {
-        std::memset(workBuffer, 0, kWorkBufferBytes);
-        std::memset(scratchBuffer, 0, kWorkBufferBytes);
-        deformAngleX = deformAngleY = deformAngleZ = 0.0;
-        deformScrollU = deformScrollV = 0;
-        gridCursor = 0;
-        fadeLevel = 63;
+        resetEffectsState();
+        fadeLevel = kIntensityMax;
         wideLoopsEnabled = true;
     }
 

@@ -21,10 +21,7 @@ protected:
     void SetUp() override
     {
         std::memset(workBuffer, 0, kWorkBufferBytes);
-        params3D = Params3D{};
-        objectAngle = 0.0;
-        innerRingRotation = outerRingRotation = tipRotation = guideRotation = {0.0, 0.0, 0.0};
-        splineTension = splineContinuity = splineBias = 0.0;
+        resetEngineState();
         initLineTables();
         buildSplineBasis();
     }

@@ -1,10 +1,6 @@
 // Test that the offline backend's per-frame calls, music rendering included, allocate nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstddef>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "platform/clock.h"
@@ -12,65 +8,11 @@
 #include "platform/music.h"
 #include "platform/offline/offline.h"
 #include "platform/window.h"
+#include "tests/support/counting_allocator.h"
 #include "tests/support/test_module.h"
 
-namespace {
-std::atomic<bool> counting{false};  // allocations are counted only while a frame runs
-std::atomic<long> allocations{0};   // operator new calls counted
-}  // namespace
-
-// Every form of the global allocation functions is replaced, so that no block is made by one
-// allocator and freed by another (the sanitizer runtime brings its own versions of them all).
-static void* countedAllocation(std::size_t size, std::size_t alignment)
-{
-    if (counting.load(std::memory_order_relaxed)) {
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (size == 0) {
-        size = 1;
-    }
-    if (alignment <= alignof(std::max_align_t)) {
-        return std::malloc(size);
-    }
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-
-static void* countedOrThrow(std::size_t size, std::size_t alignment)
-{
-    if (void* memory = countedAllocation(size, alignment)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void* operator new(std::size_t size) { return countedOrThrow(size, 0); }
-[[gnu::noinline]] void* operator new[](std::size_t size) { return countedOrThrow(size, 0); }
-[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t a)
-{
-    return countedOrThrow(size, static_cast<std::size_t>(a));
-}
-[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t a)
-{
-    return countedOrThrow(size, static_cast<std::size_t>(a));
-}
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return countedAllocation(size, 0);
-}
-[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return countedAllocation(size, 0);
-}
-[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete[](void* memory) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+using countingalloc::count;
+using countingalloc::counting;
 
 namespace {
 
@@ -89,6 +31,7 @@ TEST(OfflineAllocation, FramesAllocateNothing)
         settings.events.push_back(OfflineEvent{frame, OfflineEventKind::message, {WindowMessageKind::other, 0, 0}, 0});
     }
     offlineReset(settings);
+    count = 0;
     Window* window = windowCreate("Quell Ostrin", quietProcedure);
     windowShow(window);
     DisplayDevice* device = displayCreate();
@@ -139,7 +82,7 @@ TEST(OfflineAllocation, FramesAllocateNothing)
         counting = false;
     }
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(count, 0);
     EXPECT_GT(audioBlocks, 600);
     musicStopModule(handle);
     musicFreeModule(module);
