@@ -139,8 +139,8 @@ bool insidePicture(int32_t x, int32_t y)
            static_cast<uint32_t>(y) < static_cast<uint32_t>(kPictureHeight);
 }
 
-// Steps 2 to 4 of both drawers: trivial rejection of the given ends, then the four clip steps
-// in their fixed order on the working state, the final check. Returns true when a line inside
+// The clipper shared by drawShadedLine and drawThickLine: trivial rejection of the given ends,
+// then the four clip steps (left, right, top, bottom edge) on the working state, the final check. Returns true when a line inside
 // the picture is left in the working state.
 bool clipLine(int32_t ax, int32_t ay, int32_t bx, int32_t by)
 {
@@ -239,7 +239,7 @@ void addShadeRun(uint8_t* pixel, int32_t n, ptrdiff_t baseStep, ptrdiff_t minorS
     }
 }
 
-// Step 5 of both drawers, on the ends left by clipping: n pixels from end 0, end 1 excluded.
+// The stepper shared by both drawers, on the ends left by clipping: n pixels from end 0, end 1 excluded.
 // The minor position advances by q / 65536 per pixel, its fraction carried in the top half of
 // an unsigned accumulator whose overflow is one more minor step; the shade is held the same way
 // as 16.16 fixed point. The ends come as arguments, so a line that needs no clipping never goes

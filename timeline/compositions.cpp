@@ -135,7 +135,8 @@ void drawCaptionTwo()
 }
 
 // ---- Deformation scenes ----
-// Prologue steps 2 and 3: the grid of this frame and its three per-pixel tables.
+// The deformation scenes' common start, after the zoom: the grid of this frame and its three
+// per-pixel tables (U, V, Shade).
 static void buildDeformTables(void (*buildGrid)())
 {
     buildGrid();
