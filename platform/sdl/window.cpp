@@ -1,9 +1,8 @@
 // The SDL window and message queue: a desktop-sized borderless window, SDL events turned into messages.
 #include "platform/window.h"
 
-#include <cstdlib>
-
 #include "platform/common/queue.h"
+#include "platform/sdl/connection.h"
 #include "platform/sdl/internal.h"
 
 struct Window {
@@ -72,20 +71,21 @@ Window* windowCreate(const char* title, WindowProcedure procedure)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when the picture is scaled
     // On Windows the window then has the display's real pixels rather than a blurred stretch of fewer.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    const char* shownTitle = title != nullptr ? title : "";
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return nullptr;
     }
-    static bool quitAtExit = false;  // SDL_Quit is registered once, to give the desktop back at the end
-    if (!quitAtExit) {
-        quitAtExit = std::atexit(SDL_Quit) == 0;
-    }
+    // SDL is not quit from an exit handler: one that runs after the display has gone would wait on
+    // the dead connection. windowDestroy gives the display back; a process that ends otherwise leaves
+    // that to the system.
+    sdlGuardConnection(shownTitle);
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
         desktop.w = 640;
         desktop.h = 480;
     }
     SDL_Window* window = SDL_CreateWindow(
-        title != nullptr ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w, desktop.h,
+        shownTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w, desktop.h,
         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -120,6 +120,7 @@ void windowDestroy(Window* window)
     sdlDisplayWindowGone();
     SDL_DestroyWindow(theWindow.window);
     theWindow.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void cursorHide(Window* /*window*/) { SDL_ShowCursor(SDL_DISABLE); }
