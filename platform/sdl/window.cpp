@@ -1,6 +1,9 @@
 // The SDL window and message queue: a desktop-sized borderless window, SDL events turned into messages.
 #include "platform/window.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/common/queue.h"
 #include "platform/sdl/connection.h"
 #include "platform/sdl/internal.h"
@@ -61,6 +64,25 @@ static void pump()
     }
 }
 
+// No box can be shown without a display, so the reason goes to standard error.
+static void reportNoDisplay(const char* title, const char* reason)
+{
+    std::fprintf(stderr, "%s: no display to show the window on: %s\n", title, reason);
+    std::fflush(stderr);
+}
+
+// SDL falls back to a driver that shows nothing (off-screen, dummy) when no display answers; the show
+// runs on one of those only when the user names a driver in SDL_VIDEODRIVER.
+static bool invisibleDriverUnasked()
+{
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((asked != nullptr && asked[0] != '\0') || driver == nullptr) {
+        return false;
+    }
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 // ---- Window ----
 
 Window* windowCreate(const char* title, WindowProcedure procedure)
@@ -73,6 +95,12 @@ Window* windowCreate(const char* title, WindowProcedure procedure)
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     const char* shownTitle = title != nullptr ? title : "";
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        reportNoDisplay(shownTitle, SDL_GetError());
+        return nullptr;
+    }
+    if (invisibleDriverUnasked()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        reportNoDisplay(shownTitle, "none answers (set DISPLAY, or SDL_VIDEODRIVER to choose a video driver)");
         return nullptr;
     }
     // SDL is not quit from an exit handler: one that runs after the display has gone would wait on
@@ -88,6 +116,7 @@ Window* windowCreate(const char* title, WindowProcedure procedure)
         shownTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w, desktop.h,
         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
+        reportNoDisplay(shownTitle, SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }

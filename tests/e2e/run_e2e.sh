@@ -6,12 +6,15 @@
 #       runs until a key ends it with exit code 0
 #   run_e2e.sh lost-display   <quell-ostrin> <module writer>: the X server goes away under the running
 #       show; the demo ends within $guard s with exit code 1 and says why on standard error
+#   run_e2e.sh no-display     <quell-ostrin> <module writer>: no display and no video driver asked for:
+#       the demo says so on standard error and ends with exit code 1; with SDL_VIDEODRIVER=offscreen
+#       asked for, it runs unseen until SIGTERM ends it with exit code 0
 set -u
 mode="$1"
 demo="$2"
 writer="$3"
 limit=60  # seconds allowed for each thing awaited; generous, this is no timing test
-guard=30  # seconds allowed for the demo to end once its display is gone
+guard=30  # seconds allowed for the demo to end once its display is gone or missing
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quell-e2e.XXXXXX")"
 xvfb_pid=""
@@ -84,6 +87,30 @@ said_display() {
     grep "^Quell Ostrin: .*display" "$work/demo-stderr.log" >"$work/said" || fail "no word of the display on standard error"
     echo "e2e ($mode): it said: $(head -n 1 "$work/said")"
 }
+
+if [ "$mode" = no-display ]; then
+    mkdir "$work/run"
+    cd "$work/run" || fail "no run folder"
+    "$writer" question.xm || fail "could not write the module"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+        "$demo" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
+    demo_pid=$!
+    await_end "$guard" "with no display"
+    [ "$status" -eq 1 ] || fail "with no display the demo ended with exit code $status"
+    said_display
+    # Asked for by name, a driver that shows nothing is the user's choice. SDL turns SIGTERM into a
+    # close request, so the show takes its ordinary way out.
+    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        "$demo" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
+    demo_pid=$!
+    sleep 3
+    demo_running || fail "with SDL_VIDEODRIVER=offscreen the demo ended on its own"
+    kill -TERM "$demo_pid"
+    await_end "$limit" "of SIGTERM"
+    [ "$status" -eq 0 ] || fail "with SDL_VIDEODRIVER=offscreen the demo ended with exit code $status"
+    echo "e2e ($mode): no display: exit code 1; off-screen asked for: it runs, SIGTERM ends it with 0"
+    exit 0
+fi
 
 # Waits up to $limit seconds for a command to succeed; its output is left in $work/out.
 await() {
