@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that building, running and testing the show need.
 set -eu
 packages="build-essential cmake pkg-config git
-libsdl2-dev libopenmpt-dev libxmp-dev zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core
+libsdl2-dev libx11-dev libopenmpt-dev libxmp-dev zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool openbox x11-utils
 ffmpeg sox clang libclang-rt-14-dev valgrind

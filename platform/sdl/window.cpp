@@ -1,9 +1,11 @@
 // The SDL window and message queue: a desktop-sized borderless window, SDL events turned into messages.
 #include "platform/window.h"
 
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/common/queue.h"
+#include "platform/sdl/connection.h"
 #include "platform/sdl/internal.h"
 
 struct Window {
@@ -62,6 +64,25 @@ static void pump()
     }
 }
 
+// No box can be shown without a display, so the reason goes to standard error.
+static void reportNoDisplay(const char* title, const char* reason)
+{
+    std::fprintf(stderr, "%s: no display to show the window on: %s\n", title, reason);
+    std::fflush(stderr);
+}
+
+// SDL falls back to a driver that shows nothing (off-screen, dummy) when no display answers; the show
+// runs on one of those only when the user names a driver in SDL_VIDEODRIVER.
+static bool invisibleDriverUnasked()
+{
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((asked != nullptr && asked[0] != '\0') || driver == nullptr) {
+        return false;
+    }
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 // ---- Window ----
 
 Window* windowCreate(const char* title, WindowProcedure procedure)
@@ -72,22 +93,30 @@ Window* windowCreate(const char* title, WindowProcedure procedure)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when the picture is scaled
     // On Windows the window then has the display's real pixels rather than a blurred stretch of fewer.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    const char* shownTitle = title != nullptr ? title : "";
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        reportNoDisplay(shownTitle, SDL_GetError());
         return nullptr;
     }
-    static bool quitAtExit = false;  // SDL_Quit is registered once, to give the desktop back at the end
-    if (!quitAtExit) {
-        quitAtExit = std::atexit(SDL_Quit) == 0;
+    if (invisibleDriverUnasked()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        reportNoDisplay(shownTitle, "none answers (set DISPLAY, or SDL_VIDEODRIVER to choose a video driver)");
+        return nullptr;
     }
+    // SDL is not quit from an exit handler: one that runs after the display has gone would wait on
+    // the dead connection. windowDestroy gives the display back; a process that ends otherwise leaves
+    // that to the system.
+    sdlGuardConnection(shownTitle);
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
         desktop.w = 640;
         desktop.h = 480;
     }
     SDL_Window* window = SDL_CreateWindow(
-        title != nullptr ? title : "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w, desktop.h,
+        shownTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w, desktop.h,
         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
+        reportNoDisplay(shownTitle, SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
@@ -120,6 +149,7 @@ void windowDestroy(Window* window)
     sdlDisplayWindowGone();
     SDL_DestroyWindow(theWindow.window);
     theWindow.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void cursorHide(Window* /*window*/) { SDL_ShowCursor(SDL_DISABLE); }

@@ -4,11 +4,17 @@
 #   run_e2e.sh without-module <quell-ostrin> <module writer>: the boxes "Module not found." and then
 #       "Playing problem", each owned by the show's window and dismissed with Return; then the show
 #       runs until a key ends it with exit code 0
+#   run_e2e.sh lost-display   <quell-ostrin> <module writer>: the X server goes away under the running
+#       show; the demo ends within $guard s with exit code 1 and says why on standard error
+#   run_e2e.sh no-display     <quell-ostrin> <module writer>: no display and no video driver asked for:
+#       the demo says so on standard error and ends with exit code 1; with SDL_VIDEODRIVER=offscreen
+#       asked for, it runs unseen until SIGTERM ends it with exit code 0
 set -u
 mode="$1"
 demo="$2"
 writer="$3"
 limit=60  # seconds allowed for each thing awaited; generous, this is no timing test
+guard=30  # seconds allowed for the demo to end once its display is gone or missing
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quell-e2e.XXXXXX")"
 xvfb_pid=""
@@ -64,6 +70,48 @@ done
 
 demo_running() { [ -n "$demo_pid" ] && alive "$demo_pid"; }
 
+# Waits up to $1 seconds for the demo to end ($2 says after what) and leaves its exit code in $status.
+await_end() {
+    deadline=$(($(date +%s) + $1))
+    while demo_running; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "the demo did not end within $1 s $2"
+        sleep 0.25
+    done
+    wait "$demo_pid"
+    status=$?
+    demo_pid=""
+}
+
+# The demo's standard error names the display as the reason it stopped.
+said_display() {
+    grep "^Quell Ostrin: .*display" "$work/demo-stderr.log" >"$work/said" || fail "no word of the display on standard error"
+    echo "e2e ($mode): it said: $(head -n 1 "$work/said")"
+}
+
+if [ "$mode" = no-display ]; then
+    mkdir "$work/run"
+    cd "$work/run" || fail "no run folder"
+    "$writer" question.xm || fail "could not write the module"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+        "$demo" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
+    demo_pid=$!
+    await_end "$guard" "with no display"
+    [ "$status" -eq 1 ] || fail "with no display the demo ended with exit code $status"
+    said_display
+    # Asked for by name, a driver that shows nothing is the user's choice. SDL turns SIGTERM into a
+    # close request, so the show takes its ordinary way out.
+    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        "$demo" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
+    demo_pid=$!
+    sleep 3
+    demo_running || fail "with SDL_VIDEODRIVER=offscreen the demo ended on its own"
+    kill -TERM "$demo_pid"
+    await_end "$limit" "of SIGTERM"
+    [ "$status" -eq 0 ] || fail "with SDL_VIDEODRIVER=offscreen the demo ended with exit code $status"
+    echo "e2e ($mode): no display: exit code 1; off-screen asked for: it runs, SIGTERM ends it with 0"
+    exit 0
+fi
+
 # Waits up to $limit seconds for a command to succeed; its output is left in $work/out.
 await() {
     what="$1"; shift
@@ -96,11 +144,11 @@ await "window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "wi
 
 mkdir "$work/run"
 cd "$work/run" || fail "no run folder"
-if [ "$mode" = with-module ]; then
+if [ "$mode" != without-module ]; then
     "$writer" question.xm || fail "could not write the module"
 fi
 
-SDL_AUDIODRIVER=dummy "$demo" >"$work/demo.log" 2>&1 &
+SDL_AUDIODRIVER=dummy "$demo" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
 demo_pid=$!
 
 await "window \"Quell Ostrin\"" find_window "Quell Ostrin"
@@ -157,19 +205,22 @@ sleep 2
 demo_running || fail "the demo ended before a key was pressed"
 echo "e2e ($mode): the show runs"
 
+if [ "$mode" = lost-display ]; then
+    stop "$xvfb_pid"
+    xvfb_pid=""
+    await_end "$guard" "of losing its X server"
+    [ "$status" -eq 1 ] || fail "the demo ended with exit code $status when its X server went away"
+    said_display
+    echo "e2e ($mode): the lost display ended the show with exit code 1"
+    exit 0
+fi
+
 # A typed key (XTEST, as a keyboard sends it) into the focused show.
 timeout 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" >/dev/null 2>&1
 xdotool key --clearmodifiers space
-deadline=$(($(date +%s) + limit))
-while demo_running; do
-    [ "$(date +%s)" -lt "$deadline" ] || fail "the demo did not end within $limit s of the key"
-    sleep 0.25
-done
-wait "$demo_pid"
-status=$?
-demo_pid=""
+await_end "$limit" "of the key"
 [ "$status" -eq 0 ] || fail "the demo ended with exit code $status"
-if grep -q "MIDAS ERROR!" "$work/demo.log"; then
+if grep -q "MIDAS ERROR!" "$work/demo-stderr.log"; then
     fail "a music box went to standard error instead of the screen"
 fi
 echo "e2e ($mode): the key ended the show with exit code 0"
