@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the Huffman codec's libFuzzer targets with clang into build-fuzz and runs each for a bounded
+# Builds the Huffman codec's libFuzzer targets with clang (QUELL_FUZZ) into build-fuzz and runs each for a bounded
 # time; any crash, hang, leak or sanitizer report fails the stage.
 set -eu
 cd "$(dirname "$0")/.."
@@ -7,15 +7,11 @@ out=build-fuzz
 seconds="${QUELL_FUZZ_SECONDS:-25}"  # run time of each target
 mkdir -p "$out/seeds-decode" "$out/seeds-roundtrip" "$out/corpus-decode" "$out/corpus-roundtrip"
 
-codec="huffman/huffman.cpp shell/debug.cpp"
-flags="-std=c++20 -g -O2 -I. -DQUELL_ASSERTS=1 -ffp-contract=off"
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-for target in decode roundtrip; do
-    # shellcheck disable=SC2086
-    clang++ $flags $sanitize -fsanitize=fuzzer "fuzz/${target}_fuzz.cpp" $codec -o "$out/fuzz-$target"
-done
-# shellcheck disable=SC2086
-clang++ $flags tools/qhuff/qhuff.cpp $codec -o "$out/qhuff"
+# A clang build of its own: the codec, qhuff and the two targets, under the sanitizers.
+CC=clang CXX=clang++ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELL_FUZZ=ON -DQUELL_ASSERTS=ON >/dev/null
+cmake --build "$out" -j"$(nproc)"
+cp "$out/tools/qhuff/qhuff" "$out/qhuff"
+cp "$out/fuzz/fuzz-decode" "$out/fuzz/fuzz-roundtrip" "$out/"
 
 # Seeds: a few inputs of different kinds, and their encoded blocks for the decoder.
 seeds="$out/seeds-roundtrip"

@@ -21,7 +21,7 @@ build_asan() { cmake --build build-asan -j"$jobs"; }
 test_asan() { ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 2400 -LE no-sanitizer; }
 cross_windows() {
     cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=scripts/mingw-w64.cmake -DQUELL_LIBRARY_ONLY=ON >/dev/null
-    cmake --build build-mingw -j"$jobs" --target quell
+    cmake --build build-mingw -j"$jobs" --target quell_shell quell_huffman
 }
 
 stage setup ./scripts/setup.sh
