@@ -9,6 +9,7 @@
 struct TimelineEntry {
     uint16_t startKey;  // songKey from which the entry is current
     void (*scene)();    // the entry's scene function
+    const char* name;   // the scene function's name, as written in the source
 };
 
 constexpr int kTimelineLength = 32;                     // entries of kTimeline

@@ -1,7 +1,10 @@
-// Shared pieces of quell-capture: frame conversion, the output writers and the contact sheet.
+// quell-capture's parts: options, programs it starts, progress, frame conversion, writers, video and sheet.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,41 @@
 constexpr int kCaptureWidth = 640;   // screen columns
 constexpr int kCaptureHeight = 480;  // screen rows
 constexpr int kAudioRate = 48000;    // Hz, stereo int16
+
+// ---- Options ----
+struct Options {
+    std::string module = "question.xm";  // the song
+    int fps = 60;                        // virtual frame rate
+    int scale = 1;                       // nearest-neighbour factor of PNG and video frames
+    std::string pngDir;                  // --png: one PNG per frame here; empty: none
+    std::string wavPath;                 // --wav: the rendered song; empty: none
+    std::string videoPath;               // --video: the MP4; empty: none
+    std::string sheetPath;               // --sheet: the contact sheet; empty: none
+    std::string hashesPath;              // --hashes: the hash lines; empty: none
+    int hashEvery = 1;                   // write every n-th frame's hash line
+    std::optional<uint16_t> untilKey;    // stop once songKey reaches this
+    std::optional<int64_t> frames;       // stop after this many frames
+    bool quiet = false;                  // no progress output
+};
+
+// The options of the command line; prints the help and exits 0 for --help, reports a bad
+// command line on standard error and exits 2.
+Options parseOptions(int argc, char** argv);
+
+// ---- Programs ----
+std::string findProgram(const char* name);  // full path of an executable on PATH; empty when there is none
+// Starts a program with its arguments (no shell in between); with a pipe to its standard input
+// when `input` is given.
+bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, std::FILE** input, std::string& error);
+// Waits for it; false (with `what` in the message) unless it exited with status 0.
+bool waitProgram(pid_t pid, const std::string& what, std::string& error);
+
+// ---- Progress ----
+// Starts the display: quiet shows nothing; on a terminal a bar redrawn in place, else a line a second.
+void progressStart(bool quiet);
+void progressExpect(double frames);           // frames the run is expected to take; 0: unknown
+void progressShow(int64_t frame, bool last);  // after `frame` (0 first); the last call ends the bar's line
+double progressSeconds();                     // wall time since progressStart, s
 
 // ---- Frame conversion ----
 // RGB24 of the shown surface through its palette, each pixel repeated scale x scale times.
@@ -31,6 +69,14 @@ struct WavWriter {
 bool wavOpen(WavWriter& wav, const std::string& path, std::string& error);
 void wavWrite(WavWriter& wav, const int16_t* samples, uint32_t frames);
 bool wavClose(WavWriter& wav, std::string& error);  // patches the header sizes
+
+// ---- Video ----
+// An MP4 through ffmpeg: the frames go to the encoder as they come, the song to a WAV file
+// beside it, and both are put together at the end.
+bool videoStart(const std::string& path, int scale, int fps, std::string& error);
+bool videoFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette);  // false: ffmpeg took no more
+void videoAudio(const int16_t* samples, uint32_t frames);
+bool videoFinish(std::string& error);  // no-op when no video was started
 
 // ---- Contact sheet ----
 struct SheetCell {

@@ -1,0 +1,106 @@
+// quell-capture's command line: the options, their values and the help text.
+#include "tools/capture/capture.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char* const kUsage = "usage: quell-capture [options]\n"
+                           "Runs Quell Ostrin on the offline backend at a fixed frame rate, with the song rendered in\n"
+                           "lockstep, and writes what it shows and plays.\n"
+                           "\n"
+                           "  --module FILE      the song (default: question.xm in the current directory)\n"
+                           "  --fps N            frames per second of the virtual clock (default 60)\n"
+                           "  --scale 1|2|3      nearest-neighbour scale of PNG and video frames (default 1)\n"
+                           "  --png DIR          one PNG per frame, as shown through the palette in force\n"
+                           "  --wav FILE         the rendered song, 48 kHz stereo 16-bit\n"
+                           "  --video FILE       an MP4 (H.264 and AAC) through ffmpeg\n"
+                           "  --sheet FILE       a contact sheet PNG, one labelled thumbnail per timeline entry\n"
+                           "  --hashes FILE      per frame: frame, song key, timeline entry, palette state, hash\n"
+                           "  --hash-every N     only every N-th frame's line in --hashes (default 1)\n"
+                           "  --until POS:ROW    stop once the song reaches this order position and row\n"
+                           "  --frames N         stop after N frames\n"
+                           "  --quiet            no progress output\n"
+                           "  --help             this text\n"
+                           "\n"
+                           "Exit codes: 0 done, 1 runtime failure, 2 bad usage.\n";
+
+[[noreturn]] void usageError(const std::string& message)
+{
+    std::fprintf(stderr, "quell-capture: %s\n(see quell-capture --help)\n", message.c_str());
+    std::exit(2);
+}
+
+long parseNumber(const std::string& option, const char* text, long low, long high)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
+        usageError(option + " wants a number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                   text + "'");
+    return v;
+}
+
+}  // namespace
+
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (arg == "--quiet") {
+            o.quiet = true;
+            continue;
+        }
+        std::string name = arg, value;
+        const size_t eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        } else if (arg.rfind("--", 0) == 0) {
+            if (i + 1 >= argc)
+                usageError(arg + " wants a value");
+            value = argv[++i];
+        } else {
+            usageError("unexpected argument '" + arg + "'");
+        }
+        if (name == "--module")
+            o.module = value;
+        else if (name == "--fps")
+            o.fps = static_cast<int>(parseNumber(name, value.c_str(), 1, 1000));
+        else if (name == "--scale")
+            o.scale = static_cast<int>(parseNumber(name, value.c_str(), 1, 3));
+        else if (name == "--png")
+            o.pngDir = value;
+        else if (name == "--wav")
+            o.wavPath = value;
+        else if (name == "--video")
+            o.videoPath = value;
+        else if (name == "--sheet")
+            o.sheetPath = value;
+        else if (name == "--hashes")
+            o.hashesPath = value;
+        else if (name == "--hash-every")
+            o.hashEvery = static_cast<int>(parseNumber(name, value.c_str(), 1, 1000000));
+        else if (name == "--frames")
+            o.frames = parseNumber(name, value.c_str(), 1, 100000000);
+        else if (name == "--until") {
+            const size_t colon = value.find(':');
+            if (colon == std::string::npos)
+                usageError("--until wants POS:ROW, not '" + value + "'");
+            const long pos = parseNumber("--until position", value.substr(0, colon).c_str(), 0, 255);
+            const long row = parseNumber("--until row", value.substr(colon + 1).c_str(), 0, 255);
+            o.untilKey = static_cast<uint16_t>(pos << 8 | row);
+        } else {
+            usageError("unknown option '" + name + "'");
+        }
+    }
+    return o;
+}
