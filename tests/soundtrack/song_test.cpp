@@ -63,6 +63,14 @@ TEST(Song, TimelineKeysOfTheChecksAreTheShowsOwn)
         EXPECT_EQ(kTimelineKeys[i], kTimeline[i].startKey) << "entry " << i;
 }
 
+TEST(Song, EveryTimelineKeyAfterTheFirstIsACut)
+{
+    std::vector<uint16_t> keys;
+    for (int i = 1; i < kTimelineLength; ++i)
+        keys.push_back(kTimeline[i].startKey);
+    EXPECT_EQ(songCutKeys(), keys) << "the song's hits and the show's scene changes";
+}
+
 TEST(Song, ModuleHasTheShapeTheShowNeeds)
 {
     const std::vector<uint8_t> bytes = composedBytes();
