@@ -807,7 +807,7 @@ const Cut kCuts[] = {
     {20, 0, 1, hpBoom | hpCrash | hpClap | hpBass},                 // C minor
     {22, 0, 2, hpBoom | hpCrash | hpClap | hpBass | hpBell},        // the climax
     {24, kBreakRow, 2, 0},                                          // the break: its own impact
-    {kFinaleOrder, 0, 1, hpBoom | hpCrash | hpClap | hpBass},       // the finale, after the break's own drop
+    {kFinaleOrder, 0, 1, hpBoom | hpCrash | hpClap | hpBass},       // the finale, out of the snare roll
 };
 
 constexpr int kVolMurmur = 6;  // the chord voices during a drop
@@ -906,9 +906,9 @@ void dropIntoNextOrder(Song& song, PatternWriter& w, int order)
 {
     for (const Cut& c : kCuts)
         if (c.order == order + 1 && c.row == 0) {
-            dropBefore(song, w, kRowsPerPattern, c.dropRows, true);
+            dropBefore(song, w, w.pattern.rows, c.dropRows, true);
             if (c.parts & hpReverse)
-                reverseInto(w, kRowsPerPattern, c.dropRows);
+                reverseInto(w, w.pattern.rows, c.dropRows);
         }
 }
 
@@ -944,8 +944,6 @@ XmPattern breakPattern(int order)
             w.effect(r, chSnare, kEffectExtended, kRetrigger3);
         }
     }
-    if (order == kFinaleOrder - 1)
-        preDropGap(w, kBreakPatternRows - 1);
     return w.pattern;
 }
 
@@ -1028,8 +1026,10 @@ XmModule composeSong()
         }
         if (!eventful)
             quietBreak = int(m.patterns.size());
+        PatternWriter w{breakPattern(order)};
+        dropIntoNextOrder(song, w, order);
         m.orders.push_back(uint8_t(m.patterns.size()));
-        m.patterns.push_back(breakPattern(order));
+        m.patterns.push_back(std::move(w.pattern));
     }
     // After the break the finale voices its chords afresh, from the middle of the range.
     std::fill(song.voicing, song.voicing + kPadVoices, 0);
