@@ -1,4 +1,4 @@
-// The soundtrack's measures on signals whose answers are known: loudness, peak, silence, onsets.
+// The soundtrack's measures on signals whose answers are known: loudness, peak, silence, levels, onsets.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,6 +93,98 @@ TEST(Onsets, RiseWhereSoundsBeginAndNotWhereTheyHold)
     EXPECT_EQ(onsetAt(curve, 3.0), 0.0) << "past the end there is nothing";
     // The span is kOnsetSpanSeconds: a burst 150 ms after a row's start is not that row's onset.
     EXPECT_LT(onsetAt(curve, 0.85), 2.0 * held);
+}
+
+TEST(Levels, LevelAndItsRiseInDecibels)
+{
+    // 0 dB is a full-scale square; a sine of peak -6 dBFS has a mean square 3 dB under its peak.
+    std::vector<float> square(size_t(kCheckRate), 1.0f), x;
+    for (size_t i = 1; i < square.size(); i += 2)
+        square[i] = -1.0f;
+    EXPECT_NEAR(levelDb(square, square, 0.0, 1.0), 0.0, 1e-9);
+    addTone(x, 1.0, 1000.0, -30.0);
+    addTone(x, 1.0, 1000.0, -10.0);
+    EXPECT_NEAR(levelDb(x, x, 1.2, 1.5), -13.01, 0.01);
+    // Outside the rendering is silence, which stands at the floor.
+    EXPECT_EQ(levelDb(x, x, -1.0, 0.0), kLevelFloorDb);
+    EXPECT_NEAR(levelDb(x, x, 1.9, 2.1), -13.01 - 3.01, 0.05) << "half of the span is past the end";
+    const std::vector<double> rise = levelRiseCurve(x, x);
+    EXPECT_NEAR(levelRiseAt(rise, 1.0), 20.0, 0.05) << "the step at 1 s";
+    EXPECT_NEAR(levelRiseAt(rise, 0.5), 0.0, 0.05) << "a held tone";
+    EXPECT_GT(levelRiseAt(rise, 0.0), 50.0) << "the first sound rises from the floor";
+    // The span is kOnsetSpanSeconds after the row's start: the step is not the rise of a row 150 ms before it.
+    EXPECT_LT(levelRiseAt(rise, 0.85), 0.1);
+}
+
+TEST(Onsets, PercentileRankCountsTiesHalf)
+{
+    const struct {
+        double value;
+        std::vector<double> others;
+        double rank;
+    } cases[] = {
+        {5.0, {1, 2, 3, 4}, 100.0}, {0.0, {1, 2, 3, 4}, 0.0}, {3.0, {1, 2, 3, 4, 5}, 50.0},
+        {5.0, {5, 5}, 50.0},        {1.0, {}, 100.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(percentileRank(c.value, c.others), c.rank) << c.value;
+}
+
+// A song of 40 s: rows of 125 ms, a click and a tone on every fourth row, and real hits after
+// a row of silence at two keys; one key sits on an ordinary beat.
+OpenmptRender beatRender()
+{
+    OpenmptRender r;
+    r.durationSeconds = 40.0;
+    r.left.assign(size_t(40 * kCheckRate), 0.0f);
+    for (int i = 0; i < 320; ++i)
+        r.rows.push_back({i / 64, i % 64, i * 0.125});
+    uint32_t state = 99;
+    auto hit = [&](double at, double amp, double decay) {
+        for (size_t i = size_t(at * kCheckRate); i < size_t((at + 0.4) * kCheckRate); ++i) {
+            state = state * 1664525u + 1013904223u;
+            const double t = double(i) / kCheckRate - at;
+            r.left[i] += float(amp * (double(state) / 4294967296.0 - 0.5) * std::exp(-t / decay));
+        }
+    };
+    for (size_t i = 0; i < r.left.size(); ++i)
+        r.left[i] = float(0.05 * std::sin(2.0 * kPi * 220.0 * double(i) / kCheckRate));
+    for (int row = 0; row < 320; row += 4)
+        if (row != 128 && row != 130)
+            hit(row * 0.125, 0.3, 0.05);
+    // 2:0 (row 128) follows a row of silence; 2:2 comes two rows later, over 2:0's tail.
+    std::fill(r.left.begin() + long(127 * 0.125 * kCheckRate), r.left.begin() + long(128 * 0.125 * kCheckRate), 0.0f);
+    hit(128 * 0.125, 0.9, 0.08);
+    hit(130 * 0.125, 0.9, 0.03);
+    r.right = r.left;
+    return r;
+}
+
+TEST(Onsets, KeysAreRankedAmongTheRowsAroundThem)
+{
+    const OpenmptRender r = beatRender();
+    const std::vector<double> flux = onsetCurve(r.left, r.right), rise = levelRiseCurve(r.left, r.right);
+    const std::vector<KeyOnset> keys = keyOnsets(r, flux, rise, {0x0200, 0x0202, 0x0300, 0x0406, 0x0500});
+    ASSERT_EQ(keys.size(), 5u);
+    const KeyOnset &hit = keys[0], &chained = keys[1], &beat = keys[2], &offBeat = keys[3], &missing = keys[4];
+    EXPECT_EQ(hit.neighbours, 128) << "64 rows either side";
+    EXPECT_GE(hit.fluxPercentile, 99.0);
+    EXPECT_GE(hit.risePercentile, 99.0);
+    EXPECT_GT(hit.levelAfter - hit.levelBefore, 40.0) << "after a row of silence";
+    EXPECT_TRUE(hit.passes());
+    // Two rows after the hit, the level before it is the reference.
+    EXPECT_EQ(chained.referenceKey, 0x0200);
+    EXPECT_EQ(chained.levelBefore, hit.levelBefore);
+    // A beat like every other is in the middle of the ranks; a row between beats ranks low.
+    EXPECT_LT(beat.fluxPercentile, 90.0);
+    EXPECT_LT(beat.risePercentile, 90.0);
+    EXPECT_EQ(beat.referenceKey, 0x0300);
+    EXPECT_FALSE(beat.passes());
+    EXPECT_LT(offBeat.risePercentile, 76.0) << "under every beat, a quarter of the rows";
+    EXPECT_LT(offBeat.levelAfter - offBeat.levelBefore, 3.0);
+    EXPECT_FALSE(offBeat.passes());
+    EXPECT_EQ(missing.time, -1.0) << "order 5 is never played";
+    EXPECT_FALSE(missing.passes());
 }
 
 }  // namespace

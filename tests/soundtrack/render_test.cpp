@@ -1,8 +1,9 @@
-// The rendered soundtrack's measures: both players, the structure in time, levels, an onset at
-// every timeline key, the spectrogram. The song is rendered once for all of them and the
+// The rendered soundtrack's measures: both players, the structure in time, levels, a hit at
+// every timeline key that stands above the rows around it, the spectrogram with the keys marked. The song is rendered once for all of them and the
 // figures are printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,6 +28,7 @@ protected:
         if (!renderWithOpenmpt(file, render, failure) || !inspectWithXmp(file, xmp, failure))
             return;
         curve = onsetCurve(render.left, render.right);
+        rise = levelRiseCurve(render.left, render.right);
         ready = true;
     }
     void SetUp() override { ASSERT_TRUE(ready) << failure; }
@@ -35,6 +37,7 @@ protected:
     static inline OpenmptRender render;
     static inline XmpReport xmp;
     static inline std::vector<double> curve;
+    static inline std::vector<double> rise;
     static inline bool ready = false;
     static inline std::string failure;
 };
@@ -108,30 +111,47 @@ TEST_F(SoundtrackRender, LevelsStayWithinTheirBounds)
     EXPECT_LT(silence, 1.0);
 }
 
-TEST_F(SoundtrackRender, SomethingBeginsAtEveryTimelineKey)
+TEST_F(SoundtrackRender, EveryKeyAfterTheFirstStandsAboveTheRowsAroundIt)
 {
     const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineKeyCount);
-    std::printf("onset = strongest mel-band spectral flux within %.0f ms of the row's start;\n"
-                "median = the same over every row of the section; needed: onset >= %.1f x median\n",
-                kOnsetSpanSeconds * 1000.0, kOnsetRatioNeeded);
-    std::printf(" key  section     onset   median  ratio\n");
-    for (const KeyOnset& k : keyOnsets(render, curve, keys)) {
-        std::printf("%04X  %-10s %6.1f  %6.1f  %5.2f\n", k.key, k.section, k.onset, k.sectionMedian, k.ratio);
-        EXPECT_GE(k.ratio, kOnsetRatioNeeded) << "key " << std::hex << k.key << " in the " << k.section;
+    const std::vector<KeyOnset> table = keyOnsets(render, curve, rise, keys);
+    printKeyOnsets(stdout, table);
+    ASSERT_EQ(table.size(), keys.size());
+    // 0:0 is the song's first sound: nothing plays before it to stand above.
+    for (size_t i = 1; i < table.size(); ++i) {
+        const KeyOnset& k = table[i];
+        EXPECT_GE(k.time, 0.0) << keyName(k.key) << " is never played";
+        EXPECT_GE(k.neighbours, 100) << keyName(k.key);
+        EXPECT_GE(k.fluxPercentile, kPercentileNeeded) << "flux at " << keyName(k.key) << " in the " << k.section;
+        EXPECT_GE(k.risePercentile, kPercentileNeeded) << "rise at " << keyName(k.key) << " in the " << k.section;
+        EXPECT_GE(k.levelAfter - k.levelBefore, kLevelRiseNeededDb)
+            << "level at " << keyName(k.key) << " against before " << keyName(k.referenceKey);
     }
 }
 
-TEST_F(SoundtrackRender, SpectrogramIsWrittenBesideTheModule)
+TEST_F(SoundtrackRender, SpectrogramWithTheKeysMarkedIsWrittenBesideTheModule)
 {
     std::remove(kSpectrogramPath.c_str());
+    std::vector<SpectrogramMark> marks;
+    for (int i = 0; i < kTimelineKeyCount; ++i)
+        marks.push_back({at(kTimelineKeys[i] >> 8, kTimelineKeys[i] & 0xFF), keyName(kTimelineKeys[i])});
     std::string error;
-    ASSERT_TRUE(writeSpectrogram(render, kSpectrogramPath, "question.xm", error)) << error;
+    ASSERT_TRUE(writeSpectrogram(render, marks, kSpectrogramPath, error)) << error;
     std::vector<uint8_t> png;
     ASSERT_TRUE(readFileBytes(kSpectrogramPath, png));
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     ASSERT_GT(png.size(), 10000u);
     EXPECT_TRUE(std::equal(signature, signature + 8, png.begin()));
-    std::printf("spectrogram: %s (%zu bytes)\n", kSpectrogramPath.c_str(), png.size());
+    // Width and height in the header: the spectrum with its margins.
+    auto be32 = [&](size_t at) {
+        return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | png[at + 2] << 8 | png[at + 3];
+    };
+    EXPECT_GT(be32(16), uint32_t(kSpectrogramWidth));
+    EXPECT_GT(be32(20), uint32_t(kSpectrogramHeight));
+    std::printf("spectrogram with %zu keys marked: %s (%zu bytes)\n", marks.size(), kSpectrogramPath.c_str(),
+                png.size());
+    EXPECT_FALSE(writeSpectrogram(render, {{1.0, "key one"}}, kSpectrogramPath + ".bad.png", error));
+    EXPECT_NE(error.find("digits and colons"), std::string::npos) << error;
 }
 
 }  // namespace

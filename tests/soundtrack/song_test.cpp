@@ -63,6 +63,60 @@ TEST(Song, TimelineKeysOfTheChecksAreTheShowsOwn)
         EXPECT_EQ(kTimelineKeys[i], kTimeline[i].startKey) << "entry " << i;
 }
 
+TEST(Song, EveryTimelineKeyAfterTheFirstIsACut)
+{
+    std::vector<uint16_t> keys;
+    for (int i = 1; i < kTimelineLength; ++i)
+        keys.push_back(kTimeline[i].startKey);
+    EXPECT_EQ(songCutKeys(), keys) << "the song's hits and the show's scene changes";
+}
+
+TEST(Song, CutsAreHitsOfTheirOwnAfterADrop)
+{
+    const XmModule m = composeSong();
+    auto cell = [&](int order, int row, int ch) -> const XmCell& {
+        return m.patterns[m.orders[size_t(order)]].cells[size_t(row * m.channels + ch)];
+    };
+    auto before = [&](int& order, int& row) {
+        if (--row < 0)
+            row = m.patterns[m.orders[size_t(--order)]].rows - 1;
+    };
+    std::set<std::set<std::pair<int, int>>> hits;  // {instrument, note} of every note starting on a cut
+    uint16_t previous = 0;
+    for (uint16_t key : songCutKeys()) {
+        const int order = key >> 8, row = key & 0xFF;
+        std::set<std::pair<int, int>> hit;
+        for (int ch = 0; ch < m.channels; ++ch)
+            if (cell(order, row, ch).note && cell(order, row, ch).note != kXmNoteOff)
+                hit.insert({cell(order, row, ch).instrument, cell(order, row, ch).note});
+        EXPECT_TRUE(
+            std::any_of(hit.begin(), hit.end(), [](auto& n) { return n.first < instBass || n.first == instStab; }))
+            << "no drum or stab on the cut at " << order << ":" << row;
+        hits.insert(hit);
+        if (previous + 1 == key) {
+            previous = key;
+            continue;  // a hit right after another
+        }
+        previous = key;
+        // One of the two rows before the cut lets go of every channel, and no note starts after it.
+        bool dropped = false;
+        int o = order, r = row;
+        for (int k = 0; k < 2 && !dropped; ++k) {
+            before(o, r);
+            int offs = 0, notes = 0;
+            for (int ch = 0; ch < m.channels; ++ch) {
+                offs += cell(o, r, ch).note == kXmNoteOff;
+                notes += cell(o, r, ch).note != 0 && cell(o, r, ch).note != kXmNoteOff;
+            }
+            dropped = offs == m.channels;
+            EXPECT_EQ(notes, 0) << "a note starts at " << o << ":" << r << ", before the cut at " << order << ":"
+                                << row;
+        }
+        EXPECT_TRUE(dropped) << "no drop before the cut at " << order << ":" << row;
+    }
+    EXPECT_GE(hits.size(), songCutKeys().size() * 3 / 4) << "the cuts repeat one hit";
+}
+
 TEST(Song, ModuleHasTheShapeTheShowNeeds)
 {
     const std::vector<uint8_t> bytes = composedBytes();

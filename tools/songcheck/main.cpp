@@ -1,4 +1,5 @@
-// The soundtrack checker's entry: renders a module and prints its measures, writes its spectrogram.
+// The soundtrack checker's entry: renders a module, prints its measures and the onsets at the
+// timeline keys, and writes its spectrogram with the keys marked.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -92,21 +93,22 @@ int main(int argc, char** argv)
     }
 
     const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineKeyCount);
-    const std::vector<double> curve = onsetCurve(r.left, r.right);
-    std::printf(
-        "onsets at the timeline keys (strongest within %.0f ms, over the median row of the section; need %.1f):\n",
-        kOnsetSpanSeconds * 1000, kOnsetRatioNeeded);
-    for (const KeyOnset& k : keyOnsets(r, curve, keys))
-        std::printf("  %04X %-10s onset %7.1f  median %7.1f  ratio %5.2f%s\n", k.key, k.section, k.onset,
-                    k.sectionMedian, k.ratio, k.ratio >= kOnsetRatioNeeded ? "" : "  LOW");
+    std::printf("onsets at the timeline keys:\n");
+    const std::vector<KeyOnset> table =
+        keyOnsets(r, onsetCurve(r.left, r.right), levelRiseCurve(r.left, r.right), keys);
+    printKeyOnsets(stdout, table);
 
     std::string png = path;
     const size_t dot = png.rfind('.');
     png = (dot == std::string::npos ? png : png.substr(0, dot)) + ".png";
-    if (!writeSpectrogram(r, png, "question.xm", error)) {
+    std::vector<SpectrogramMark> marks;
+    for (const KeyOnset& k : table)
+        if (k.time >= 0)
+            marks.push_back({k.time, keyName(k.key)});
+    if (!writeSpectrogram(r, marks, png, error)) {
         std::fprintf(stderr, "quell-songcheck: %s\n", error.c_str());
         return 1;
     }
-    std::printf("spectrogram: %s\n", png.c_str());
+    std::printf("spectrogram with the %zu keys marked: %s\n", marks.size(), png.c_str());
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include <libopenmpt/libopenmpt.h>
+#include <png.h>
 #include <xmp.h>
 
 namespace {
@@ -370,58 +371,229 @@ double onsetAt(const std::vector<double>& curve, double time)
     return best;
 }
 
-std::vector<KeyOnset> keyOnsets(const OpenmptRender& render, const std::vector<double>& curve,
-                                const std::vector<uint16_t>& keys)
+namespace {
+
+// Mean square of the mono mix over frames [a, b); frames outside the rendering are silence.
+double meanSquare(const std::vector<float>& left, const std::vector<float>& right, long a, long b)
 {
-    // Median row onset of every section, over the rows as they were played.
-    std::vector<std::vector<double>> perSection(static_cast<size_t>(kSectionCount));
+    const long frames = long(std::min(left.size(), right.size()));
+    double sum = 0;
+    for (long i = std::max(a, 0L); i < std::min(b, frames); ++i) {
+        const double m = 0.5 * (double(left[size_t(i)]) + double(right[size_t(i)]));
+        sum += m * m;
+    }
+    return b > a ? sum / double(b - a) : 0.0;
+}
+
+double toDb(double meanSquare)
+{
+    return std::max(kLevelFloorDb, meanSquare > 0 ? 10.0 * std::log10(meanSquare) : kLevelFloorDb);
+}
+
+}  // namespace
+
+double levelDb(const std::vector<float>& left, const std::vector<float>& right, double from, double to)
+{
+    return toDb(meanSquare(left, right, long(std::lround(from * kCheckRate)), long(std::lround(to * kCheckRate))));
+}
+
+std::vector<double> levelRiseCurve(const std::vector<float>& left, const std::vector<float>& right)
+{
+    const size_t frames = std::min(left.size(), right.size());
+    // Running sums of the mono mix's squares, so each window's mean is one difference.
+    std::vector<double> sums(frames + 1, 0.0);
+    for (size_t i = 0; i < frames; ++i) {
+        const double m = 0.5 * (double(left[i]) + double(right[i]));
+        sums[i + 1] = sums[i] + m * m;
+    }
+    auto window = [&](long a) {
+        const long lo = std::clamp(a, 0L, long(frames)), hi = std::clamp(a + kRiseWindow, 0L, long(frames));
+        return toDb((sums[size_t(hi)] - sums[size_t(lo)]) / kRiseWindow);
+    };
+    std::vector<double> curve(frames / kRiseHop + 1);
+    for (size_t j = 0; j < curve.size(); ++j) {
+        const long b = long(j) * kRiseHop;
+        curve[j] = window(b) - window(b - kRiseWindow);
+    }
+    return curve;
+}
+
+double levelRiseAt(const std::vector<double>& curve, double time)
+{
+    double best = -std::numeric_limits<double>::infinity();
+    const long j0 = std::max(0L, long(std::ceil((time - kRiseLeadSeconds) * kCheckRate / kRiseHop - 1e-9)));
+    for (long j = j0; j < long(curve.size()) && double(j) * kRiseHop < (time + kOnsetSpanSeconds) * kCheckRate; ++j)
+        best = std::max(best, curve[size_t(j)]);
+    return std::isinf(best) ? 0.0 : best;
+}
+
+double percentileRank(double value, const std::vector<double>& others)
+{
+    if (others.empty())
+        return 100.0;
+    double below = 0;
+    for (double v : others)
+        below += v < value ? 1.0 : v == value ? 0.5 : 0.0;
+    return 100.0 * below / double(others.size());
+}
+
+bool KeyOnset::passes() const
+{
+    return time >= 0 && fluxPercentile >= kPercentileNeeded && risePercentile >= kPercentileNeeded &&
+           levelAfter - levelBefore >= kLevelRiseNeededDb;
+}
+
+std::vector<KeyOnset> keyOnsets(const OpenmptRender& render, const std::vector<double>& fluxCurve,
+                                const std::vector<double>& riseCurve, const std::vector<uint16_t>& keys)
+{
+    // Both measures for every row as it was played, up to the return to order 0 after the end.
+    std::vector<double> times, flux, rise;
+    for (const RowStart& r : render.rows)
+        if (r.time < render.durationSeconds - 0.001) {
+            times.push_back(r.time);
+            flux.push_back(onsetAt(fluxCurve, r.time));
+            rise.push_back(levelRiseAt(riseCurve, r.time));
+        }
     auto sectionOf = [](uint16_t key) {
         int s = 0;
         while (s + 1 < kSectionCount && key >= kSections[s + 1].startKey)
             ++s;
         return s;
     };
-    for (const RowStart& r : render.rows)
-        if (r.time < render.durationSeconds - 0.001)  // not the return to order 0 after the end
-            perSection[size_t(sectionOf(keyOf(r.order, r.row)))].push_back(onsetAt(curve, r.time));
-    std::vector<double> medians;
-    for (std::vector<double>& v : perSection) {
-        if (v.empty()) {
-            medians.push_back(0);
+    auto indexOf = [&](uint16_t key) {
+        for (size_t i = 0; i < times.size(); ++i)
+            if (keyOf(render.rows[i].order, render.rows[i].row) == key)
+                return long(i);
+        return -1L;
+    };
+    std::vector<KeyOnset> out;
+    long previous = -1;  // row index of the previous key
+    uint16_t reference = 0;
+    for (uint16_t key : keys) {
+        KeyOnset k{key, kSections[sectionOf(key)].name, -1, 0, 0, 0, 0, 0, key, kLevelFloorDb, kLevelFloorDb};
+        const long i = indexOf(key);
+        if (i < 0) {
+            out.push_back(k);
             continue;
         }
-        std::sort(v.begin(), v.end());
-        medians.push_back(v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]));
-    }
-    std::vector<KeyOnset> out;
-    for (uint16_t key : keys) {
-        const int s = sectionOf(key);
-        const double t = rowTime(render, key >> 8, key & 0xFF);
-        KeyOnset k{key, kSections[s].name, 0, medians[size_t(s)], 0};
-        if (t >= 0) {
-            k.onset = onsetAt(curve, t);
-            k.ratio = k.sectionMedian > 0 ? k.onset / k.sectionMedian : std::numeric_limits<double>::infinity();
-        }
+        k.time = times[size_t(i)];
+        k.flux = flux[size_t(i)];
+        k.rise = rise[size_t(i)];
+        std::vector<double> nearFlux, nearRise;
+        for (size_t n = 0; n < times.size(); ++n)
+            if (long(n) != i && std::fabs(times[n] - k.time) <= kNeighbourSeconds) {
+                nearFlux.push_back(flux[n]);
+                nearRise.push_back(rise[n]);
+            }
+        k.neighbours = int(nearFlux.size());
+        k.fluxPercentile = percentileRank(k.flux, nearFlux);
+        k.risePercentile = percentileRank(k.rise, nearRise);
+        if (previous < 0 || i - previous >= kChainedKeyRows)
+            reference = key;
+        k.referenceKey = reference;
+        const double referenceTime = times[size_t(indexOf(reference))];
+        k.levelBefore = levelDb(render.left, render.right, referenceTime - kLevelBeforeSeconds, referenceTime);
+        k.levelAfter = levelDb(render.left, render.right, k.time, k.time + kLevelAfterSeconds);
+        previous = i;
         out.push_back(k);
     }
     return out;
 }
 
-bool writeSpectrogram(const OpenmptRender& render, const std::string& pngPath, const std::string& title,
-                      std::string& error)
+std::string keyName(uint16_t key) { return std::to_string(key >> 8) + ":" + std::to_string(key & 0xFF); }
+
+void printKeyOnsets(std::FILE* out, const std::vector<KeyOnset>& keys)
 {
-    for (const std::string& s : {pngPath, title})
-        if (s.find_first_of("'\\") != std::string::npos) {
-            error = "quotes and backslashes are not allowed in the spectrogram's path or title";
+    std::fprintf(out,
+                 "flux = strongest mel spectral flux, rise = strongest 20 ms level rise (dB), each within %.0f ms of\n"
+                 "the row's start, ranked among the rows within %.0f s either side (need %.0f); level = dB over the\n"
+                 "%.0f ms after the key against the %.0f ms before the reference key (need +%.0f)\n",
+                 kOnsetSpanSeconds * 1000, kNeighbourSeconds, kPercentileNeeded, kLevelAfterSeconds * 1000,
+                 kLevelBeforeSeconds * 1000, kLevelRiseNeededDb);
+    std::fprintf(out, "  key    time s  section    rows   flux  rank   rise  rank  level  (ref)\n");
+    const KeyOnset* lowest[3] = {nullptr, nullptr, nullptr};  // flux rank, rise rank, level rise
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const KeyOnset& k = keys[i];
+        std::fprintf(out, "  %-5s %7.2f  %-10s %4d %6.1f %5.1f %6.1f %5.1f %+6.1f  (%s)%s\n", keyName(k.key).c_str(),
+                     k.time, k.section, k.neighbours, k.flux, k.fluxPercentile, k.rise, k.risePercentile,
+                     k.levelAfter - k.levelBefore, keyName(k.referenceKey).c_str(),
+                     i == 0 || k.passes() ? "" : "  FAILS");
+        if (i == 0)
+            continue;
+        if (!lowest[0] || k.fluxPercentile < lowest[0]->fluxPercentile)
+            lowest[0] = &k;
+        if (!lowest[1] || k.risePercentile < lowest[1]->risePercentile)
+            lowest[1] = &k;
+        if (!lowest[2] || k.levelAfter - k.levelBefore < lowest[2]->levelAfter - lowest[2]->levelBefore)
+            lowest[2] = &k;
+    }
+    if (lowest[0])
+        std::fprintf(out, "lowest after 0:0: flux rank %.1f at %s, rise rank %.1f at %s, level %+.1f dB at %s\n",
+                     lowest[0]->fluxPercentile, keyName(lowest[0]->key).c_str(), lowest[1]->risePercentile,
+                     keyName(lowest[1]->key).c_str(), lowest[2]->levelAfter - lowest[2]->levelBefore,
+                     keyName(lowest[2]->key).c_str());
+}
+
+namespace {
+
+// Glyphs of 3 x 5 pixels for the picture's labels: the digits, then ':'; bit 14 is the top left.
+const uint16_t kGlyphs[11] = {0x7B6F, 0x2C97, 0x73E7, 0x73CF, 0x5BC9, 0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF, 0x0410};
+constexpr int kGlyphScale = 2;                  // pixels per glyph pixel
+constexpr int kGlyphAdvance = 4 * kGlyphScale;  // pixels from one character to the next
+constexpr int kLaneHeight = 7 * kGlyphScale;    // pixels of one lane of labels
+constexpr int kMarginLeft = 40;                 // frequency labels
+constexpr int kMarginRight = 12;
+constexpr int kMarginTop = kSpectrogramLanes * kLaneHeight + 8;  // mark labels
+constexpr int kMarginBottom = 28;                                // time axis
+
+struct Picture {
+    int width, height;
+    std::vector<uint8_t> rgb;  // 3 bytes a pixel, row-major
+    void set(int x, int y, const uint8_t c[3])
+    {
+        if (x >= 0 && x < width && y >= 0 && y < height)
+            std::copy(c, c + 3, rgb.begin() + (long(y) * width + x) * 3);
+    }
+    void text(int x, int y, const std::string& s, const uint8_t c[3])
+    {
+        for (char ch : s) {
+            const int g = ch == ':' ? 10 : ch >= '0' && ch <= '9' ? ch - '0' : -1;
+            if (g >= 0)
+                for (int py = 0; py < 5 * kGlyphScale; ++py)
+                    for (int px = 0; px < 3 * kGlyphScale; ++px)
+                        if (kGlyphs[g] >> (14 - (py / kGlyphScale) * 3 - px / kGlyphScale) & 1)
+                            set(x + px, y + py, c);
+            x += kGlyphAdvance;
+        }
+    }
+};
+
+int textWidth(const std::string& s) { return int(s.size()) * kGlyphAdvance - kGlyphScale; }
+
+}  // namespace
+
+bool writeSpectrogram(const OpenmptRender& render, const std::vector<SpectrogramMark>& marks,
+                      const std::string& pngPath, std::string& error)
+{
+    if (pngPath.find_first_of("'\\") != std::string::npos) {
+        error = "quotes and backslashes are not allowed in the spectrogram's path";
+        return false;
+    }
+    for (const SpectrogramMark& m : marks)
+        if (m.label.find_first_not_of("0123456789:") != std::string::npos) {
+            error = "a mark's label holds more than digits and colons: " + m.label;
             return false;
         }
     // Read from a pipe, sox cannot know the length: it is given so that the picture holds the whole song.
     const size_t frames = std::min(render.left.size(), render.right.size());
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", double(frames) / kCheckRate);
+    const double seconds = double(frames) / kCheckRate;
+    char length[32];
+    std::snprintf(length, sizeof length, "%.3f", seconds);
+    const std::string spectrumPath = pngPath + ".spectrum.png";
     const std::string command = "sox -q -t raw -r " + std::to_string(kCheckRate) +
-                                " -e floating-point -b 32 -c 1 -L - -n spectrogram -d " + seconds +
-                                " -x 2400 -Y 720 -z 96 -t '" + title + "' -c 'quell-songcheck' -o '" + pngPath + "'";
+                                " -e floating-point -b 32 -c 1 -L - -n spectrogram -r -d " + length + " -x " +
+                                std::to_string(kSpectrogramWidth) + " -y " + std::to_string(kSpectrogramHeight) +
+                                " -z 96 -o '" + spectrumPath + "'";
     std::FILE* pipe = popen(command.c_str(), "w");
     if (!pipe) {
         error = "cannot start sox";
@@ -437,7 +609,76 @@ bool writeSpectrogram(const OpenmptRender& render, const std::string& pngPath, c
     }
     const int status = pclose(pipe);
     if (!written || status != 0) {
+        std::remove(spectrumPath.c_str());
         error = "sox failed to draw the spectrogram (is Debian's sox installed?)";
+        return false;
+    }
+    png_image spectrum{};
+    spectrum.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> pixels;
+    bool read = png_image_begin_read_from_file(&spectrum, spectrumPath.c_str()) != 0;
+    if (read) {
+        spectrum.format = PNG_FORMAT_RGB;
+        pixels.resize(PNG_IMAGE_SIZE(spectrum));
+        read = png_image_finish_read(&spectrum, nullptr, pixels.data(), 0, nullptr) != 0;
+    }
+    std::remove(spectrumPath.c_str());
+    if (!read || int(spectrum.width) != kSpectrogramWidth || int(spectrum.height) != kSpectrogramHeight) {
+        png_image_free(&spectrum);
+        error = "cannot read the spectrum sox drew";
+        return false;
+    }
+
+    const uint8_t background[3] = {18, 18, 26}, ink[3] = {200, 200, 210}, mark[3] = {255, 214, 0};
+    Picture pic{kMarginLeft + kSpectrogramWidth + kMarginRight, kMarginTop + kSpectrogramHeight + kMarginBottom, {}};
+    pic.rgb.resize(size_t(pic.width) * size_t(pic.height) * 3);
+    for (size_t i = 0; i < pic.rgb.size(); i += 3)
+        std::copy(background, background + 3, pic.rgb.begin() + long(i));
+    for (int y = 0; y < kSpectrogramHeight; ++y)
+        std::copy(pixels.begin() + long(y) * kSpectrogramWidth * 3,
+                  pixels.begin() + long(y + 1) * kSpectrogramWidth * 3,
+                  pic.rgb.begin() + (long(kMarginTop + y) * pic.width + kMarginLeft) * 3);
+    auto xOf = [&](double t) { return kMarginLeft + int(std::lround(t / seconds * kSpectrogramWidth)); };
+    // Time axis: a tick every 10 s, labelled every 20 s.
+    for (int t = 0; t <= int(seconds); t += 10) {
+        const int x = xOf(t), y0 = kMarginTop + kSpectrogramHeight;
+        for (int y = y0; y < y0 + (t % 20 ? 4 : 8); ++y)
+            pic.set(x, y, ink);
+        if (t % 20 == 0)
+            pic.text(x - textWidth(std::to_string(t)) / 2, y0 + 12, std::to_string(t), ink);
+    }
+    // Frequency axis: every 4 kHz from 0 (the bottom) to 24 kHz (the top).
+    for (int khz = 0; khz <= 24; khz += 4) {
+        const int y = kMarginTop + kSpectrogramHeight - 1 - khz * (kSpectrogramHeight - 1) / 24;
+        for (int x = kMarginLeft - 6; x < kMarginLeft; ++x)
+            pic.set(x, y, ink);
+        pic.text(kMarginLeft - 8 - textWidth(std::to_string(khz)), y - 5, std::to_string(khz), ink);
+    }
+    // Marks: each label in the first lane where it clears the one before it; a line from the
+    // label down through the spectrum, broken so that the spectrum stays readable.
+    int laneEnd[kSpectrogramLanes];
+    std::fill(laneEnd, laneEnd + kSpectrogramLanes, -1000);
+    for (const SpectrogramMark& m : marks) {
+        const int x = xOf(m.time);
+        int lane = 0;
+        while (lane + 1 < kSpectrogramLanes && laneEnd[lane] + 4 > x)
+            ++lane;
+        laneEnd[lane] = x + textWidth(m.label);
+        const int labelY = 4 + lane * kLaneHeight;
+        pic.text(x + 2, labelY, m.label, mark);
+        for (int y = labelY; y < kMarginTop; ++y)
+            pic.set(x, y, mark);
+        for (int y = kMarginTop; y < kMarginTop + kSpectrogramHeight; ++y)
+            if (y % 8 < 5)
+                pic.set(x, y, mark);
+    }
+    png_image out{};
+    out.version = PNG_IMAGE_VERSION;
+    out.width = uint32_t(pic.width);
+    out.height = uint32_t(pic.height);
+    out.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&out, pngPath.c_str(), 0, pic.rgb.data(), 0, nullptr)) {
+        error = "cannot write " + pngPath;
         return false;
     }
     return true;

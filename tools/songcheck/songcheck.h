@@ -2,6 +2,7 @@
 // peak, silence, onset strength at the timeline's keys, and the spectrogram picture.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,6 @@ constexpr int kOnsetBands = 40;            // mel bands the spectra are summed i
 constexpr double kOnsetLowHz = 40.0;       // lowest edge of the mel bands
 constexpr double kOnsetHighHz = 16000.0;   // highest edge of the mel bands
 constexpr double kOnsetSpanSeconds = 0.1;  // the span after a row's start whose strongest onset counts
-constexpr double kOnsetRatioNeeded = 2.0;  // a key's onset over its section's median row onset
 
 // Spectral flux of the mono mix: for each spectrum, the sum over kOnsetBands mel bands of the
 // rise in log-compressed band amplitude since kOnsetLag spectra before. Spectrum j is centred on frame
@@ -76,12 +76,39 @@ std::vector<double> onsetCurve(const std::vector<float>& left, const std::vector
 // The strongest onset among the spectra centred in [time, time + kOnsetSpanSeconds).
 double onsetAt(const std::vector<double>& curve, double time);
 
+constexpr int kRiseWindow = 960;            // frames of each level window of the broadband measure (20 ms)
+constexpr int kRiseHop = 48;                // frames between window boundaries (1 ms)
+constexpr double kRiseLeadSeconds = 0.005;  // boundaries this long before a row's start count for it
+constexpr double kLevelFloorDb = -100.0;    // level of digital silence: a sound after it rises from here
+
+// Level in dB of the mono mix's mean square (0 dB: a full-scale square wave) over the frames in
+// [from, to) seconds; frames outside the rendering are silence. Never below kLevelFloorDb.
+double levelDb(const std::vector<float>& left, const std::vector<float>& right, double from, double to);
+// Broadband onset: for each boundary j at frame j * kRiseHop, the level in dB of the kRiseWindow
+// frames after it minus the level of the kRiseWindow frames before it.
+std::vector<double> levelRiseCurve(const std::vector<float>& left, const std::vector<float>& right);
+// The strongest rise among the boundaries in [time - kRiseLeadSeconds, time + kOnsetSpanSeconds):
+// a boundary just after a hit's start already has its first milliseconds in the window before.
+double levelRiseAt(const std::vector<double>& curve, double time);
+
+// ---- Onsets at the timeline's keys ----
+constexpr double kNeighbourSeconds = 8.0;    // a key is ranked among the rows this close to it, either side
+constexpr double kPercentileNeeded = 90.0;   // the rank a key needs on both onset measures
+constexpr double kLevelAfterSeconds = 0.05;  // the level rule: the level this long after the key ...
+constexpr double kLevelBeforeSeconds = 0.1;  // ... against the level this long before it ...
+constexpr double kLevelRiseNeededDb = 3.0;   // ... must be this much higher
+constexpr int kChainedKeyRows = 4;  // a key fewer rows than this after the previous key shares its level before
+
+// Percentile rank of `value` among `others`: the share of them below it, ties counted half, in
+// percent; 100 when there are none.
+double percentileRank(double value, const std::vector<double>& others);
+
 // The startKeys of the show's timeline, in its order; the soundtrack test holds them against
 // the timeline table itself.
 extern const uint16_t kTimelineKeys[];
 extern const int kTimelineKeyCount;  // entries of kTimelineKeys
 
-// A stretch of the song with one character; its rows' onsets give the median a key is held against.
+// A stretch of the song with one character, named in the per-key table.
 struct Section {
     uint16_t startKey;  // order << 8 | row of its first row
     const char* name;
@@ -90,22 +117,44 @@ extern const Section kSections[];  // in song order
 extern const int kSectionCount;    // entries of kSections
 
 struct KeyOnset {
-    uint16_t key;          // order << 8 | row
-    const char* section;   // name of the section holding it
-    double onset;          // strongest onset within kOnsetSpanSeconds of the row's start
-    double sectionMedian;  // median of the same measure over every row of the section
-    double ratio;          // onset / sectionMedian
+    uint16_t key;           // order << 8 | row
+    const char* section;    // name of the section holding it
+    double time;            // seconds at which the key's row begins; -1 when it is never played
+    int neighbours;         // rows within kNeighbourSeconds either side, the key's own row left out
+    double flux;            // onsetAt the key: mel spectral flux
+    double fluxPercentile;  // its rank among the neighbours' flux
+    double rise;            // levelRiseAt the key: dB
+    double risePercentile;  // its rank among the neighbours' rise
+    uint16_t referenceKey;  // key whose kLevelBeforeSeconds are the reference: itself, or the key it follows closely
+    double levelBefore;     // dB over the kLevelBeforeSeconds before the reference key
+    double levelAfter;      // dB over the kLevelAfterSeconds after the key
+    bool passes() const;    // both ranks at kPercentileNeeded and the level kLevelRiseNeededDb up
 };
 
-// The onset at each key, against the median row onset of its section. A key whose row is
-// never played gets onset 0 and ratio 0.
-std::vector<KeyOnset> keyOnsets(const OpenmptRender& render, const std::vector<double>& curve,
-                                const std::vector<uint16_t>& keys);
+// Both onset measures and the level rule at each key. A key whose row is never played gets
+// time -1, zero onsets and ranks, and fails.
+std::vector<KeyOnset> keyOnsets(const OpenmptRender& render, const std::vector<double>& fluxCurve,
+                                const std::vector<double>& riseCurve, const std::vector<uint16_t>& keys);
+// A key as the README writes it, position:row in decimal ("24:48").
+std::string keyName(uint16_t key);
+// Prints the per-key table and, over the keys after the first, the lowest figure of each measure.
+void printKeyOnsets(std::FILE* out, const std::vector<KeyOnset>& keys);
 
 // ---- Spectrogram ----
-// Writes a spectrogram of the whole rendering as a PNG with sox. False with a reason on failure.
-bool writeSpectrogram(const OpenmptRender& render, const std::string& pngPath, const std::string& title,
-                      std::string& error);
+struct SpectrogramMark {
+    double time;        // seconds from the song's start
+    std::string label;  // digits and colons, drawn above the picture
+};
+
+constexpr int kSpectrogramWidth = 2400;  // pixels of the time axis
+constexpr int kSpectrogramHeight = 513;  // pixels of the frequency axis, 0 to 24 kHz (2^n + 1: a fast transform)
+constexpr int kSpectrogramLanes = 4;     // rows of labels above it, so that close marks do not overlap
+
+// Writes a spectrogram of the whole rendering as a PNG: sox draws the spectrum, and around it go
+// a line with its label at every mark, a time axis in seconds and a frequency axis in kHz.
+// False with a reason on failure.
+bool writeSpectrogram(const OpenmptRender& render, const std::vector<SpectrogramMark>& marks,
+                      const std::string& pngPath, std::string& error);
 
 // ---- Reading ----
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& out);

@@ -311,6 +311,9 @@ struct Song {
     XmModule module;
     int voicing[kPadVoices] = {0, 0, 0, 0};          // notes the chord voices hold; 0 none
     int voiceInstrument[kPadVoices] = {0, 0, 0, 0};  // instrument each chord voice last played
+    int barVoicing[4][kPadVoices] = {};              // the voicing of each bar of the pattern being written
+    int padInstrument = 0;                           // instrument the pattern's chord voices hold; 0 none
+    int padVolume = 0;                               // their volume 0..64
 };
 
 struct PatternWriter {
@@ -686,9 +689,12 @@ PatternWriter composeOrder(Song& song, const OrderPlan& plan)
     for (int bar = 0; bar < 4; ++bar)
         voiceChord(chords[size_t(bar)], plan.key, bar == 0 ? song.voicing : voicings[bar - 1], voicings[bar]);
     writeArp(w, plan.arp, voicings);
+    std::copy(&voicings[0][0], &voicings[0][0] + 4 * kPadVoices, &song.barVoicing[0][0]);
+    song.padInstrument = plan.pad == Pad::none ? 0 : plan.pad == Pad::pad ? instPad : instStrings;
+    song.padVolume = plan.pad == Pad::pad ? kVolPad : kVolStrings;
     if (plan.pad != Pad::none) {
-        const int instrument = plan.pad == Pad::pad ? instPad : instStrings;
-        const int volume = plan.pad == Pad::pad ? kVolPad : kVolStrings;
+        const int instrument = song.padInstrument;
+        const int volume = song.padVolume;
         for (int bar = 0; bar < 4; ++bar)
             chordVoices(song, w, bar * 16, voicings[bar], instrument, volume, false);
     } else if (song.voiceInstrument[0] == instPad || song.voiceInstrument[0] == instStrings) {
@@ -715,61 +721,195 @@ PatternWriter composeOrder(Song& song, const OrderPlan& plan)
 
 // ---- Orders with their own events ----
 
-// A hit off the beat: clap, snare and open hat on `row`, the row before left to the pads.
-void offbeatHit(PatternWriter& w, int row)
-{
-    for (int ch : {chHat, chArp, chPerc})
-        w.at(row - 1, ch) = XmCell{};
-    w.keyOff(row - 1, chCrash);  // the last of an earlier crash's tail
-    w.note(row, chSnare, kXmNoteC4, instClap, kVolClap);
-    flamSnare(w, row);
-    w.note(row, chHat, kXmNoteC4, instOpenHat, kVolOpenHat + 8);
-}
-
 // 0: the pads and the first bells begin at once, over a low boom.
 void accentsLogo(PatternWriter& w) { w.note(0, chKick, kNoteBoom, instKick, kVolBoom); }
 
-// 1: the logo strips: bells on 2, 31, 32 and 62 (in the melody), a tom on 31, a reverse crash
-// swelling into a soft crash and boom on 32, snare hits leading to 62.
+// 1: the logo strips: the bells ring on 2, 31, 32 and 62 (in the melody); a pluck doubles the
+// first, and soft snares lead to the last.
 void accentsStrips(PatternWriter& w)
 {
     w.note(2, chArp, parseNote("E5"), instPluck, kVolArp + 8);
-    w.note(31, chPerc, kXmNoteC4 - 5, instTom, kVolTom);
-    w.note(32 - kReverseCrashRows - 1, chCrash, kXmNoteC4, instReverseCrash, kVolReverse);
-    w.note(32, chCrash, kXmNoteC4, instCrash, kVolCrash - 6);
-    w.note(32, chKick, kNoteBoom, instKick, kVolBoom);
-    w.note(56, chSnare, kXmNoteC4, instSnare, 20);
-    w.note(60, chSnare, kXmNoteC4, instSnare, 28);
-    w.note(62, chSnare, kXmNoteC4, instSnare, kVolSnare);
-    w.note(62, chHat, kXmNoteC4, instOpenHat, kVolOpenHat + 8);
-    w.note(62, chPerc, kXmNoteC4, instTom, kVolTom);
+    w.note(52, chSnare, kXmNoteC4, instSnare, 16);
+    w.note(56, chSnare, kXmNoteC4, instSnare, 22);
+    w.note(58, chSnare, kXmNoteC4, instSnare, 30);
 }
 
-// 2: the last sixteenth stabs the coming bar's chord before the bar.
-void accentsBeat(Song& song, PatternWriter& w)
-{
-    chordHit(song, w, 63, parseChord("Am"), 0, instStab, kVolStab);
-    offbeatHit(w, 63);
-}
-
-// 6 and 7: the credit panels: stabs on 0, 26, 32 and 58 over a groove without pads.
-void accentsCredits(Song& song, PatternWriter& w, const OrderPlan& plan)
+// 6 and 7: the credit panels: no pads; strings hold each bar's root and fifth on the channels
+// the lead leaves free, and sound again after the drops of the panels at 26 and 58.
+void accentsCredits(PatternWriter& w, const OrderPlan& plan)
 {
     const std::vector<Chord> chords = parseProgression(plan.chords);
-    for (int row : {0, 26, 32, 58})
-        chordHit(song, w, row, chords[size_t(row / 16)], plan.key, instStab, kVolStab);
-    for (int row : {26, 58})
-        offbeatHit(w, row);
-    // Under the stabs, strings hold each bar's root and fifth on the channels the lead leaves free.
-    for (int bar = 0; bar < 4; ++bar) {
-        const Chord& c = chords[size_t(bar)];
+    for (int row : {0, 16, 26, 32, 48, 58}) {
+        const Chord& c = chords[size_t(row / 16)];
         const int root = noteAtOrAbove((c.root + plan.key) % 12, 43);  // G-3 and up
-        w.note(bar * 16, chEcho, root, instStrings, kVolStrings - 6);
-        w.note(bar * 16, chHarmony, root + 7, instStrings, kVolStrings - 8);
-        w.effect(bar * 16, chEcho, kEffectPanning, kPanLeft);
-        w.effect(bar * 16, chHarmony, kEffectPanning, kPanRight);
+        w.note(row, chEcho, root, instStrings, kVolStrings - 6);
+        w.note(row, chHarmony, root + 7, instStrings, kVolStrings - 8);
+        w.effect(row, chEcho, kEffectPanning, kPanLeft);
+        w.effect(row, chHarmony, kEffectPanning, kPanRight);
     }
-    w.note(32, chCrash, kXmNoteC4, instCrash, kVolCrash - 4);
+}
+
+// ---- Cuts ----
+// The show changes scene on these rows, and each change is heard: a drop of a row or two in
+// which the drums, bass and melody stop and the chords fall to a murmur, then a hit made for
+// its section out of the parts below.
+
+enum HitPart : unsigned {
+    hpBoom = 1,        // the kick a fifth down: a long, low impact
+    hpKick = 2,        // the kick at its own pitch
+    hpCrash = 4,       // crash
+    hpSoftCrash = 8,   // the crash held back, for the quieter sections
+    hpClap = 16,       // clap, a snare one tick behind it
+    hpSnare = 32,      // snare alone
+    hpOpenHat = 64,    // open hat
+    hpTom = 128,       // low tom
+    hpBass = 256,      // the bass lands on the bar's root
+    hpStab = 512,      // the bar's chord stabbed on the chord voices
+    hpBell = 1024,     // a bell on the chord's fifth, high
+    hpReverse = 2048,  // a reverse crash swelling into the drop
+};
+
+struct Cut {
+    int order;       // order position
+    int row;         // row of the hit
+    int dropRows;    // rows of space before it
+    unsigned parts;  // HitPart bits; the break writes its own impact
+};
+
+const Cut kCuts[] = {
+    {1, 2, 2, hpBoom | hpSoftCrash},                                // the first strip: bell, pluck and a low boom
+    {1, 31, 2, hpTom | hpReverse},                                  // back to the logo: the swell stops on a tom
+    {1, 32, 0, hpBoom | hpCrash | hpClap | hpBass},                 // the second strip lands on the next bell
+    {1, 62, 2, hpSnare | hpTom | hpStab},                           // the strips close on the E chord
+    {2, 0, 1, hpCrash | hpClap | hpBass},                           // the beat enters
+    {2, 63, 2, hpStab | hpClap | hpOpenHat},                        // the coming bar's chord, a sixteenth early
+    {4, 0, 2, hpBoom | hpCrash | hpClap | hpBass},                  // the tunnel, out of the snare roll
+    {5, 0, 1, hpBoom | hpCrash | hpTom | hpBass},                   // the variation: the toms resolve
+    {6, 0, 1, hpStab | hpCrash | hpBoom},                           // the credit panels, each on a stab
+    {6, 26, 1, hpStab | hpClap | hpOpenHat},                        // off the beat
+    {6, 32, 1, hpStab | hpSoftCrash | hpKick | hpBass},             // the second panel, on the beat
+    {6, 58, 1, hpStab | hpClap | hpTom},                            // off the beat, with a tom
+    {7, 0, 1, hpStab | hpCrash | hpBoom | hpBass},                  // the second credits pattern
+    {7, 26, 1, hpStab | hpTom | hpOpenHat},                         // off the beat, without the clap
+    {7, 32, 1, hpStab | hpCrash | hpKick | hpSnare},                // the last panel
+    {8, 0, 2, hpBoom | hpCrash | hpBell | hpBass},                  // the planes: the strings enter
+    {9, 0, 1, hpKick | hpCrash | hpClap | hpOpenHat},               // + hats and bass
+    {10, 0, 1, hpBoom | hpCrash | hpClap | hpReverse},              // + clap
+    {11, 0, 1, hpKick | hpCrash | hpClap | hpBell},                 // + arpeggio
+    {12, 0, 1, hpBoom | hpCrash | hpClap | hpBass},                 // + the full groove
+    {13, 0, 1, hpKick | hpCrash | hpClap | hpOpenHat | hpReverse},  // + echo
+    {14, 0, 1, hpBoom | hpCrash | hpClap | hpBell},                 // + harmony and bells
+    {15, 0, 1, hpKick | hpCrash | hpClap | hpTom | hpBass},         // the build
+    {16, 0, 2, hpBoom | hpCrash | hpSnare | hpBell},                // the greetings, half time
+    {17, 0, 1, hpBoom | hpSoftCrash | hpSnare | hpBass},            // the lead joins the bells
+    {18, 0, 2, hpBoom | hpCrash | hpClap | hpBass},                 // B minor: the bass a tone up
+    {19, 0, 1, hpKick | hpCrash | hpClap | hpOpenHat},              // the lead's second question
+    {20, 0, 1, hpBoom | hpCrash | hpClap | hpBass},                 // C minor
+    {22, 0, 2, hpBoom | hpCrash | hpClap | hpBass | hpBell},        // the climax
+    {24, kBreakRow, 2, 0},                                          // the break: its own impact
+    {kFinaleOrder, 0, 1, hpBoom | hpCrash | hpClap | hpBass},       // the finale, out of the snare roll
+};
+
+constexpr int kVolMurmur = 6;  // the chord voices during a drop
+
+// The space before a hit on `row`: from `row - rows` the drums, bass, arpeggio, melody and bells
+// stop (a key off cuts the one-shot drums) and the chord voices are let go from a murmur.
+// At a pattern's end the voices are taken as silent, so the next pattern sounds them afresh.
+void dropBefore(Song& song, PatternWriter& w, int row, int rows, bool patternEnd)
+{
+    const int first = row - rows;
+    for (int r = first; r < row; ++r)
+        for (int ch = 0; ch < kSongChannels; ++ch)
+            w.at(r, ch) = XmCell{};
+    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chBass, chArp})
+        w.keyOff(first, ch);
+    for (int ch : {chLead, chEcho, chHarmony, chBell}) {
+        w.keyOff(first, ch);
+        w.at(first, ch).volume = volumeColumn(0);
+    }
+    for (int i = 0; i < kPadVoices; ++i) {
+        w.keyOff(first, chPad0 + i);
+        w.at(first, chPad0 + i).volume = volumeColumn(kVolMurmur);
+        if (patternEnd)
+            song.voiceInstrument[i] = 0;
+    }
+}
+
+// The reverse crash that swells into the drop before a hit on `row` and stops where the drop begins.
+void reverseInto(PatternWriter& w, int row, int dropRows)
+{
+    w.note(row - dropRows - kReverseCrashRows, chFx, kXmNoteC4, instReverseCrash, kVolReverse);
+}
+
+// The hit of a cut on `row`, over the chords of `plan`. A pickup, a hit that another follows on
+// the next row, keeps its drums down so that the second lands above it.
+void writeHit(Song& song, PatternWriter& w, const OrderPlan& plan, int row, unsigned parts, bool pickup)
+{
+    const std::vector<Chord> chords = parseProgression(plan.chords);
+    const Chord& chord = chords[size_t(row / 16)];
+    const int drums = pickup ? 32 : 64;  // of 64
+    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash})
+        w.at(row, ch) = XmCell{};
+    if (parts & hpBoom)
+        w.note(row, chKick, kNoteBoom, instKick, kVolBoom * drums / 64);
+    if (parts & hpKick)
+        w.note(row, chKick, kNoteKick, instKick, kVolKick * drums / 64);
+    if (parts & (hpCrash | hpSoftCrash))
+        w.note(row, chCrash, kXmNoteC4, instCrash, (parts & hpCrash ? kVolCrash : kVolCrash - 14) * drums / 64);
+    if (parts & hpClap) {
+        w.note(row, chSnare, kXmNoteC4, instClap, kVolClap * drums / 64);
+        flamSnare(w, row);
+    }
+    if (parts & hpSnare)
+        w.note(row, parts & hpClap ? chPerc : chSnare, kXmNoteC4, instSnare, kVolSnare * drums / 64);
+    if (parts & hpOpenHat)
+        w.note(row, chHat, kXmNoteC4, instOpenHat, (kVolOpenHat + 8) * drums / 64);
+    if (parts & hpTom)
+        w.note(row, chPerc, kXmNoteC4 - 5, instTom, kVolTom * drums / 64);
+    if (parts & hpBass)
+        w.note(row, chBass, bassRoot(chord, plan.key), instBass, kVolBass);
+    if (parts & hpBell)
+        w.note(row, chBell, noteAtOrAbove((chord.root + plan.key + 7) % 12, kXmNoteC4 + 24), instBell, kVolBell);
+    if (parts & hpStab) {
+        chordHit(song, w, row, chord, plan.key, instStab, kVolStab + 6);
+    } else if (row > 0 && song.padInstrument) {
+        // After a drop within the pattern the chord voices sound the bar's chord again; what
+        // they hold at the pattern's end stays as it was.
+        int voicing[kPadVoices], instrument[kPadVoices];
+        std::copy(song.voicing, song.voicing + kPadVoices, voicing);
+        std::copy(song.voiceInstrument, song.voiceInstrument + kPadVoices, instrument);
+        chordVoices(song, w, row, song.barVoicing[row / 16], song.padInstrument, song.padVolume, true);
+        std::copy(voicing, voicing + kPadVoices, song.voicing);
+        std::copy(instrument, instrument + kPadVoices, song.voiceInstrument);
+    }
+}
+
+// The cuts within order `order`: the drops before those past its first row, and every hit.
+void writeCuts(Song& song, PatternWriter& w, const OrderPlan& plan, int order)
+{
+    for (const Cut& c : kCuts) {
+        if (c.order != order)
+            continue;
+        if (c.row > 0 && c.dropRows > 0)
+            dropBefore(song, w, c.row, c.dropRows, false);
+        if (c.parts & hpReverse && c.row > 0)
+            reverseInto(w, c.row, c.dropRows);
+        const bool pickup = std::any_of(std::begin(kCuts), std::end(kCuts),
+                                        [&](const Cut& n) { return n.order == order && n.row == c.row + 1; });
+        if (c.parts)
+            writeHit(song, w, plan, c.row, c.parts, pickup);
+    }
+}
+
+// The drop at the end of order `order` when the next order begins with a cut.
+void dropIntoNextOrder(Song& song, PatternWriter& w, int order)
+{
+    for (const Cut& c : kCuts)
+        if (c.order == order + 1 && c.row == 0) {
+            dropBefore(song, w, w.pattern.rows, c.dropRows, true);
+            if (c.parts & hpReverse)
+                reverseInto(w, w.pattern.rows, c.dropRows);
+        }
 }
 
 // 24: the climax stops on row 48: an impact, the chord let go, the riser climbing through the
@@ -804,8 +944,6 @@ XmPattern breakPattern(int order)
             w.effect(r, chSnare, kEffectExtended, kRetrigger3);
         }
     }
-    if (order == kFinaleOrder - 1)
-        preDropGap(w, kBreakPatternRows - 1);
     return w.pattern;
 }
 
@@ -834,6 +972,14 @@ XmPattern finalChord(Song& song)
 
 double songRowSeconds() { return kSongSpeed * 2.5 / kSongBpm; }
 
+std::vector<uint16_t> songCutKeys()
+{
+    std::vector<uint16_t> keys;
+    for (const Cut& c : kCuts)
+        keys.push_back(uint16_t(c.order << 8 | c.row));
+    return keys;
+}
+
 XmModule composeSong()
 {
     Song song;
@@ -860,12 +1006,13 @@ XmModule composeSong()
             accentsLogo(w);
         if (order == 1)
             accentsStrips(w);
-        if (order == 2)
-            accentsBeat(song, w);
         if (order == 6 || order == 7)
-            accentsCredits(song, w, plan);
+            accentsCredits(w, plan);
         if (order == kFirstBreakOrder - 1)
             breakImpact(song, w, plan);
+        writeCuts(song, w, plan, order);
+        if (order + 1 < kPlannedOrders)
+            dropIntoNextOrder(song, w, order);
         m.orders.push_back(uint8_t(m.patterns.size()));
         m.patterns.push_back(std::move(w.pattern));
     }
@@ -879,12 +1026,15 @@ XmModule composeSong()
         }
         if (!eventful)
             quietBreak = int(m.patterns.size());
+        PatternWriter w{breakPattern(order)};
+        dropIntoNextOrder(song, w, order);
         m.orders.push_back(uint8_t(m.patterns.size()));
-        m.patterns.push_back(breakPattern(order));
+        m.patterns.push_back(std::move(w.pattern));
     }
     // After the break the finale voices its chords afresh, from the middle of the range.
     std::fill(song.voicing, song.voicing + kPadVoices, 0);
     PatternWriter finale = composeOrder(song, kFinalePlan);
+    writeCuts(song, finale, kFinalePlan, kFinaleOrder);
     m.orders.push_back(uint8_t(m.patterns.size()));
     m.patterns.push_back(std::move(finale.pattern));
     m.orders.push_back(uint8_t(m.patterns.size()));
