@@ -1,6 +1,14 @@
 #!/bin/sh
 # Runs the real demo under a private Xvfb display with openbox and SDL's dummy audio driver.
-#   run_e2e.sh with-module    <quell-ostrin> <module writer>: it renders, a key ends it with exit code 0
+#   run_e2e.sh with-module    <quell-ostrin> <module writer>: its window covers the screen, it renders,
+#       a key ends it with exit code 0
+#   run_e2e.sh window         <quell-ostrin> <module writer>: with --window, a framed 640 x 480 window;
+#       resized to 1000 x 500 it shows the picture at 4:3 between black bars; its close button ends
+#       it with exit code 0, and so does a key in a second run
+#   run_e2e.sh options        <quell-ostrin> <module writer>: --help prints the options and exits 0;
+#       an unknown option or argument prints the usage and exits 2; neither opens a window
+#   run_e2e.sh installed      <quell-ostrin> -: the installed demo, started from / with no song
+#       there or beside it, finds its installed song (no box appears) and a key ends it with 0
 #   run_e2e.sh without-module <quell-ostrin> <module writer>: the boxes "Module not found." and then
 #       "Playing problem", each owned by the show's window and dismissed with Return; then the show
 #       runs until a key ends it with exit code 0
@@ -64,7 +72,7 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb openbox xdotool xprop xwininfo ffmpeg cmp; do
+for tool in Xvfb openbox xdotool xprop xwininfo wmctrl ffmpeg cmp; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
 
@@ -87,6 +95,36 @@ said_display() {
     grep "^Quell Ostrin: .*display" "$work/demo-stderr.log" >"$work/said" || fail "no word of the display on standard error"
     echo "e2e ($mode): it said: $(head -n 1 "$work/said")"
 }
+
+# Runs the demo with the options given and no display: one that let the show start would end with
+# exit code 1 for want of a display instead of the code expected ($1).
+run_with_options() {
+    expected="$1"; shift
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+        timeout "$guard" "$demo" "$@" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log"
+    status=$?
+    [ "$status" -eq "$expected" ] || fail "with options '$*' the demo ended with exit code $status, not $expected"
+}
+
+if [ "$mode" = options ]; then
+    for help in "--help" "--window --help" "--help --window"; do
+        # shellcheck disable=SC2086
+        run_with_options 0 $help
+        grep -q "^Usage: quell-ostrin" "$work/demo-stdout.log" || fail "'$help' printed no usage"
+        grep -q -- "--window" "$work/demo-stdout.log" || fail "'$help' does not name --window"
+        [ -s "$work/demo-stderr.log" ] && fail "'$help' wrote to standard error"
+    done
+    for bad in "--bogus" "-w" "--help --bogus" "--window extra" "--Window" "--window=1" "-"; do
+        # shellcheck disable=SC2086
+        run_with_options 2 $bad
+        grep -q "^quell-ostrin: unknown option" "$work/demo-stderr.log" || fail "'$bad' did not name the unknown option"
+        grep -q "^Usage: quell-ostrin" "$work/demo-stderr.log" || fail "'$bad' printed no usage on standard error"
+        [ -s "$work/demo-stdout.log" ] && fail "'$bad' wrote to standard output"
+    done
+    run_with_options 2 ""
+    echo "e2e ($mode): --help exits 0 with the options; unknown options exit 2 with the usage"
+    exit 0
+fi
 
 if [ "$mode" = no-display ]; then
     mkdir "$work/run"
@@ -142,17 +180,37 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 await "window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
-mkdir "$work/run"
-cd "$work/run" || fail "no run folder"
-if [ "$mode" != without-module ]; then
-    "$writer" question.xm || fail "could not write the module"
+# The installed demo starts from /, where no song lies; the others from a folder of their own.
+if [ "$mode" = installed ]; then
+    cd / || fail "no root folder"
+else
+    mkdir "$work/run"
+    cd "$work/run" || fail "no run folder"
+    if [ "$mode" != without-module ]; then
+        "$writer" question.xm || fail "could not write the module"
+    fi
 fi
+options=""
+[ "$mode" = window ] && options="--window"
 
-SDL_AUDIODRIVER=dummy "$demo" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
-demo_pid=$!
+# Starts the demo and waits for its window, whose id is left in $window.
+start_demo() {
+    # shellcheck disable=SC2086
+    SDL_AUDIODRIVER=dummy "$demo" $options >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
+    demo_pid=$!
+    await "window \"Quell Ostrin\"" find_window "Quell Ostrin"
+    window="$(cat "$work/out")"
+}
 
-await "window \"Quell Ostrin\"" find_window "Quell Ostrin"
-window="$(cat "$work/out")"
+# The size of window $1 without its frame, as WIDTHxHEIGHT.
+window_size() {
+    xwininfo -id "$1" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w "x" h }'
+}
+
+# Window $1 is $2 (WIDTHxHEIGHT) large.
+size_is() { [ "$(window_size "$1")" = "$2" ]; }
+
+start_demo
 
 # The box is transient for the show's window: the show owns it.
 owned_by_show() {
@@ -195,15 +253,62 @@ screen_not_black() {
     [ -s "$work/screen.raw" ] && ! cmp -s -n "$(wc -c <"$work/screen.raw")" "$work/screen.raw" /dev/zero
 }
 
+# Grabs $2 x $3 pixels of the screen at ($4, $5) into $work/$1.raw, one grey byte per pixel.
+grab() {
+    ffmpeg -loglevel error -f x11grab -video_size "$2x$3" -i "$DISPLAY+$4,$5" -frames:v 1 \
+        -f rawvideo -pix_fmt gray -y "$work/$1.raw" && [ -s "$work/$1.raw" ]
+}
+all_black() { cmp -s -n "$(wc -c <"$work/$1.raw")" "$work/$1.raw" /dev/zero; }
+
+# The 1000 x 500 window shows the picture 4:3 in its middle (667 x 500 from x = 167) and black to
+# either side: a stretched picture would put the corner marks into the right-hand strip.
+picture_between_bars() {
+    x="$(xwininfo -id "$window" | awk '/Absolute upper-left X:/ { print $4 }')"
+    y="$(xwininfo -id "$window" | awk '/Absolute upper-left Y:/ { print $4 }')"
+    grab left 150 500 "$x" "$y" && grab right 150 500 "$((x + 850))" "$y" &&
+        grab middle 600 500 "$((x + 200))" "$y" || return 1
+    all_black left && all_black right && ! all_black middle
+}
+
 if [ "$mode" = without-module ]; then
     dismiss_box "Module not found."
     dismiss_box "Playing problem"
+fi
+if [ "$mode" = window ]; then
+    await "a 640 x 480 window" size_is "$window" 640x480
+    xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN && fail "--window gave a full-screen window"
+    xprop -id "$window" _NET_FRAME_EXTENTS | grep -qE '= 0, 0, 0, 0$|not found' && fail "--window gave no frame"
+    echo "e2e ($mode): a framed window of 640 x 480"
+else
+    # The show's own window covers the whole screen.
+    await "a window over the whole screen" size_is "$window" 1024x768
 fi
 
 await "a picture on the screen" screen_not_black
 sleep 2
 demo_running || fail "the demo ended before a key was pressed"
 echo "e2e ($mode): the show runs"
+
+if [ "$mode" = installed ]; then
+    for caption in "Module not found." "Playing problem" "INIT NOT OK!"; do
+        find_window "$caption" >/dev/null && fail "the installed demo showed the box \"$caption\""
+    done
+    echo "e2e ($mode): started from /, no box"
+fi
+
+if [ "$mode" = window ]; then
+    xdotool windowsize "$window" 1000 500
+    await "a 1000 x 500 window" size_is "$window" 1000x500
+    await "the picture at 4:3 between black bars" picture_between_bars
+    echo "e2e ($mode): resized to 1000 x 500, the picture keeps 4:3 between black bars"
+    # What the frame's close button does: the window manager asks the window to close.
+    wmctrl -i -c "$window"
+    await_end "$limit" "of its close button"
+    [ "$status" -eq 0 ] || fail "the demo ended with exit code $status after its close button"
+    echo "e2e ($mode): its close button ended the show with exit code 0"
+    start_demo
+    await "a picture on the screen" screen_not_black
+fi
 
 if [ "$mode" = lost-display ]; then
     stop "$xvfb_pid"
