@@ -7,8 +7,13 @@
 #       it with exit code 0, and so does a key in a second run
 #   run_e2e.sh options        <quell-ostrin> <module writer>: --help prints the options and exits 0;
 #       an unknown option or argument prints the usage and exits 2; neither opens a window
+#   run_e2e.sh song-search    <quell-ostrin> <module writer>: a copy of the demo in <tree>/bin finds
+#       its song in <tree>/share/quell-ostrin when the current folder holds a damaged one, and beside
+#       itself when started from /: no box appears, a key ends each run with exit code 0
 #   run_e2e.sh installed      <quell-ostrin> -: the installed demo, started from / with no song
 #       there or beside it, finds its installed song (no box appears) and a key ends it with 0
+# Where no song is meant to be found (without-module), a copy of the demo runs from a folder of its own,
+# since the build's demo has the build's song beside it.
 #   run_e2e.sh without-module <quell-ostrin> <module writer>: the boxes "Module not found." and then
 #       "Playing problem", each owned by the show's window and dismissed with Return; then the show
 #       runs until a key ends it with exit code 0
@@ -186,9 +191,23 @@ if [ "$mode" = installed ]; then
 else
     mkdir "$work/run"
     cd "$work/run" || fail "no run folder"
-    if [ "$mode" != without-module ]; then
+    case "$mode" in
+    without-module)
+        mkdir "$work/bin" && cp "$demo" "$work/bin/" || fail "could not copy the demo"
+        demo="$work/bin/$(basename "$demo")"
+        ;;
+    song-search)
+        # An installed tree: the program in bin, its song in share/quell-ostrin; here a damaged song.
+        mkdir -p "$work/tree/bin" "$work/tree/share/quell-ostrin" && cp "$demo" "$work/tree/bin/" ||
+            fail "could not lay out the tree"
+        demo="$work/tree/bin/$(basename "$demo")"
+        "$writer" "$work/tree/share/quell-ostrin/question.xm" || fail "could not write the module"
+        printf 'no module at all\n' >question.xm
+        ;;
+    *)
         "$writer" question.xm || fail "could not write the module"
-    fi
+        ;;
+    esac
 fi
 options=""
 [ "$mode" = window ] && options="--window"
@@ -207,8 +226,11 @@ window_size() {
     xwininfo -id "$1" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w "x" h }'
 }
 
-# Window $1 is $2 (WIDTHxHEIGHT) large.
-size_is() { [ "$(window_size "$1")" = "$2" ]; }
+# The show's window, found anew (SDL may make it again for its renderer), is $1 (WIDTHxHEIGHT)
+# large; prints its id.
+show_window_sized() {
+    id="$(find_window "Quell Ostrin")" && [ "$(window_size "$id")" = "$1" ] && echo "$id"
+}
 
 start_demo
 
@@ -271,17 +293,22 @@ picture_between_bars() {
 }
 
 if [ "$mode" = without-module ]; then
+    # The boxes come once the renderer is made, so the window that owns them is the one there now.
+    await "window \"Quell Ostrin\"" find_window "Quell Ostrin"
+    window="$(cat "$work/out")"
     dismiss_box "Module not found."
     dismiss_box "Playing problem"
 fi
 if [ "$mode" = window ]; then
-    await "a 640 x 480 window" size_is "$window" 640x480
+    await "a 640 x 480 window" show_window_sized 640x480
+    window="$(cat "$work/out")"
     xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN && fail "--window gave a full-screen window"
     xprop -id "$window" _NET_FRAME_EXTENTS | grep -qE '= 0, 0, 0, 0$|not found' && fail "--window gave no frame"
     echo "e2e ($mode): a framed window of 640 x 480"
 else
     # The show's own window covers the whole screen.
-    await "a window over the whole screen" size_is "$window" 1024x768
+    await "a window over the whole screen" show_window_sized 1024x768
+    window="$(cat "$work/out")"
 fi
 
 await "a picture on the screen" screen_not_black
@@ -289,16 +316,36 @@ sleep 2
 demo_running || fail "the demo ended before a key was pressed"
 echo "e2e ($mode): the show runs"
 
-if [ "$mode" = installed ]; then
+# None of the music boxes is on the screen ($1 says where the demo was started).
+no_box() {
     for caption in "Module not found." "Playing problem" "INIT NOT OK!"; do
-        find_window "$caption" >/dev/null && fail "the installed demo showed the box \"$caption\""
+        find_window "$caption" >/dev/null && fail "started from $1, the demo showed the box \"$caption\""
     done
-    echo "e2e ($mode): started from /, no box"
+    echo "e2e ($mode): started from $1, no box"
+}
+
+if [ "$mode" = installed ]; then
+    no_box /
+fi
+
+if [ "$mode" = song-search ]; then
+    no_box "a folder with a damaged song"
+    xdotool key --clearmodifiers space
+    await_end "$limit" "of the key"
+    [ "$status" -eq 0 ] || fail "the demo ended with exit code $status"
+    # Now the song lies beside the program only.
+    mv "$work/tree/share/quell-ostrin/question.xm" "$work/tree/bin/" && rm -r "$work/tree/share" ||
+        fail "could not move the song"
+    cd / || fail "no root folder"
+    start_demo
+    await "a picture on the screen" screen_not_black
+    no_box /
 fi
 
 if [ "$mode" = window ]; then
     xdotool windowsize "$window" 1000 500
-    await "a 1000 x 500 window" size_is "$window" 1000x500
+    await "a 1000 x 500 window" show_window_sized 1000x500
+    window="$(cat "$work/out")"
     await "the picture at 4:3 between black bars" picture_between_bars
     echo "e2e ($mode): resized to 1000 x 500, the picture keeps 4:3 between black bars"
     # What the frame's close button does: the window manager asks the window to close.
