@@ -316,6 +316,14 @@ sleep 2
 demo_running || fail "the demo ended before a key was pressed"
 echo "e2e ($mode): the show runs"
 
+# A typed key (XTEST, as a keyboard sends it) into the focused show ends it with exit code 0.
+end_with_key() {
+    timeout 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" >/dev/null 2>&1
+    xdotool key --clearmodifiers space
+    await_end "$limit" "of the key"
+    [ "$status" -eq 0 ] || fail "the demo ended with exit code $status"
+}
+
 # None of the music boxes is on the screen ($1 says where the demo was started).
 no_box() {
     for caption in "Module not found." "Playing problem" "INIT NOT OK!"; do
@@ -330,14 +338,14 @@ fi
 
 if [ "$mode" = song-search ]; then
     no_box "a folder with a damaged song"
-    xdotool key --clearmodifiers space
-    await_end "$limit" "of the key"
-    [ "$status" -eq 0 ] || fail "the demo ended with exit code $status"
+    end_with_key
     # Now the song lies beside the program only.
     mv "$work/tree/share/quell-ostrin/question.xm" "$work/tree/bin/" && rm -r "$work/tree/share" ||
         fail "could not move the song"
     cd / || fail "no root folder"
     start_demo
+    await "a window over the whole screen" show_window_sized 1024x768
+    window="$(cat "$work/out")"
     await "a picture on the screen" screen_not_black
     no_box /
 fi
@@ -354,6 +362,8 @@ if [ "$mode" = window ]; then
     [ "$status" -eq 0 ] || fail "the demo ended with exit code $status after its close button"
     echo "e2e ($mode): its close button ended the show with exit code 0"
     start_demo
+    await "a 640 x 480 window" show_window_sized 640x480
+    window="$(cat "$work/out")"
     await "a picture on the screen" screen_not_black
 fi
 
@@ -367,11 +377,7 @@ if [ "$mode" = lost-display ]; then
     exit 0
 fi
 
-# A typed key (XTEST, as a keyboard sends it) into the focused show.
-timeout 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" >/dev/null 2>&1
-xdotool key --clearmodifiers space
-await_end "$limit" "of the key"
-[ "$status" -eq 0 ] || fail "the demo ended with exit code $status"
+end_with_key
 if grep -q "MIDAS ERROR!" "$work/demo-stderr.log"; then
     fail "a music box went to standard error instead of the screen"
 fi
