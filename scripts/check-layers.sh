@@ -20,7 +20,7 @@ allowed() {
     platform) echo "core/" ;;
     platform/common) echo "core/ platform/*.h" ;;
     platform/sdl | platform/offline) echo "core/ platform/*.h platform/common/" ;;
-    main) echo "core/ shell/" ;;
+    main) echo "core/ shell/ platform/sdl/settings.h" ;;
     esac
 }
 

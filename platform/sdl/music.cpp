@@ -3,11 +3,17 @@
 
 #include <SDL.h>
 
+#include <cstring>
+#include <string>
+
 #include "platform/clock.h"
 #include "platform/common/player.h"
 
 constexpr uint64_t kLeadFrames = 120 * kMusicFramesPerMs;  // how far rendering runs ahead of what is heard
 constexpr int kDeviceBufferFrames = 1024;                  // the device buffer asked for, frames
+// The installed data folder, from the program's own folder ("../share/quell-ostrin" where the
+// program lies in <prefix>/bin); "" where the song is installed beside the program.
+constexpr const char* kDataFolderFromProgram = QUELL_DATA_FROM_PROGRAM;
 
 static SDL_AudioDeviceID audioDevice = 0;  // the open output; 0: none, the music plays silently against the clock
 static uint64_t deviceBufferFrames = 0;    // frames the device holds beyond SDL's queue
@@ -78,7 +84,27 @@ bool musicInit()
     return true;
 }
 
-MusicModule* musicLoadModule(const char* fileName) { return playerLoad(fileName); }
+// A bare file name is looked for in the current directory, then in the program's own folder, then
+// in the installed data folder, so that a demo started from a menu or another directory finds its
+// song; the first file there that loads is the one played. A name with a folder is taken as given.
+MusicModule* musicLoadModule(const char* fileName)
+{
+    MusicModule* module = playerLoad(fileName);
+    if (module != nullptr || fileName == nullptr || fileName[0] == '\0' || std::strpbrk(fileName, "/\\") != nullptr) {
+        return module;
+    }
+    char* base = SDL_GetBasePath();  // the program's folder with its separator at the end; null when unknown
+    if (base == nullptr) {
+        return nullptr;
+    }
+    const std::string programFolder = base;
+    SDL_free(base);
+    module = playerLoad((programFolder + fileName).c_str());
+    if (module == nullptr && kDataFolderFromProgram[0] != '\0') {
+        module = playerLoad((programFolder + kDataFolderFromProgram + "/" + fileName).c_str());
+    }
+    return module;
+}
 
 MusicPlayHandle musicPlayModule(MusicModule* module, bool loop)
 {

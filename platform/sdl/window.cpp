@@ -1,4 +1,4 @@
-// The SDL window and message queue: a desktop-sized borderless window, SDL events turned into messages.
+// The SDL window and message queue: a desktop-sized borderless window (or a resizable one), SDL events turned into messages.
 #include "platform/window.h"
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include "platform/common/queue.h"
 #include "platform/sdl/connection.h"
 #include "platform/sdl/internal.h"
+#include "platform/sdl/settings.h"
 
 struct Window {
     SDL_Window* window;         // SDL's window; null when none
@@ -14,6 +15,14 @@ struct Window {
 };
 
 static Window theWindow{nullptr, nullptr};  // the one window of a run
+
+bool sdlWindowed = false;
+
+constexpr int kPictureWidth = 640;         // the display mode's width: the windowed size is a multiple of it
+constexpr int kPictureHeight = 480;        // and of its height
+constexpr double kDesktopShareMax = 0.9;   // a window takes at most this share of the desktop's usable width and height
+constexpr int kSmallestWindowWidth = 160;  // the narrowest a resizable window may be made, pixels
+constexpr int kSmallestWindowHeight = 120;  // the lowest a resizable window may be made, pixels
 
 SDL_Window* sdlWindowOf(Window* window) { return window == &theWindow ? theWindow.window : nullptr; }
 
@@ -83,6 +92,40 @@ static bool invisibleDriverUnasked()
     return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+// The show's own window: borderless, over the whole desktop.
+static SDL_Window* createCoveringWindow(const char* title)
+{
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        desktop.w = kPictureWidth;
+        desktop.h = kPictureHeight;
+    }
+    return SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w, desktop.h,
+                            SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP |
+                                SDL_WINDOW_ALLOW_HIGHDPI);
+}
+
+// A resizable window with the system's frame, centred: the largest whole multiple of 640 x 480
+// that leaves a tenth of the usable desktop free (at least 640 x 480).
+static SDL_Window* createDesktopWindow(const char* title)
+{
+    int scale = 1;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        while (kPictureWidth * (scale + 1) <= usable.w * kDesktopShareMax &&
+               kPictureHeight * (scale + 1) <= usable.h * kDesktopShareMax) {
+            ++scale;
+        }
+    }
+    SDL_Window* window =
+        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth * scale,
+                         kPictureHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window != nullptr) {
+        SDL_SetWindowMinimumSize(window, kSmallestWindowWidth, kSmallestWindowHeight);
+    }
+    return window;
+}
+
 // ---- Window ----
 
 Window* windowCreate(const char* title, WindowProcedure procedure)
@@ -107,14 +150,7 @@ Window* windowCreate(const char* title, WindowProcedure procedure)
     // the dead connection. windowDestroy gives the display back; a process that ends otherwise leaves
     // that to the system.
     sdlGuardConnection(shownTitle);
-    SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
-        desktop.w = 640;
-        desktop.h = 480;
-    }
-    SDL_Window* window = SDL_CreateWindow(
-        shownTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w, desktop.h,
-        SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = sdlWindowed ? createDesktopWindow(shownTitle) : createCoveringWindow(shownTitle);
     if (window == nullptr) {
         reportNoDisplay(shownTitle, SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -134,8 +170,8 @@ void windowShow(Window* window)
     SDL_RaiseWindow(theWindow.window);
     sdlDisplayRepaint();
     // A newly shown window is the active application; the focus events that follow keep it honest.
-    // The pointer is hidden from the start: the window covers the desktop, and a pointer that
-    // never moves would otherwise never ask the procedure for its shape.
+    // The pointer is hidden over the window from the start: the window may cover the desktop, and a
+    // pointer that never moves would otherwise never ask the procedure for its shape.
     SDL_ShowCursor(SDL_DISABLE);
     post(WindowMessageKind::activateApp, 1);
 }

@@ -1,6 +1,19 @@
 #!/bin/sh
 # Runs the real demo under a private Xvfb display with openbox and SDL's dummy audio driver.
-#   run_e2e.sh with-module    <quell-ostrin> <module writer>: it renders, a key ends it with exit code 0
+#   run_e2e.sh with-module    <quell-ostrin> <module writer>: its window covers the screen, it renders,
+#       a key ends it with exit code 0
+#   run_e2e.sh window         <quell-ostrin> <module writer>: with --window, a framed 640 x 480 window;
+#       resized to 1000 x 500 it shows the picture at 4:3 between black bars; its close button ends
+#       it with exit code 0, and so does a key in a second run
+#   run_e2e.sh options        <quell-ostrin> <module writer>: --help prints the options and exits 0;
+#       an unknown option or argument prints the usage and exits 2; neither opens a window
+#   run_e2e.sh song-search    <quell-ostrin> <module writer>: a copy of the demo in <tree>/bin finds
+#       its song in <tree>/share/quell-ostrin when the current folder holds a damaged one, and beside
+#       itself when started from /: no box appears, a key ends each run with exit code 0
+#   run_e2e.sh installed      <quell-ostrin> -: the installed demo, started from / with no song
+#       there or beside it, finds its installed song (no box appears) and a key ends it with 0
+# Where no song is meant to be found (without-module), a copy of the demo runs from a folder of its own,
+# since the build's demo has the build's song beside it.
 #   run_e2e.sh without-module <quell-ostrin> <module writer>: the boxes "Module not found." and then
 #       "Playing problem", each owned by the show's window and dismissed with Return; then the show
 #       runs until a key ends it with exit code 0
@@ -64,7 +77,7 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb openbox xdotool xprop xwininfo ffmpeg cmp; do
+for tool in Xvfb openbox xdotool xprop xwininfo wmctrl ffmpeg cmp; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
 
@@ -87,6 +100,36 @@ said_display() {
     grep "^Quell Ostrin: .*display" "$work/demo-stderr.log" >"$work/said" || fail "no word of the display on standard error"
     echo "e2e ($mode): it said: $(head -n 1 "$work/said")"
 }
+
+# Runs the demo with the options given and no display: one that let the show start would end with
+# exit code 1 for want of a display instead of the code expected ($1).
+run_with_options() {
+    expected="$1"; shift
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+        timeout "$guard" "$demo" "$@" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log"
+    status=$?
+    [ "$status" -eq "$expected" ] || fail "with options '$*' the demo ended with exit code $status, not $expected"
+}
+
+if [ "$mode" = options ]; then
+    for help in "--help" "--window --help" "--help --window"; do
+        # shellcheck disable=SC2086
+        run_with_options 0 $help
+        grep -q "^Usage: quell-ostrin" "$work/demo-stdout.log" || fail "'$help' printed no usage"
+        grep -q -- "--window" "$work/demo-stdout.log" || fail "'$help' does not name --window"
+        [ -s "$work/demo-stderr.log" ] && fail "'$help' wrote to standard error"
+    done
+    for bad in "--bogus" "-w" "--help --bogus" "--window extra" "--Window" "--window=1" "-"; do
+        # shellcheck disable=SC2086
+        run_with_options 2 $bad
+        grep -q "^quell-ostrin: unknown option" "$work/demo-stderr.log" || fail "'$bad' did not name the unknown option"
+        grep -q "^Usage: quell-ostrin" "$work/demo-stderr.log" || fail "'$bad' printed no usage on standard error"
+        [ -s "$work/demo-stdout.log" ] && fail "'$bad' wrote to standard output"
+    done
+    run_with_options 2 ""
+    echo "e2e ($mode): --help exits 0 with the options; unknown options exit 2 with the usage"
+    exit 0
+fi
 
 if [ "$mode" = no-display ]; then
     mkdir "$work/run"
@@ -142,17 +185,54 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 await "window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
-mkdir "$work/run"
-cd "$work/run" || fail "no run folder"
-if [ "$mode" != without-module ]; then
-    "$writer" question.xm || fail "could not write the module"
+# The installed demo starts from /, where no song lies; the others from a folder of their own.
+if [ "$mode" = installed ]; then
+    cd / || fail "no root folder"
+else
+    mkdir "$work/run"
+    cd "$work/run" || fail "no run folder"
+    case "$mode" in
+    without-module)
+        mkdir "$work/bin" && cp "$demo" "$work/bin/" || fail "could not copy the demo"
+        demo="$work/bin/$(basename "$demo")"
+        ;;
+    song-search)
+        # An installed tree: the program in bin, its song in share/quell-ostrin; here a damaged song.
+        mkdir -p "$work/tree/bin" "$work/tree/share/quell-ostrin" && cp "$demo" "$work/tree/bin/" ||
+            fail "could not lay out the tree"
+        demo="$work/tree/bin/$(basename "$demo")"
+        "$writer" "$work/tree/share/quell-ostrin/question.xm" || fail "could not write the module"
+        printf 'no module at all\n' >question.xm
+        ;;
+    *)
+        "$writer" question.xm || fail "could not write the module"
+        ;;
+    esac
 fi
+options=""
+[ "$mode" = window ] && options="--window"
 
-SDL_AUDIODRIVER=dummy "$demo" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
-demo_pid=$!
+# Starts the demo and waits for its window, whose id is left in $window.
+start_demo() {
+    # shellcheck disable=SC2086
+    SDL_AUDIODRIVER=dummy "$demo" $options >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
+    demo_pid=$!
+    await "window \"Quell Ostrin\"" find_window "Quell Ostrin"
+    window="$(cat "$work/out")"
+}
 
-await "window \"Quell Ostrin\"" find_window "Quell Ostrin"
-window="$(cat "$work/out")"
+# The size of window $1 without its frame, as WIDTHxHEIGHT.
+window_size() {
+    xwininfo -id "$1" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w "x" h }'
+}
+
+# The show's window, found anew (SDL may make it again for its renderer), is $1 (WIDTHxHEIGHT)
+# large; prints its id.
+show_window_sized() {
+    id="$(find_window "Quell Ostrin")" && [ "$(window_size "$id")" = "$1" ] && echo "$id"
+}
+
+start_demo
 
 # The box is transient for the show's window: the show owns it.
 owned_by_show() {
@@ -195,15 +275,97 @@ screen_not_black() {
     [ -s "$work/screen.raw" ] && ! cmp -s -n "$(wc -c <"$work/screen.raw")" "$work/screen.raw" /dev/zero
 }
 
+# Grabs $2 x $3 pixels of the screen at ($4, $5) into $work/$1.raw, one grey byte per pixel.
+grab() {
+    ffmpeg -loglevel error -f x11grab -video_size "$2x$3" -i "$DISPLAY+$4,$5" -frames:v 1 \
+        -f rawvideo -pix_fmt gray -y "$work/$1.raw" && [ -s "$work/$1.raw" ]
+}
+all_black() { cmp -s -n "$(wc -c <"$work/$1.raw")" "$work/$1.raw" /dev/zero; }
+
+# The 1000 x 500 window shows the picture 4:3 in its middle (667 x 500 from x = 167) and black to
+# either side: a stretched picture would put the corner marks into the right-hand strip.
+picture_between_bars() {
+    x="$(xwininfo -id "$window" | awk '/Absolute upper-left X:/ { print $4 }')"
+    y="$(xwininfo -id "$window" | awk '/Absolute upper-left Y:/ { print $4 }')"
+    grab left 150 500 "$x" "$y" && grab right 150 500 "$((x + 850))" "$y" &&
+        grab middle 600 500 "$((x + 200))" "$y" || return 1
+    all_black left && all_black right && ! all_black middle
+}
+
 if [ "$mode" = without-module ]; then
+    # The boxes come once the renderer is made, so the window that owns them is the one there now.
+    await "window \"Quell Ostrin\"" find_window "Quell Ostrin"
+    window="$(cat "$work/out")"
     dismiss_box "Module not found."
     dismiss_box "Playing problem"
+fi
+if [ "$mode" = window ]; then
+    await "a 640 x 480 window" show_window_sized 640x480
+    window="$(cat "$work/out")"
+    xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN && fail "--window gave a full-screen window"
+    xprop -id "$window" _NET_FRAME_EXTENTS | grep -qE '= 0, 0, 0, 0$|not found' && fail "--window gave no frame"
+    echo "e2e ($mode): a framed window of 640 x 480"
+else
+    # The show's own window covers the whole screen.
+    await "a window over the whole screen" show_window_sized 1024x768
+    window="$(cat "$work/out")"
 fi
 
 await "a picture on the screen" screen_not_black
 sleep 2
 demo_running || fail "the demo ended before a key was pressed"
 echo "e2e ($mode): the show runs"
+
+# A typed key (XTEST, as a keyboard sends it) into the focused show ends it with exit code 0.
+end_with_key() {
+    timeout 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" >/dev/null 2>&1
+    xdotool key --clearmodifiers space
+    await_end "$limit" "of the key"
+    [ "$status" -eq 0 ] || fail "the demo ended with exit code $status"
+}
+
+# None of the music boxes is on the screen ($1 says where the demo was started).
+no_box() {
+    for caption in "Module not found." "Playing problem" "INIT NOT OK!"; do
+        find_window "$caption" >/dev/null && fail "started from $1, the demo showed the box \"$caption\""
+    done
+    echo "e2e ($mode): started from $1, no box"
+}
+
+if [ "$mode" = installed ]; then
+    no_box /
+fi
+
+if [ "$mode" = song-search ]; then
+    no_box "a folder with a damaged song"
+    end_with_key
+    # Now the song lies beside the program only.
+    mv "$work/tree/share/quell-ostrin/question.xm" "$work/tree/bin/" && rm -r "$work/tree/share" ||
+        fail "could not move the song"
+    cd / || fail "no root folder"
+    start_demo
+    await "a window over the whole screen" show_window_sized 1024x768
+    window="$(cat "$work/out")"
+    await "a picture on the screen" screen_not_black
+    no_box /
+fi
+
+if [ "$mode" = window ]; then
+    xdotool windowsize "$window" 1000 500
+    await "a 1000 x 500 window" show_window_sized 1000x500
+    window="$(cat "$work/out")"
+    await "the picture at 4:3 between black bars" picture_between_bars
+    echo "e2e ($mode): resized to 1000 x 500, the picture keeps 4:3 between black bars"
+    # What the frame's close button does: the window manager asks the window to close.
+    wmctrl -i -c "$window"
+    await_end "$limit" "of its close button"
+    [ "$status" -eq 0 ] || fail "the demo ended with exit code $status after its close button"
+    echo "e2e ($mode): its close button ended the show with exit code 0"
+    start_demo
+    await "a 640 x 480 window" show_window_sized 640x480
+    window="$(cat "$work/out")"
+    await "a picture on the screen" screen_not_black
+fi
 
 if [ "$mode" = lost-display ]; then
     stop "$xvfb_pid"
@@ -215,11 +377,7 @@ if [ "$mode" = lost-display ]; then
     exit 0
 fi
 
-# A typed key (XTEST, as a keyboard sends it) into the focused show.
-timeout 10 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" >/dev/null 2>&1
-xdotool key --clearmodifiers space
-await_end "$limit" "of the key"
-[ "$status" -eq 0 ] || fail "the demo ended with exit code $status"
+end_with_key
 if grep -q "MIDAS ERROR!" "$work/demo-stderr.log"; then
     fail "a music box went to standard error instead of the screen"
 fi
