@@ -3,6 +3,7 @@
 
 #include "shell/debug.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -67,6 +68,60 @@ std::uint32_t readLe32(const std::uint8_t* p)
 std::uint64_t readLe64(const std::uint8_t* p)
 {
     return std::uint64_t(readLe32(p)) | std::uint64_t(readLe32(p + 4)) << 32;
+}
+
+void writeLe64(std::uint8_t* p, std::uint64_t value)
+{
+    for (int k = 0; k < 8; ++k) {
+        p[k] = std::uint8_t(value >> (8 * k));
+    }
+}
+
+// The length-bit code with its first (most significant) bit moved to bit 0: the order of the stream.
+std::uint32_t reverseCode(std::uint32_t code, int length)
+{
+    std::uint32_t reversed = 0;
+    for (int j = 0; j < length; ++j) {
+        reversed |= ((code >> j) & 1) << (length - 1 - j);
+    }
+    return reversed;
+}
+
+// The stream writer: codes enter a 64-bit accumulator, first stream bit lowest, and every group of
+// codesPerStore codes is followed by one 8-byte store of which the whole bytes count. With at most 7
+// bits left over and codes of at most 56 / codesPerStore bits the accumulator never overflows; the
+// bytes stored past the written ones are zeros, and at most 7 of them fall beyond the stream.
+// entries[b] holds the reversed code of byte value b from bit 8 up and its length in bits 0..7.
+// Pinned by the worked examples' streams, and by oracleDecode with the zero-padding check of the
+// round-trip tests, which fix every bit of a stream.
+template <int codesPerStore>
+std::uint8_t* writeCodes(const std::uint64_t* entries, const std::uint8_t* data, std::int64_t n, std::uint8_t* out)
+{
+    std::uint64_t accumulator = 0;  // unstored bits, the oldest in bit 0
+    unsigned bits = 0;              // bits in the accumulator, 0..7 after each store
+    std::int64_t i = 0;
+    for (; i + codesPerStore <= n; i += codesPerStore) {
+        for (int k = 0; k < codesPerStore; ++k) {
+            std::uint64_t entry = entries[data[i + k]];
+            accumulator |= (entry >> 8) << bits;
+            bits += unsigned(entry & 0xFF);
+        }
+        writeLe64(out, accumulator);
+        out += bits >> 3;
+        accumulator >>= bits & ~7u;
+        bits &= 7;
+    }
+    for (; i < n; ++i) {
+        std::uint64_t entry = entries[data[i]];
+        accumulator |= (entry >> 8) << bits;
+        bits += unsigned(entry & 0xFF);
+        writeLe64(out, accumulator);
+        out += bits >> 3;
+        accumulator >>= bits & ~7u;
+        bits &= 7;
+    }
+    // The last partial byte, its unused high bits zero.
+    return bits != 0 ? out + 1 : out;
 }
 
 // One entry of the decoding table: the code whose bits, first bit lowest, start the table index.
@@ -217,8 +272,7 @@ HeapEntry MinHeap::pop()
 // ---- Codec ----
 
 HuffmanCodec::HuffmanCodec()
-    : symbolCount_(0), codes_{}, lengths_{}, encodedLength_(0), counts_{}, bitAccumulator_(0), bitCount_(0),
-      walkDepth_(0), walkCode_(0)
+    : symbolCount_(0), codes_{}, lengths_{}, encodedLength_(0), counts_{}, walkDepth_(0), walkCode_(0)
 {}
 
 void HuffmanCodec::encode(const std::uint8_t* data, std::int64_t n)
@@ -234,8 +288,21 @@ void HuffmanCodec::encode(const std::uint8_t* data, std::int64_t n)
     symbolCount_ = std::int32_t(n);
     std::memset(counts_, 0, sizeof counts_);
     std::memset(codes_, 0, sizeof codes_);
-    for (std::int64_t i = 0; i < n; ++i) {
-        ++counts_[data[i]];
+    // Four tallies side by side, so that runs of one byte value do not wait on one counter.
+    // Pinned by the round-trip tests' comparison of every count with std::count.
+    std::uint32_t tallies[4][kSymbolValues] = {};
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        ++tallies[0][data[i]];
+        ++tallies[1][data[i + 1]];
+        ++tallies[2][data[i + 2]];
+        ++tallies[3][data[i + 3]];
+    }
+    for (; i < n; ++i) {
+        ++tallies[0][data[i]];
+    }
+    for (int s = 0; s < kSymbolValues; ++s) {
+        counts_[s] = tallies[0][s] + tallies[1][s] + tallies[2][s] + tallies[3][s];
     }
 
     // The leaves own their trees; merge empties all but the one that becomes the code tree.
@@ -282,12 +349,18 @@ void HuffmanCodec::encode(const std::uint8_t* data, std::int64_t n)
     QO_ASSERT(streamBytes <= std::uint64_t(n));
     buffer_ = newBytes(std::size_t(streamBytes) + kStreamPadding);
 
-    bitAccumulator_ = 0;
-    bitCount_ = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        putBits(codes_[data[i]], lengths_[data[i]]);
+    std::uint64_t entries[kSymbolValues];
+    int longest = 0;
+    for (int s = 0; s < kSymbolValues; ++s) {
+        entries[s] = std::uint64_t(reverseCode(codes_[s], lengths_[s])) << 8 | lengths_[s];
+        longest = std::max(longest, int(lengths_[s]));
     }
-    putBits(0, 7);
+    std::uint8_t* stream = buffer_.get();
+    std::uint8_t* end = longest <= 14   ? writeCodes<4>(entries, data, n, stream)
+                        : longest <= 18 ? writeCodes<3>(entries, data, n, stream)
+                        : longest <= 28 ? writeCodes<2>(entries, data, n, stream)
+                                        : writeCodes<1>(entries, data, n, stream);
+    encodedLength_ = std::int32_t(end - stream);
     QO_ASSERT(std::uint64_t(encodedLength_) == streamBytes);
 }
 
@@ -315,22 +388,6 @@ void HuffmanCodec::assignCodes()
         }
         codes_[tree_->symbol()] = walkCode_;
         lengths_[tree_->symbol()] = std::uint8_t(walkDepth_);
-    }
-}
-
-void HuffmanCodec::putBit(unsigned bit)
-{
-    bitAccumulator_ = std::uint8_t(bitAccumulator_ >> 1 | bit << 7);
-    if (++bitCount_ == 8) {
-        buffer_[encodedLength_++] = bitAccumulator_;
-        bitCount_ = 0;
-    }
-}
-
-void HuffmanCodec::putBits(std::uint32_t value, int n)
-{
-    for (int j = n - 1; j >= 0; --j) {
-        putBit((value >> j) & 1);
     }
 }
 
@@ -417,11 +474,7 @@ std::string HuffmanCodec::tryDecode(std::unique_ptr<std::uint8_t[]>& out)
             continue;
         }
         if (length <= kLookupBits) {
-            std::uint32_t reversed = 0;
-            for (int j = 0; j < length; ++j) {
-                reversed |= ((code >> j) & 1) << (length - 1 - j);
-            }
-            for (std::uint32_t index = reversed; index < std::uint32_t(kLookupSize); index += 1u << length) {
+            for (std::uint32_t index = reverseCode(code, length); index < std::uint32_t(kLookupSize); index += 1u << length) {
                 table[index] = LookupEntry{std::uint8_t(s), std::uint8_t(length)};
             }
         } else {

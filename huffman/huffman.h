@@ -124,8 +124,6 @@ public:
 
 private:
     void assignCodes();                        // depth-first from the tree cursor, child 0 first
-    void putBit(unsigned bit);                 // shifts one bit into the writer, stores each full byte
-    void putBits(std::uint32_t value, int n);  // bits n - 1 down to 0 of value
 
     std::int32_t symbolCount_;                // bytes of the uncoded data
     std::unique_ptr<HuffmanTree> tree_;       // code tree of the last encode or decoding tree of the last decode
@@ -135,8 +133,6 @@ private:
     std::int32_t encodedLength_;              // bytes of the stream
     std::uint32_t counts_[kSymbolValues];     // occurrences of each byte value in the last encode input
     MinHeap heap_;                            // working heap of encode
-    std::uint8_t bitAccumulator_;             // bits not yet stored, the newest in bit 7
-    int bitCount_;                            // bits in the accumulator, 0..7
     int walkDepth_;                           // depth of the assignCodes cursor, 0 at the root
     std::uint32_t walkCode_;                  // code of the path to the assignCodes cursor
 };
