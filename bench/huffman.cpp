@@ -256,13 +256,14 @@ void huffmanDecode(benchmark::State& state, int kind)
     std::cout.setstate(std::ios_base::badbit);
     codec.encode(data.data(), std::int64_t(data.size()));
     std::cout.clear();
+    std::unique_ptr<std::uint8_t[]> decoded;
     for (auto _ : state) {
-        std::unique_ptr<std::uint8_t[]> decoded = codec.decode();
+        decoded = codec.decode();
         benchmark::DoNotOptimize(decoded.get());
-        if (std::memcmp(decoded.get(), data.data(), data.size()) != 0) {
-            state.SkipWithError("decoded data differs from the input");
-            break;
-        }
+    }
+    // Checked once, after the timed loop: the comparison is no part of decoding.
+    if (std::memcmp(decoded.get(), data.data(), data.size()) != 0) {
+        state.SkipWithError("decoded data differs from the input");
     }
     setCounters(state, std::size_t(kBlockHeaderSize + codec.encodedLength()), kind);
 }
@@ -284,13 +285,13 @@ void zlibHuffmanDecode(benchmark::State& state, int kind)
     const std::vector<std::uint8_t>& data = corpus(kind);
     std::vector<std::uint8_t> packed = zlibEncode(data);
     std::vector<std::uint8_t> out(data.size());
+    bool whole = true;
     for (auto _ : state) {
-        bool whole = zlibDecode(packed, out);
+        whole = zlibDecode(packed, out) && whole;
         benchmark::DoNotOptimize(out.data());
-        if (!whole || out != data) {
-            state.SkipWithError("zlib did not restore the input");
-            break;
-        }
+    }
+    if (!whole || out != data) {
+        state.SkipWithError("zlib did not restore the input");
     }
     setCounters(state, packed.size(), kind);
 }

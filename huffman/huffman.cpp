@@ -4,6 +4,7 @@
 #include "shell/debug.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -124,11 +125,105 @@ std::uint8_t* writeCodes(const std::uint64_t* entries, const std::uint8_t* data,
     return bits != 0 ? out + 1 : out;
 }
 
-// One entry of the decoding table: the code whose bits, first bit lowest, start the table index.
+// One entry of a decoding table: the code whose bits, first bit lowest, start the table index.
 struct LookupEntry {
     std::uint8_t symbol;  // byte value of the code
-    std::uint8_t length;  // code length in bits, 1..kLookupBits; 0 = longer code or none, walk the tree
+    std::uint8_t length;  // code length in bits, 1..the table's index bits; 0 = longer code or none
 };
+
+// Every code of at most bits bits into the 2^bits entries of table: entry v holds the code whose
+// reversed bits are the low bits of v. Prefix-free codes leave at most one candidate per entry.
+void fillLookup(LookupEntry* table, int bits, const std::uint32_t* codes, const std::uint8_t* lengths)
+{
+    std::memset(table, 0, sizeof(LookupEntry) << bits);
+    for (int s = 0; s < kSymbolValues; ++s) {
+        int length = lengths[s];
+        if (length == 0 || length > bits) {
+            continue;
+        }
+        for (std::uint32_t index = reverseCode(codes[s], length); index < 1u << bits; index += 1u << length) {
+            table[index] = LookupEntry{std::uint8_t(s), std::uint8_t(length)};
+        }
+    }
+}
+
+// The multi-symbol table: one look-up at the next kMultiBits stream bits yields every code, up to
+// kMultiSymbols of them, that lies wholly inside those bits. An entry holds the bits those codes
+// take in bits 0..5 (0: the first code is longer than kMultiBits or there is none), their number in
+// bits 6..7 and the symbols from bit 8 up, the first in bits 8..15.
+constexpr int kMultiBits = 12;               // stream bits one look-up covers
+constexpr int kMultiSize = 1 << kMultiBits;  // entries of the table
+constexpr int kMultiSymbols = 3;             // codes one entry holds at most
+constexpr int kMultiPerRefill = 4;           // look-ups per round: 4 x 12 bits within the 48 the buffer holds
+constexpr int kMultiRoundBytes = kMultiPerRefill * kMultiSymbols + 4;  // output room one round needs at most
+
+void fillMultiLookup(std::uint32_t* multi, const LookupEntry* single)
+{
+    for (std::uint32_t v = 0; v < std::uint32_t(kMultiSize); ++v) {
+        std::uint32_t symbols = 0;
+        unsigned used = 0;
+        unsigned count = 0;
+        while (count < unsigned(kMultiSymbols)) {
+            // The bits past the known ones are zero in the index, so a code counts only if it ends in time.
+            LookupEntry next = single[v >> used];
+            if (next.length == 0 || used + next.length > unsigned(kMultiBits)) {
+                break;
+            }
+            symbols |= std::uint32_t(next.symbol) << (8 * count);
+            used += next.length;
+            ++count;
+        }
+        multi[v] = symbols << 8 | count << 6 | used;
+    }
+}
+
+// One 4-byte store of the low byte first, whatever the host's byte order.
+void writeLe32(std::uint8_t* p, std::uint32_t value)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        value = value >> 24 | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | value << 24;
+    }
+    std::memcpy(p, &value, 4);
+}
+
+// Decodes from stream bit bitPos with the multi-symbol table in rounds of kMultiPerRefill look-ups,
+// for as long as the next eight stream bytes lie before streamEnd, the output has room for a whole
+// round and every look-up finds a code; the caller sees to both for the first round. Returns the
+// stream bit where it stopped; i counts the bytes decoded. A bit buffer keeps at least 48 stream
+// bits, refilled by one 8-byte read whose address is known a round ahead, so that the look-ups wait
+// only on one another. An entry without codes takes no bits and stores nothing that counts, so the
+// look-ups after it repeat it and one test at the end of the round finds it.
+// Pinned by oracleDecode in the round-trip tests, which decode long streams of every code length.
+std::uint64_t decodeRuns(const std::uint32_t* multi, const std::uint8_t* stream, const std::uint8_t* streamEnd,
+                         std::uint64_t bitPos, std::uint8_t* output, std::int32_t& i, std::int32_t wanted)
+{
+    const unsigned skip = unsigned(bitPos & 7);                       // bits of the first byte already decoded
+    const std::uint8_t* next = stream + (bitPos >> 3) + 7;            // first stream byte past the buffer's bits
+    std::uint64_t buffer = readLe64(next - 7) >> skip;                // stream bits from bitPos on, the next in bit 0
+    unsigned count = 56 - skip;                                       // bits of buffer counted as read, 48..63
+    std::uint8_t* out = output + i;                                   // next output byte
+    std::uint8_t* const outLast = output + wanted - kMultiRoundBytes;  // last start of a whole round
+    for (;;) {
+        std::uint32_t entry = 0;
+        for (int k = 0; k < kMultiPerRefill; ++k) {
+            entry = multi[buffer & (kMultiSize - 1)];
+            // Four bytes stored: the symbols, then zeros that later symbols overwrite.
+            writeLe32(out, entry >> 8);
+            out += (entry >> 6) & 3;
+            buffer >>= entry & 63;
+            count -= entry & 63;
+        }
+        if ((entry & 63) == 0 || next + 8 > streamEnd || out > outLast) {
+            break;
+        }
+        // Whole bytes up to 56 bits or more; the bits above count are the stream's already.
+        buffer |= readLe64(next) << count;
+        next += (63 - count) >> 3;
+        count |= 56;
+    }
+    i = std::int32_t(out - output);
+    return std::uint64_t(next - stream) * 8 - count;
+}
 
 }  // namespace
 
@@ -288,21 +383,25 @@ void HuffmanCodec::encode(const std::uint8_t* data, std::int64_t n)
     symbolCount_ = std::int32_t(n);
     std::memset(counts_, 0, sizeof counts_);
     std::memset(codes_, 0, sizeof codes_);
-    // Four tallies side by side, so that runs of one byte value do not wait on one counter.
-    // Pinned by the round-trip tests' comparison of every count with std::count.
-    std::uint32_t tallies[4][kSymbolValues] = {};
+    // Eight tallies side by side, one per byte of an 8-byte word, so that runs of one byte value do
+    // not wait on one counter. Pinned by the round-trip tests' comparison of every count with std::count.
+    std::uint32_t tallies[8][kSymbolValues] = {};
     std::int64_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        ++tallies[0][data[i]];
-        ++tallies[1][data[i + 1]];
-        ++tallies[2][data[i + 2]];
-        ++tallies[3][data[i + 3]];
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word = readLe64(data + i);
+        for (int k = 0; k < 8; ++k) {
+            ++tallies[k][(word >> (8 * k)) & 0xFF];
+        }
     }
     for (; i < n; ++i) {
         ++tallies[0][data[i]];
     }
     for (int s = 0; s < kSymbolValues; ++s) {
-        counts_[s] = tallies[0][s] + tallies[1][s] + tallies[2][s] + tallies[3][s];
+        std::uint32_t sum = 0;
+        for (const auto& tally : tallies) {
+            sum += tally[s];
+        }
+        counts_[s] = sum;
     }
 
     // The leaves own their trees; merge empties all but the one that becomes the code tree.
@@ -466,18 +565,16 @@ std::string HuffmanCodec::tryDecode(std::unique_ptr<std::uint8_t[]>& out)
 {
     out.reset();
     tree_ = newTree();
-    LookupEntry table[kLookupSize] = {};
+    LookupEntry table[kLookupSize];
+    fillLookup(table, kLookupBits, codes_, lengths_);
+    LookupEntry wide[kMultiSize];
+    fillLookup(wide, kMultiBits, codes_, lengths_);
+    std::uint32_t multi[kMultiSize];
+    fillMultiLookup(multi, wide);
     for (int s = 0; s < kSymbolValues; ++s) {
         int length = lengths_[s];
         std::uint32_t code = codes_[s];
-        if (length == 0) {
-            continue;
-        }
-        if (length <= kLookupBits) {
-            for (std::uint32_t index = reverseCode(code, length); index < std::uint32_t(kLookupSize); index += 1u << length) {
-                table[index] = LookupEntry{std::uint8_t(s), std::uint8_t(length)};
-            }
-        } else {
+        if (length > kLookupBits) {
             tree_->toRoot();
             for (int j = length - 1; j >= 0; --j) {
                 if ((code >> j) & 1) {
@@ -506,6 +603,15 @@ std::string HuffmanCodec::tryDecode(std::unique_ptr<std::uint8_t[]>& out)
     // The stream is followed by kStreamPadding zero bytes: the 8-byte look-ahead from any byte of the
     // stream, and a tree walk of at most kMaxCodeLength bits from there, read nothing outside it.
     while (i < wanted && bitPos < endBit) {
+        // Far from both ends, several codes per look-up; a code the multi-symbol table does not hold
+        // is left to the single-code steps below.
+        if (wanted - i >= kMultiRoundBytes && (bitPos >> 3) + 8 <= std::uint64_t(streamLength)) {
+            std::uint64_t stop = decodeRuns(multi, stream, stream + streamLength, bitPos, output, i, wanted);
+            if (stop != bitPos) {
+                bitPos = stop;
+                continue;
+            }
+        }
         // After the shift the window holds at least 57 stream bits: room for five table codes. Near
         // the end of the stream or of the output only one is taken, and the end checks follow it.
         std::uint64_t window = readLe64(stream + (bitPos >> 3)) >> (bitPos & 7);
