@@ -51,10 +51,10 @@ std::unique_ptr<HuffmanTree> newTree()
     return std::unique_ptr<HuffmanTree>(tree);
 }
 
-// A zeroed byte buffer: every stream and every decoded result starts fully defined.
-std::unique_ptr<std::uint8_t[]> newBytes(std::size_t size)
+// A byte buffer, zeroed unless the caller writes every byte before anyone reads it.
+std::unique_ptr<std::uint8_t[]> newBytes(std::size_t size, bool zeroed = true)
 {
-    std::uint8_t* bytes = new (std::nothrow) std::uint8_t[size]();
+    std::uint8_t* bytes = zeroed ? new (std::nothrow) std::uint8_t[size]() : new (std::nothrow) std::uint8_t[size];
     if (bytes == nullptr) {
         outOfMemory();
     }
@@ -187,8 +187,8 @@ void writeLe32(std::uint8_t* p, std::uint32_t value)
 }
 
 // Decodes from stream bit bitPos with the multi-symbol table in rounds of kMultiPerRefill look-ups,
-// for as long as the next eight stream bytes lie before streamEnd, the output has room for a whole
-// round and every look-up finds a code; the caller sees to both for the first round. Returns the
+// for as long as each refill reads before streamEnd, the output has room for a whole round and
+// every look-up finds a code; the caller sees to the first round (15 stream bytes from bitPos's). Returns the
 // stream bit where it stopped; i counts the bytes decoded. A bit buffer keeps at least 48 stream
 // bits, refilled by one 8-byte read whose address is known a round ahead, so that the look-ups wait
 // only on one another. An entry without codes takes no bits and stores nothing that counts, so the
@@ -200,10 +200,14 @@ std::uint64_t decodeRuns(const std::uint32_t* multi, const std::uint8_t* stream,
     const unsigned skip = unsigned(bitPos & 7);                       // bits of the first byte already decoded
     const std::uint8_t* next = stream + (bitPos >> 3) + 7;            // first stream byte past the buffer's bits
     std::uint64_t buffer = readLe64(next - 7) >> skip;                // stream bits from bitPos on, the next in bit 0
-    unsigned count = 56 - skip;                                       // bits of buffer counted as read, 48..63
+    unsigned count = 56 - skip;                                       // bits of buffer counted as read, 56..63
     std::uint8_t* out = output + i;                                   // next output byte
     std::uint8_t* const outLast = output + wanted - kMultiRoundBytes;  // last start of a whole round
     for (;;) {
+        // Whole bytes up to 56 bits or more; the bits above count are the stream's already.
+        buffer |= readLe64(next) << count;
+        next += (63 - count) >> 3;
+        count |= 56;
         std::uint32_t entry = 0;
         for (int k = 0; k < kMultiPerRefill; ++k) {
             entry = multi[buffer & (kMultiSize - 1)];
@@ -216,10 +220,6 @@ std::uint64_t decodeRuns(const std::uint32_t* multi, const std::uint8_t* stream,
         if ((entry & 63) == 0 || next + 8 > streamEnd || out > outLast) {
             break;
         }
-        // Whole bytes up to 56 bits or more; the bits above count are the stream's already.
-        buffer |= readLe64(next) << count;
-        next += (63 - count) >> 3;
-        count |= 56;
     }
     i = std::int32_t(out - output);
     return std::uint64_t(next - stream) * 8 - count;
@@ -592,7 +592,8 @@ std::string HuffmanCodec::tryDecode(std::unique_ptr<std::uint8_t[]>& out)
     }
     tree_->toRoot();
 
-    std::unique_ptr<std::uint8_t[]> result = newBytes(std::size_t(symbolCount_));
+    // Handed out only when all symbolCount bytes are decoded, so it needs no zeros first.
+    std::unique_ptr<std::uint8_t[]> result = newBytes(std::size_t(symbolCount_), false);
     std::uint8_t* output = result.get();
     const std::uint8_t* stream = buffer_.get();
     const std::int32_t streamLength = encodedLength_;
@@ -605,7 +606,7 @@ std::string HuffmanCodec::tryDecode(std::unique_ptr<std::uint8_t[]>& out)
     while (i < wanted && bitPos < endBit) {
         // Far from both ends, several codes per look-up; a code the multi-symbol table does not hold
         // is left to the single-code steps below.
-        if (wanted - i >= kMultiRoundBytes && (bitPos >> 3) + 8 <= std::uint64_t(streamLength)) {
+        if (wanted - i >= kMultiRoundBytes && (bitPos >> 3) + 15 <= std::uint64_t(streamLength)) {
             std::uint64_t stop = decodeRuns(multi, stream, stream + streamLength, bitPos, output, i, wanted);
             if (stop != bitPos) {
                 bitPos = stop;
