@@ -154,7 +154,7 @@ void fillLookup(LookupEntry* table, int bits, const std::uint32_t* codes, const 
 constexpr int kMultiBits = 12;               // stream bits one look-up covers
 constexpr int kMultiSize = 1 << kMultiBits;  // entries of the table
 constexpr int kMultiSymbols = 3;             // codes one entry holds at most
-constexpr int kMultiPerRefill = 4;           // look-ups per round: 4 x 12 bits within the 48 the buffer holds
+constexpr int kMultiPerRefill = 3;           // look-ups per round: 3 x 12 bits of the 56 a refill gives, 20 left
 constexpr int kMultiRoundBytes = kMultiPerRefill * kMultiSymbols + 4;  // output room one round needs at most
 
 void fillMultiLookup(std::uint32_t* multi, const LookupEntry* single)
@@ -204,18 +204,24 @@ std::uint64_t decodeRuns(const std::uint32_t* multi, const std::uint8_t* stream,
     std::uint8_t* out = output + i;                                   // next output byte
     std::uint8_t* const outLast = output + wanted - kMultiRoundBytes;  // last start of a whole round
     for (;;) {
-        // Whole bytes up to 56 bits or more; the bits above count are the stream's already.
+        // Whole bytes up to 56 bits or more; the bits above count are the stream's already. The
+        // first look-up takes its index from the bits held before, at least kMultiBits of them, so
+        // that it need not wait for the read.
+        const std::uint64_t held = buffer;
         buffer |= readLe64(next) << count;
         next += (63 - count) >> 3;
         count |= 56;
-        std::uint32_t entry = 0;
-        for (int k = 0; k < kMultiPerRefill; ++k) {
-            entry = multi[buffer & (kMultiSize - 1)];
+        std::uint32_t entry = multi[held & (kMultiSize - 1)];
+        for (int k = 0;;) {
             // Four bytes stored: the symbols, then zeros that later symbols overwrite.
             writeLe32(out, entry >> 8);
             out += (entry >> 6) & 3;
             buffer >>= entry & 63;
             count -= entry & 63;
+            if (++k == kMultiPerRefill) {
+                break;
+            }
+            entry = multi[buffer & (kMultiSize - 1)];
         }
         if ((entry & 63) == 0 || next + 8 > streamEnd || out > outLast) {
             break;
