@@ -233,6 +233,26 @@ TEST(HuffmanCodec, BrokenStreamsAreFoundByDecode)
              f.stream = {0x00};
          },
          "Stream too short! 0 of 1 bytes decoded"},
+        {"pattern that is no code after 320 codes",  // a = 0, b = 10: 40 zero bytes, then 11
+         [](BlockFields& f) {
+             f = BlockFields{};
+             setCode(f, 'a', 0, 1);
+             setCode(f, 'b', 2, 2);
+             f.symbolCount = 400;
+             f.stream.assign(40, 0x00);
+             f.stream.resize(60, 0xFF);
+         },
+         "Bad stream! no code at bit 320"},
+        {"long stream cut short",  // b = 10 four times a byte: 200 codes in 50 bytes
+         [](BlockFields& f) {
+             f = BlockFields{};
+             setCode(f, 'a', 0, 1);
+             setCode(f, 'b', 2, 2);
+             setCode(f, 'c', 3, 2);
+             f.symbolCount = 300;
+             f.stream.assign(50, 0x55);
+         },
+         "Stream too short! 200 of 300 bytes decoded"},
         {"no codes at all",
          [](BlockFields& f) {
              f = BlockFields{};
