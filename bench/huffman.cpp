@@ -307,8 +307,8 @@ void decodeAgainstZlib(benchmark::State& state, int kind)
     reportAgainstZlib(state, kind, ours, zlib, std::size_t(kBlockHeaderSize + codec.encodedLength()), packed.size());
 }
 
-// BM_Huffman/<encode|decode>/<corpus>, repeated: the "_min" and "_median" rows of x_zlib are the
-// lowest and the median of the repetitions' ratios.
+// BM_Huffman/<encode|decode>/<corpus>, 20 iterations each; with --benchmark_repetitions the "_min"
+// and "_median" rows of x_zlib are the lowest and the median of the repetitions' ratios.
 void registerBenchmarks()
 {
     const char* const names[kCorpusKinds] = {"english", "source", "skewed", "random"};
@@ -317,10 +317,10 @@ void registerBenchmarks()
             const std::string name = std::string("BM_Huffman/") + (encode ? "encode/" : "decode/") + names[kind];
             benchmark::RegisterBenchmark(name.c_str(), encode ? encodeAgainstZlib : decodeAgainstZlib, kind)
                 ->UseManualTime()
+                ->Iterations(20)
                 ->Unit(benchmark::kMillisecond)
-                ->ComputeStatistics("min", [](const std::vector<double>& v) {
-                    return *std::min_element(v.begin(), v.end());
-                });
+                ->ComputeStatistics("min",
+                                    [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
         }
     }
 }

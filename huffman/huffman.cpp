@@ -93,8 +93,7 @@ std::uint32_t reverseCode(std::uint32_t code, int length)
 // bits left over and codes of at most 56 / codesPerStore bits the accumulator never overflows; the
 // bytes stored past the written ones are zeros, and at most 7 of them fall beyond the stream.
 // entries[b] holds the reversed code of byte value b from bit 8 up and its length in bits 0..7.
-// Pinned by the worked examples' streams, and by oracleDecode with the zero-padding check of the
-// round-trip tests, which fix every bit of a stream.
+// Pinned by oracleEncode, the bit-by-bit writer of the codec tests, on codes of 1 to 32 bits.
 template <int codesPerStore>
 std::uint8_t* writeCodes(const std::uint64_t* entries, const std::uint8_t* data, std::int64_t n, std::uint8_t* out)
 {
@@ -186,22 +185,24 @@ void writeLe32(std::uint8_t* p, std::uint32_t value)
     std::memcpy(p, &value, 4);
 }
 
-// Decodes from stream bit bitPos with the multi-symbol table in rounds of kMultiPerRefill look-ups,
-// for as long as each refill reads before streamEnd, the output has room for a whole round and
-// every look-up finds a code; the caller sees to the first round (15 stream bytes from bitPos's). Returns the
-// stream bit where it stopped; i counts the bytes decoded. A bit buffer keeps at least 48 stream
-// bits, refilled by one 8-byte read whose address is known a round ahead, so that the look-ups wait
-// only on one another. An entry without codes takes no bits and stores nothing that counts, so the
-// look-ups after it repeat it and one test at the end of the round finds it.
-// Pinned by oracleDecode in the round-trip tests, which decode long streams of every code length.
+// Decodes from stream bit bitPos with the multi-symbol table, kMultiPerRefill look-ups a round, for
+// as long as each refill reads before streamEnd, the output has room for a whole round and every
+// look-up finds codes; the caller sees to the first round (15 stream bytes from bitPos's byte on,
+// kMultiRoundBytes of output). Returns the stream bit where it stopped; i counts the bytes decoded.
+// The bit buffer holds 56 bits or more after each refill and 20 or more at the end of a round, so
+// the first look-up of a round need not wait for the refill's read: the look-ups wait only on one
+// another. An entry without codes takes no bits and adds no bytes, so the look-ups after it in the
+// round repeat it and one test at the end of the round finds it.
+// Pinned by oracleDecode in the round-trip tests, which decode long streams of every code length,
+// and by the broken streams that are met after long runs.
 std::uint64_t decodeRuns(const std::uint32_t* multi, const std::uint8_t* stream, const std::uint8_t* streamEnd,
                          std::uint64_t bitPos, std::uint8_t* output, std::int32_t& i, std::int32_t wanted)
 {
-    const unsigned skip = unsigned(bitPos & 7);                       // bits of the first byte already decoded
-    const std::uint8_t* next = stream + (bitPos >> 3) + 7;            // first stream byte past the buffer's bits
-    std::uint64_t buffer = readLe64(next - 7) >> skip;                // stream bits from bitPos on, the next in bit 0
-    unsigned count = 56 - skip;                                       // bits of buffer counted as read, 56..63
-    std::uint8_t* out = output + i;                                   // next output byte
+    const unsigned skip = unsigned(bitPos & 7);                        // bits of the first byte already decoded
+    const std::uint8_t* next = stream + (bitPos >> 3) + 7;             // first stream byte past the buffer's bits
+    std::uint64_t buffer = readLe64(next - 7) >> skip;                 // stream bits from bitPos on, the next in bit 0
+    unsigned count = 56 - skip;                                        // bits of buffer counted as read
+    std::uint8_t* out = output + i;                                    // next output byte
     std::uint8_t* const outLast = output + wanted - kMultiRoundBytes;  // last start of a whole round
     for (;;) {
         // Whole bytes up to 56 bits or more; the bits above count are the stream's already. The
@@ -390,7 +391,7 @@ void HuffmanCodec::encode(const std::uint8_t* data, std::int64_t n)
     std::memset(counts_, 0, sizeof counts_);
     std::memset(codes_, 0, sizeof codes_);
     // Eight tallies side by side, one per byte of an 8-byte word, so that runs of one byte value do
-    // not wait on one counter. Pinned by the round-trip tests' comparison of every count with std::count.
+    // not wait on one counter. Pinned by the round-trip tests, which compare every count with std::count.
     std::uint32_t tallies[8][kSymbolValues] = {};
     std::int64_t i = 0;
     for (; i + 8 <= n; i += 8) {

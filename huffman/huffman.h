@@ -9,7 +9,7 @@
 // ---- Limits ----
 constexpr int kHeapCapacity = 1024;            // entries a MinHeap holds at most
 constexpr int kMaxCodeLength = 32;             // longest code in bits that encode gives a byte value
-constexpr int kLookupBits = 10;                // codes up to this many bits are decoded by one table look-up
+constexpr int kLookupBits = 10;                // bits of a single-code table look-up; longer codes walk the tree
 constexpr int kLookupSize = 1 << kLookupBits;  // entries of the decoding table, 2^kLookupBits
 constexpr int kSymbolValues = 256;             // byte values, each with one code and one length
 constexpr int kBlockHeaderSize = 1284;         // EncodedBlock bytes before the stream: 4 + 256 x 4 + 256
@@ -123,7 +123,7 @@ public:
     const HuffmanTree* tree() const { return tree_.get(); }
 
 private:
-    void assignCodes();                        // depth-first from the tree cursor, child 0 first
+    void assignCodes();  // depth-first from the tree cursor, child 0 first
 
     std::int32_t symbolCount_;                // bytes of the uncoded data
     std::unique_ptr<HuffmanTree> tree_;       // code tree of the last encode or decoding tree of the last decode
