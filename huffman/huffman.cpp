@@ -155,24 +155,28 @@ constexpr int kMultiSize = 1 << kMultiBits;  // entries of the table
 constexpr int kMultiSymbols = 3;             // codes one entry holds at most
 constexpr int kMultiPerRefill = 3;           // look-ups per round: 3 x 12 bits of the 56 a refill gives, 20 left
 constexpr int kMultiRoundBytes = kMultiPerRefill * kMultiSymbols + 4;  // output room one round needs at most
+// Outputs shorter than this are decoded by single codes alone: building the table (some 4096
+// entries of three dependent reads) would cost more than it saves.
+constexpr int kMultiMinSymbols = 1 << 14;
 
+// Up to three codes per entry from the single-code table of kMultiBits bits, without branches: a
+// code is taken when the one before it was, it exists and it ends within the index. The bits past
+// the known ones are zero in the index v >> used, so a code found there counts only if it ends in time.
 void fillMultiLookup(std::uint32_t* multi, const LookupEntry* single)
 {
+    static_assert(kMultiSymbols == 3);
     for (std::uint32_t v = 0; v < std::uint32_t(kMultiSize); ++v) {
-        std::uint32_t symbols = 0;
-        unsigned used = 0;
-        unsigned count = 0;
-        while (count < unsigned(kMultiSymbols)) {
-            // The bits past the known ones are zero in the index, so a code counts only if it ends in time.
-            LookupEntry next = single[v >> used];
-            if (next.length == 0 || used + next.length > unsigned(kMultiBits)) {
-                break;
-            }
-            symbols |= std::uint32_t(next.symbol) << (8 * count);
-            used += next.length;
-            ++count;
-        }
-        multi[v] = symbols << 8 | count << 6 | used;
+        const LookupEntry first = single[v];
+        const unsigned take1 = first.length != 0;
+        const unsigned used1 = first.length;
+        const LookupEntry second = single[v >> used1];
+        const unsigned take2 = take1 & (second.length != 0) & (used1 + second.length <= unsigned(kMultiBits));
+        const unsigned used2 = used1 + take2 * second.length;
+        const LookupEntry third = single[v >> used2];
+        const unsigned take3 = take2 & (third.length != 0) & (used2 + third.length <= unsigned(kMultiBits));
+        const unsigned used = used2 + take3 * third.length;
+        const std::uint32_t symbols = take1 * first.symbol | take2 * second.symbol << 8 | take3 * third.symbol << 16;
+        multi[v] = symbols << 8 | (take1 + take2 + take3) << 6 | used;
     }
 }
 
@@ -574,10 +578,13 @@ std::string HuffmanCodec::tryDecode(std::unique_ptr<std::uint8_t[]>& out)
     tree_ = newTree();
     LookupEntry table[kLookupSize];
     fillLookup(table, kLookupBits, codes_, lengths_);
-    LookupEntry wide[kMultiSize];
-    fillLookup(wide, kMultiBits, codes_, lengths_);
+    const bool manyAtOnce = symbolCount_ >= kMultiMinSymbols;
     std::uint32_t multi[kMultiSize];
-    fillMultiLookup(multi, wide);
+    if (manyAtOnce) {
+        LookupEntry wide[kMultiSize];
+        fillLookup(wide, kMultiBits, codes_, lengths_);
+        fillMultiLookup(multi, wide);
+    }
     for (int s = 0; s < kSymbolValues; ++s) {
         int length = lengths_[s];
         std::uint32_t code = codes_[s];
@@ -613,7 +620,7 @@ std::string HuffmanCodec::tryDecode(std::unique_ptr<std::uint8_t[]>& out)
     while (i < wanted && bitPos < endBit) {
         // Far from both ends, several codes per look-up; a code the multi-symbol table does not hold
         // is left to the single-code steps below.
-        if (wanted - i >= kMultiRoundBytes && (bitPos >> 3) + 15 <= std::uint64_t(streamLength)) {
+        if (manyAtOnce && wanted - i >= kMultiRoundBytes && (bitPos >> 3) + 15 <= std::uint64_t(streamLength)) {
             std::uint64_t stop = decodeRuns(multi, stream, stream + streamLength, bitPos, output, i, wanted);
             if (stop != bitPos) {
                 bitPos = stop;
