@@ -1,14 +1,17 @@
-// The Huffman codec beside zlib's Huffman-only deflate: encoded size and MB/s on a made-up corpus.
+// The Huffman codec beside zlib's Huffman-only raw deflate and inflate, timed in the same run: speed ratio, MB/s and size on made-up corpora.
 #include "huffman/huffman.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -219,97 +222,109 @@ bool zlibDecode(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_
     return status == Z_STREAM_END && z.total_out == out.size();
 }
 
-std::size_t zlibSize(int kind)
+// The machine is shared, so a mean soaks up whatever else runs. Each iteration runs zlib and then
+// our codec on the same corpus, each timed on its own; the ratio compares the fastest run of each,
+// so that the two minima come from the same stretches of the run.
+double secondsOf(std::chrono::steady_clock::time_point start)
 {
-    static std::size_t sizes[kCorpusKinds] = {};
-    if (sizes[kind] == 0) {
-        sizes[kind] = zlibEncode(corpus(kind)).size();
-    }
-    return sizes[kind];
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void setCounters(benchmark::State& state, std::size_t encodedBytes, int kind)
+void reportAgainstZlib(benchmark::State& state, int kind, double ours, double zlib, std::size_t oursBytes,
+                       std::size_t zlibBytes)
 {
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(corpus(kind).size()));
-    state.counters["encoded"] = double(encodedBytes);
-    state.counters["size_vs_zlib"] = double(encodedBytes) / double(zlibSize(kind));
+    const double megabytes = double(corpus(kind).size()) / 1e6;
+    state.counters["x_zlib"] = zlib / ours;  // our speed in units of zlib's
+    state.counters["MB/s"] = megabytes / ours;
+    state.counters["zlib_MB/s"] = megabytes / zlib;
+    state.counters["bytes"] = double(oursBytes);  // with the 1,284-byte block header
+    state.counters["zlib_bytes"] = double(zlibBytes);
+    state.counters["size_vs_zlib"] = double(oursBytes) / double(zlibBytes);
 }
 
-void huffmanEncode(benchmark::State& state, int kind)
+void encodeAgainstZlib(benchmark::State& state, int kind)
 {
     const std::vector<std::uint8_t>& data = corpus(kind);
     HuffmanCodec codec;
+    std::size_t zlibBytes = 0;
+    double ours = 1e9;
+    double zlib = 1e9;
     // Each encode writes its information line; it would bury the report.
     std::cout.setstate(std::ios_base::badbit);
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<std::uint8_t> packed = zlibEncode(data);
+        benchmark::DoNotOptimize(packed.data());
+        zlib = std::min(zlib, secondsOf(start));
+        zlibBytes = packed.size();
+
+        start = std::chrono::steady_clock::now();
         codec.encode(data.data(), std::int64_t(data.size()));
         benchmark::DoNotOptimize(codec.encodedData());
+        const double spent = secondsOf(start);
+        ours = std::min(ours, spent);
+        state.SetIterationTime(spent);
     }
     std::cout.clear();
-    setCounters(state, std::size_t(kBlockHeaderSize + codec.encodedLength()), kind);
+    if (zlibBytes == 0) {
+        state.SkipWithError("zlib did not finish its stream");
+    }
+    reportAgainstZlib(state, kind, ours, zlib, std::size_t(kBlockHeaderSize + codec.encodedLength()), zlibBytes);
 }
 
-void huffmanDecode(benchmark::State& state, int kind)
+void decodeAgainstZlib(benchmark::State& state, int kind)
 {
     const std::vector<std::uint8_t>& data = corpus(kind);
     HuffmanCodec codec;
     std::cout.setstate(std::ios_base::badbit);
     codec.encode(data.data(), std::int64_t(data.size()));
     std::cout.clear();
+    const std::vector<std::uint8_t> packed = zlibEncode(data);
+    std::vector<std::uint8_t> restored(data.size());
+    std::unique_ptr<std::uint8_t[]> decoded;
+    bool whole = !packed.empty();
+    double ours = 1e9;
+    double zlib = 1e9;
     for (auto _ : state) {
-        std::unique_ptr<std::uint8_t[]> decoded = codec.decode();
+        auto start = std::chrono::steady_clock::now();
+        whole = zlibDecode(packed, restored) && whole;
+        benchmark::DoNotOptimize(restored.data());
+        zlib = std::min(zlib, secondsOf(start));
+
+        start = std::chrono::steady_clock::now();
+        decoded = codec.decode();
         benchmark::DoNotOptimize(decoded.get());
-        if (std::memcmp(decoded.get(), data.data(), data.size()) != 0) {
-            state.SkipWithError("decoded data differs from the input");
-            break;
-        }
+        const double spent = secondsOf(start);
+        ours = std::min(ours, spent);
+        state.SetIterationTime(spent);
     }
-    setCounters(state, std::size_t(kBlockHeaderSize + codec.encodedLength()), kind);
+    // Checked once, after the timed loop: the comparisons are no part of decoding.
+    if (!whole || restored != data) {
+        state.SkipWithError("zlib did not restore the input");
+    } else if (std::memcmp(decoded.get(), data.data(), data.size()) != 0) {
+        state.SkipWithError("decoded data differs from the input");
+    }
+    reportAgainstZlib(state, kind, ours, zlib, std::size_t(kBlockHeaderSize + codec.encodedLength()), packed.size());
 }
 
-void zlibHuffmanEncode(benchmark::State& state, int kind)
+// BM_Huffman/<encode|decode>/<corpus>, 20 iterations each; with --benchmark_repetitions the "_min"
+// and "_median" rows of x_zlib are the lowest and the median of the repetitions' ratios.
+void registerBenchmarks()
 {
-    const std::vector<std::uint8_t>& data = corpus(kind);
-    std::size_t size = 0;
-    for (auto _ : state) {
-        std::vector<std::uint8_t> packed = zlibEncode(data);
-        benchmark::DoNotOptimize(packed.data());
-        size = packed.size();
-    }
-    setCounters(state, size, kind);
-}
-
-void zlibHuffmanDecode(benchmark::State& state, int kind)
-{
-    const std::vector<std::uint8_t>& data = corpus(kind);
-    std::vector<std::uint8_t> packed = zlibEncode(data);
-    std::vector<std::uint8_t> out(data.size());
-    for (auto _ : state) {
-        bool whole = zlibDecode(packed, out);
-        benchmark::DoNotOptimize(out.data());
-        if (!whole || out != data) {
-            state.SkipWithError("zlib did not restore the input");
-            break;
+    const char* const names[kCorpusKinds] = {"english", "source", "skewed", "random"};
+    for (int kind = 0; kind < kCorpusKinds; ++kind) {
+        for (bool encode : {true, false}) {
+            const std::string name = std::string("BM_Huffman/") + (encode ? "encode/" : "decode/") + names[kind];
+            benchmark::RegisterBenchmark(name.c_str(), encode ? encodeAgainstZlib : decodeAgainstZlib, kind)
+                ->UseManualTime()
+                ->Iterations(20)
+                ->Unit(benchmark::kMillisecond)
+                ->ComputeStatistics("min",
+                                    [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
         }
     }
-    setCounters(state, packed.size(), kind);
 }
+
+const bool kRegistered = (registerBenchmarks(), true);
 
 }  // namespace
-
-BENCHMARK_CAPTURE(huffmanEncode, english, kEnglish)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(zlibHuffmanEncode, english, kEnglish)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(huffmanDecode, english, kEnglish)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(zlibHuffmanDecode, english, kEnglish)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(huffmanEncode, source, kSource)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(zlibHuffmanEncode, source, kSource)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(huffmanDecode, source, kSource)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(zlibHuffmanDecode, source, kSource)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(huffmanEncode, skewed, kSkewed)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(zlibHuffmanEncode, skewed, kSkewed)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(huffmanDecode, skewed, kSkewed)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(zlibHuffmanDecode, skewed, kSkewed)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(huffmanEncode, random, kRandom)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(zlibHuffmanEncode, random, kRandom)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(huffmanDecode, random, kRandom)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(zlibHuffmanDecode, random, kRandom)->Unit(benchmark::kMillisecond);

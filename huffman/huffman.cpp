@@ -3,6 +3,8 @@
 
 #include "core/debug.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -49,10 +51,10 @@ std::unique_ptr<HuffmanTree> newTree()
     return std::unique_ptr<HuffmanTree>(tree);
 }
 
-// A zeroed byte buffer: every stream and every decoded result starts fully defined.
-std::unique_ptr<std::uint8_t[]> newBytes(std::size_t size)
+// A byte buffer, zeroed unless the caller writes every byte before anyone reads it.
+std::unique_ptr<std::uint8_t[]> newBytes(std::size_t size, bool zeroed = true)
 {
-    std::uint8_t* bytes = new (std::nothrow) std::uint8_t[size]();
+    std::uint8_t* bytes = zeroed ? new (std::nothrow) std::uint8_t[size]() : new (std::nothrow) std::uint8_t[size];
     if (bytes == nullptr) {
         outOfMemory();
     }
@@ -69,11 +71,170 @@ std::uint64_t readLe64(const std::uint8_t* p)
     return std::uint64_t(readLe32(p)) | std::uint64_t(readLe32(p + 4)) << 32;
 }
 
-// One entry of the decoding table: the code whose bits, first bit lowest, start the table index.
+void writeLe64(std::uint8_t* p, std::uint64_t value)
+{
+    for (int k = 0; k < 8; ++k) {
+        p[k] = std::uint8_t(value >> (8 * k));
+    }
+}
+
+// The length-bit code with its first (most significant) bit moved to bit 0: the order of the stream.
+std::uint32_t reverseCode(std::uint32_t code, int length)
+{
+    std::uint32_t reversed = 0;
+    for (int j = 0; j < length; ++j) {
+        reversed |= ((code >> j) & 1) << (length - 1 - j);
+    }
+    return reversed;
+}
+
+// The stream writer: codes enter a 64-bit accumulator, first stream bit lowest, and every group of
+// codesPerStore codes is followed by one 8-byte store of which the whole bytes count. With at most 7
+// bits left over and codes of at most 56 / codesPerStore bits the accumulator never overflows; the
+// bytes stored past the written ones are zeros, and at most 7 of them fall beyond the stream.
+// entries[b] holds the reversed code of byte value b from bit 8 up and its length in bits 0..7.
+// Pinned by oracleEncode, the bit-by-bit writer of the codec tests, on codes of 1 to 32 bits.
+template <int codesPerStore>
+std::uint8_t* writeCodes(const std::uint64_t* entries, const std::uint8_t* data, std::int64_t n, std::uint8_t* out)
+{
+    std::uint64_t accumulator = 0;  // unstored bits, the oldest in bit 0
+    unsigned bits = 0;              // bits in the accumulator, 0..7 after each store
+    std::int64_t i = 0;
+    for (; i + codesPerStore <= n; i += codesPerStore) {
+        for (int k = 0; k < codesPerStore; ++k) {
+            std::uint64_t entry = entries[data[i + k]];
+            accumulator |= (entry >> 8) << bits;
+            bits += unsigned(entry & 0xFF);
+        }
+        writeLe64(out, accumulator);
+        out += bits >> 3;
+        accumulator >>= bits & ~7u;
+        bits &= 7;
+    }
+    for (; i < n; ++i) {
+        std::uint64_t entry = entries[data[i]];
+        accumulator |= (entry >> 8) << bits;
+        bits += unsigned(entry & 0xFF);
+        writeLe64(out, accumulator);
+        out += bits >> 3;
+        accumulator >>= bits & ~7u;
+        bits &= 7;
+    }
+    // The last partial byte, its unused high bits zero.
+    return bits != 0 ? out + 1 : out;
+}
+
+// One entry of a decoding table: the code whose bits, first bit lowest, start the table index.
 struct LookupEntry {
     std::uint8_t symbol;  // byte value of the code
-    std::uint8_t length;  // code length in bits, 1..kLookupBits; 0 = longer code or none, walk the tree
+    std::uint8_t length;  // code length in bits, 1..the table's index bits; 0 = longer code or none
 };
+
+// Every code of at most bits bits into the 2^bits entries of table: entry v holds the code whose
+// reversed bits are the low bits of v. Prefix-free codes leave at most one candidate per entry.
+void fillLookup(LookupEntry* table, int bits, const std::uint32_t* codes, const std::uint8_t* lengths)
+{
+    std::memset(table, 0, sizeof(LookupEntry) << bits);
+    for (int s = 0; s < kSymbolValues; ++s) {
+        int length = lengths[s];
+        if (length == 0 || length > bits) {
+            continue;
+        }
+        for (std::uint32_t index = reverseCode(codes[s], length); index < 1u << bits; index += 1u << length) {
+            table[index] = LookupEntry{std::uint8_t(s), std::uint8_t(length)};
+        }
+    }
+}
+
+// The multi-symbol table: one look-up at the next kMultiBits stream bits yields every code, up to
+// kMultiSymbols of them, that lies wholly inside those bits. An entry holds the bits those codes
+// take in bits 0..5 (0: the first code is longer than kMultiBits or there is none), their number in
+// bits 6..7 and the symbols from bit 8 up, the first in bits 8..15.
+constexpr int kMultiBits = 12;               // stream bits one look-up covers
+constexpr int kMultiSize = 1 << kMultiBits;  // entries of the table
+constexpr int kMultiSymbols = 3;             // codes one entry holds at most
+constexpr int kMultiPerRefill = 3;           // look-ups per round: 3 x 12 bits of the 56 a refill gives, 20 left
+constexpr int kMultiRoundBytes = kMultiPerRefill * kMultiSymbols + 4;  // output room one round needs at most
+// Outputs shorter than this are decoded by single codes alone: building the table (some 4096
+// entries of three dependent reads) would cost more than it saves.
+constexpr int kMultiMinSymbols = 1 << 14;
+
+// Up to three codes per entry from the single-code table of kMultiBits bits, without branches: a
+// code is taken when the one before it was, it exists and it ends within the index. The bits past
+// the known ones are zero in the index v >> used, so a code found there counts only if it ends in time.
+void fillMultiLookup(std::uint32_t* multi, const LookupEntry* single)
+{
+    static_assert(kMultiSymbols == 3);
+    for (std::uint32_t v = 0; v < std::uint32_t(kMultiSize); ++v) {
+        const LookupEntry first = single[v];
+        const unsigned take1 = first.length != 0;
+        const unsigned used1 = first.length;
+        const LookupEntry second = single[v >> used1];
+        const unsigned take2 = take1 & (second.length != 0) & (used1 + second.length <= unsigned(kMultiBits));
+        const unsigned used2 = used1 + take2 * second.length;
+        const LookupEntry third = single[v >> used2];
+        const unsigned take3 = take2 & (third.length != 0) & (used2 + third.length <= unsigned(kMultiBits));
+        const unsigned used = used2 + take3 * third.length;
+        const std::uint32_t symbols = take1 * first.symbol | take2 * second.symbol << 8 | take3 * third.symbol << 16;
+        multi[v] = symbols << 8 | (take1 + take2 + take3) << 6 | used;
+    }
+}
+
+// One 4-byte store of the low byte first, whatever the host's byte order.
+void writeLe32(std::uint8_t* p, std::uint32_t value)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        value = value >> 24 | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | value << 24;
+    }
+    std::memcpy(p, &value, 4);
+}
+
+// Decodes from stream bit bitPos with the multi-symbol table, kMultiPerRefill look-ups a round, for
+// as long as each refill reads before streamEnd, the output has room for a whole round and every
+// look-up finds codes; the caller sees to the first round (15 stream bytes from bitPos's byte on,
+// kMultiRoundBytes of output). Returns the stream bit where it stopped; i counts the bytes decoded.
+// The bit buffer holds 56 bits or more after each refill and 20 or more at the end of a round, so
+// the first look-up of a round need not wait for the refill's read: the look-ups wait only on one
+// another. An entry without codes takes no bits and adds no bytes, so the look-ups after it in the
+// round repeat it and one test at the end of the round finds it.
+// Pinned by oracleDecode in the round-trip tests, which decode long streams of every code length,
+// and by the broken streams that are met after long runs.
+std::uint64_t decodeRuns(const std::uint32_t* multi, const std::uint8_t* stream, const std::uint8_t* streamEnd,
+                         std::uint64_t bitPos, std::uint8_t* output, std::int32_t& i, std::int32_t wanted)
+{
+    const unsigned skip = unsigned(bitPos & 7);                        // bits of the first byte already decoded
+    const std::uint8_t* next = stream + (bitPos >> 3) + 7;             // first stream byte past the buffer's bits
+    std::uint64_t buffer = readLe64(next - 7) >> skip;                 // stream bits from bitPos on, the next in bit 0
+    unsigned count = 56 - skip;                                        // bits of buffer counted as read
+    std::uint8_t* out = output + i;                                    // next output byte
+    std::uint8_t* const outLast = output + wanted - kMultiRoundBytes;  // last start of a whole round
+    for (;;) {
+        // Whole bytes up to 56 bits or more; the bits above count are the stream's already. The
+        // first look-up takes its index from the bits held before, at least kMultiBits of them, so
+        // that it need not wait for the read.
+        const std::uint64_t held = buffer;
+        buffer |= readLe64(next) << count;
+        next += (63 - count) >> 3;
+        count |= 56;
+        std::uint32_t entry = multi[held & (kMultiSize - 1)];
+        for (int k = 0;;) {
+            // Four bytes stored: the symbols, then zeros that later symbols overwrite.
+            writeLe32(out, entry >> 8);
+            out += (entry >> 6) & 3;
+            buffer >>= entry & 63;
+            count -= entry & 63;
+            if (++k == kMultiPerRefill) {
+                break;
+            }
+            entry = multi[buffer & (kMultiSize - 1)];
+        }
+        if ((entry & 63) == 0 || next + 8 > streamEnd || out > outLast) {
+            break;
+        }
+    }
+    i = std::int32_t(out - output);
+    return std::uint64_t(next - stream) * 8 - count;
+}
 
 }  // namespace
 
@@ -217,8 +378,7 @@ HeapEntry MinHeap::pop()
 // ---- Codec ----
 
 HuffmanCodec::HuffmanCodec()
-    : symbolCount_(0), codes_{}, lengths_{}, encodedLength_(0), counts_{}, bitAccumulator_(0), bitCount_(0),
-      walkDepth_(0), walkCode_(0)
+    : symbolCount_(0), codes_{}, lengths_{}, encodedLength_(0), counts_{}, walkDepth_(0), walkCode_(0)
 {}
 
 void HuffmanCodec::encode(const std::uint8_t* data, std::int64_t n)
@@ -234,8 +394,25 @@ void HuffmanCodec::encode(const std::uint8_t* data, std::int64_t n)
     symbolCount_ = std::int32_t(n);
     std::memset(counts_, 0, sizeof counts_);
     std::memset(codes_, 0, sizeof codes_);
-    for (std::int64_t i = 0; i < n; ++i) {
-        ++counts_[data[i]];
+    // Eight tallies side by side, one per byte of an 8-byte word, so that runs of one byte value do
+    // not wait on one counter. Pinned by the round-trip tests, which compare every count with std::count.
+    std::uint32_t tallies[8][kSymbolValues] = {};
+    std::int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word = readLe64(data + i);
+        for (int k = 0; k < 8; ++k) {
+            ++tallies[k][(word >> (8 * k)) & 0xFF];
+        }
+    }
+    for (; i < n; ++i) {
+        ++tallies[0][data[i]];
+    }
+    for (int s = 0; s < kSymbolValues; ++s) {
+        std::uint32_t sum = 0;
+        for (const auto& tally : tallies) {
+            sum += tally[s];
+        }
+        counts_[s] = sum;
     }
 
     // The leaves own their trees; merge empties all but the one that becomes the code tree.
@@ -282,12 +459,18 @@ void HuffmanCodec::encode(const std::uint8_t* data, std::int64_t n)
     QO_ASSERT(streamBytes <= std::uint64_t(n));
     buffer_ = newBytes(std::size_t(streamBytes) + kStreamPadding);
 
-    bitAccumulator_ = 0;
-    bitCount_ = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        putBits(codes_[data[i]], lengths_[data[i]]);
+    std::uint64_t entries[kSymbolValues];
+    int longest = 0;
+    for (int s = 0; s < kSymbolValues; ++s) {
+        entries[s] = std::uint64_t(reverseCode(codes_[s], lengths_[s])) << 8 | lengths_[s];
+        longest = std::max(longest, int(lengths_[s]));
     }
-    putBits(0, 7);
+    std::uint8_t* stream = buffer_.get();
+    std::uint8_t* end = longest <= 14   ? writeCodes<4>(entries, data, n, stream)
+                        : longest <= 18 ? writeCodes<3>(entries, data, n, stream)
+                        : longest <= 28 ? writeCodes<2>(entries, data, n, stream)
+                                        : writeCodes<1>(entries, data, n, stream);
+    encodedLength_ = std::int32_t(end - stream);
     QO_ASSERT(std::uint64_t(encodedLength_) == streamBytes);
 }
 
@@ -315,22 +498,6 @@ void HuffmanCodec::assignCodes()
         }
         codes_[tree_->symbol()] = walkCode_;
         lengths_[tree_->symbol()] = std::uint8_t(walkDepth_);
-    }
-}
-
-void HuffmanCodec::putBit(unsigned bit)
-{
-    bitAccumulator_ = std::uint8_t(bitAccumulator_ >> 1 | bit << 7);
-    if (++bitCount_ == 8) {
-        buffer_[encodedLength_++] = bitAccumulator_;
-        bitCount_ = 0;
-    }
-}
-
-void HuffmanCodec::putBits(std::uint32_t value, int n)
-{
-    for (int j = n - 1; j >= 0; --j) {
-        putBit((value >> j) & 1);
     }
 }
 
@@ -409,22 +576,19 @@ std::string HuffmanCodec::tryDecode(std::unique_ptr<std::uint8_t[]>& out)
 {
     out.reset();
     tree_ = newTree();
-    LookupEntry table[kLookupSize] = {};
+    LookupEntry table[kLookupSize];
+    fillLookup(table, kLookupBits, codes_, lengths_);
+    const bool manyAtOnce = symbolCount_ >= kMultiMinSymbols;
+    std::uint32_t multi[kMultiSize];
+    if (manyAtOnce) {
+        LookupEntry wide[kMultiSize];
+        fillLookup(wide, kMultiBits, codes_, lengths_);
+        fillMultiLookup(multi, wide);
+    }
     for (int s = 0; s < kSymbolValues; ++s) {
         int length = lengths_[s];
         std::uint32_t code = codes_[s];
-        if (length == 0) {
-            continue;
-        }
-        if (length <= kLookupBits) {
-            std::uint32_t reversed = 0;
-            for (int j = 0; j < length; ++j) {
-                reversed |= ((code >> j) & 1) << (length - 1 - j);
-            }
-            for (std::uint32_t index = reversed; index < std::uint32_t(kLookupSize); index += 1u << length) {
-                table[index] = LookupEntry{std::uint8_t(s), std::uint8_t(length)};
-            }
-        } else {
+        if (length > kLookupBits) {
             tree_->toRoot();
             for (int j = length - 1; j >= 0; --j) {
                 if ((code >> j) & 1) {
@@ -442,7 +606,8 @@ std::string HuffmanCodec::tryDecode(std::unique_ptr<std::uint8_t[]>& out)
     }
     tree_->toRoot();
 
-    std::unique_ptr<std::uint8_t[]> result = newBytes(std::size_t(symbolCount_));
+    // Handed out only when all symbolCount bytes are decoded, so it needs no zeros first.
+    std::unique_ptr<std::uint8_t[]> result = newBytes(std::size_t(symbolCount_), false);
     std::uint8_t* output = result.get();
     const std::uint8_t* stream = buffer_.get();
     const std::int32_t streamLength = encodedLength_;
@@ -453,6 +618,15 @@ std::string HuffmanCodec::tryDecode(std::unique_ptr<std::uint8_t[]>& out)
     // The stream is followed by kStreamPadding zero bytes: the 8-byte look-ahead from any byte of the
     // stream, and a tree walk of at most kMaxCodeLength bits from there, read nothing outside it.
     while (i < wanted && bitPos < endBit) {
+        // Far from both ends, several codes per look-up; a code the multi-symbol table does not hold
+        // is left to the single-code steps below.
+        if (manyAtOnce && wanted - i >= kMultiRoundBytes && (bitPos >> 3) + 15 <= std::uint64_t(streamLength)) {
+            std::uint64_t stop = decodeRuns(multi, stream, stream + streamLength, bitPos, output, i, wanted);
+            if (stop != bitPos) {
+                bitPos = stop;
+                continue;
+            }
+        }
         // After the shift the window holds at least 57 stream bits: room for five table codes. Near
         // the end of the stream or of the output only one is taken, and the end checks follow it.
         std::uint64_t window = readLe64(stream + (bitPos >> 3)) >> (bitPos & 7);

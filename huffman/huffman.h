@@ -9,7 +9,7 @@
 // ---- Limits ----
 constexpr int kHeapCapacity = 1024;            // entries a MinHeap holds at most
 constexpr int kMaxCodeLength = 32;             // longest code in bits that encode gives a byte value
-constexpr int kLookupBits = 10;                // codes up to this many bits are decoded by one table look-up
+constexpr int kLookupBits = 10;                // bits of a single-code table look-up; longer codes walk the tree
 constexpr int kLookupSize = 1 << kLookupBits;  // entries of the decoding table, 2^kLookupBits
 constexpr int kSymbolValues = 256;             // byte values, each with one code and one length
 constexpr int kBlockHeaderSize = 1284;         // EncodedBlock bytes before the stream: 4 + 256 x 4 + 256
@@ -123,9 +123,7 @@ public:
     const HuffmanTree* tree() const { return tree_.get(); }
 
 private:
-    void assignCodes();                        // depth-first from the tree cursor, child 0 first
-    void putBit(unsigned bit);                 // shifts one bit into the writer, stores each full byte
-    void putBits(std::uint32_t value, int n);  // bits n - 1 down to 0 of value
+    void assignCodes();  // depth-first from the tree cursor, child 0 first
 
     std::int32_t symbolCount_;                // bytes of the uncoded data
     std::unique_ptr<HuffmanTree> tree_;       // code tree of the last encode or decoding tree of the last decode
@@ -135,8 +133,6 @@ private:
     std::int32_t encodedLength_;              // bytes of the stream
     std::uint32_t counts_[kSymbolValues];     // occurrences of each byte value in the last encode input
     MinHeap heap_;                            // working heap of encode
-    std::uint8_t bitAccumulator_;             // bits not yet stored, the newest in bit 7
-    int bitCount_;                            // bits in the accumulator, 0..7
     int walkDepth_;                           // depth of the assignCodes cursor, 0 at the root
     std::uint32_t walkCode_;                  // code of the path to the assignCodes cursor
 };

@@ -104,6 +104,7 @@ TEST(HuffmanCodec, FibonacciCountsGiveCodesAboveTheTableThatTheTreeDecodes)
     for (int j = 1; j < 16; ++j) {
         EXPECT_EQ(codec.lengths()[j], 16 - j) << "byte " << j;
     }
+    EXPECT_EQ(streamOf(codec), oracleEncode(codec, data));
     EXPECT_EQ(decoded(codec), data);
     EXPECT_EQ(oracleDecode(codec), data);
 
@@ -136,6 +137,7 @@ TEST(HuffmanCodec, CodesOfTheFullThirtyTwoBitsRoundTripThroughABlock)
     for (int j = 1; j < 33; ++j) {
         ASSERT_EQ(codec.lengths()[j], 33 - j) << "byte " << j;
     }
+    EXPECT_TRUE(streamOf(codec) == oracleEncode(codec, data));
     std::vector<std::uint8_t> block = fieldsOf(codec).bytes();
     EXPECT_EQ(HuffmanCodec::validateBlock(block.data(), int(block.size())), "");
     HuffmanCodec loaded;
@@ -177,6 +179,8 @@ TEST(HuffmanCodec, VariedDataRoundTripsThroughTheCodecAndThroughABlock)
         {"random bytes", randomBytes(100000, 23)},
         {"text", bytesOf("It was the best of codes, it was the worst of codes; the stream ran on and on.\n")},
         {"zeros and ones", withCounts({300, 200}, 9)},
+        // codes of up to 23 bits: the stream writer's stores of two codes at a time
+        {"24 Fibonacci counts", withCounts(fibonacciCounts(24), 13)},
     };
     // Short inputs end inside the first look-ahead window: every way the stream's end is met.
     for (std::size_t n : {2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 41, 64, 65}) {
@@ -192,6 +196,7 @@ TEST(HuffmanCodec, VariedDataRoundTripsThroughTheCodecAndThroughABlock)
             EXPECT_EQ(codec.counts()[s], std::uint32_t(std::count(c.data.begin(), c.data.end(), s)));
         }
         ASSERT_EQ(std::uint64_t(codec.encodedLength()), (bits + 7) / 8);
+        EXPECT_TRUE(streamOf(codec) == oracleEncode(codec, c.data));
         if (bits % 8 != 0) {
             EXPECT_EQ(codec.encodedData()[codec.encodedLength() - 1] >> (bits % 8), 0) << "padding bits are zero";
         }

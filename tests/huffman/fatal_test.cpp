@@ -233,6 +233,26 @@ TEST(HuffmanCodec, BrokenStreamsAreFoundByDecode)
              f.stream = {0x00};
          },
          "Stream too short! 0 of 1 bytes decoded"},
+        {"pattern that is no code after 16800 codes",  // a = 0, b = 10: 2100 zero bytes, then 11
+         [](BlockFields& f) {
+             f = BlockFields{};
+             setCode(f, 'a', 0, 1);
+             setCode(f, 'b', 2, 2);
+             f.symbolCount = 16900;
+             f.stream.assign(2100, 0x00);
+             f.stream.resize(2120, 0xFF);
+         },
+         "Bad stream! no code at bit 16800"},
+        {"long stream cut short",  // b = 10 four times a byte: 18000 codes in 4500 bytes
+         [](BlockFields& f) {
+             f = BlockFields{};
+             setCode(f, 'a', 0, 1);
+             setCode(f, 'b', 2, 2);
+             setCode(f, 'c', 3, 2);
+             f.symbolCount = 20000;
+             f.stream.assign(4500, 0x55);
+         },
+         "Stream too short! 18000 of 20000 bytes decoded"},
         {"no codes at all",
          [](BlockFields& f) {
              f = BlockFields{};

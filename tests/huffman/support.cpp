@@ -147,6 +147,22 @@ BlockFields fieldsOf(const HuffmanCodec& codec)
     return fields;
 }
 
+std::vector<std::uint8_t> oracleEncode(const HuffmanCodec& codec, const std::vector<std::uint8_t>& data)
+{
+    std::vector<std::uint8_t> stream;
+    int bits = 0;  // bits written into the last byte of stream, 0..7
+    for (std::uint8_t byte : data) {
+        for (int j = codec.lengths()[byte] - 1; j >= 0; --j) {
+            if (bits == 0) {
+                stream.push_back(0);
+            }
+            stream.back() |= std::uint8_t(((codec.codes()[byte] >> j) & 1) << bits);
+            bits = (bits + 1) & 7;
+        }
+    }
+    return stream;
+}
+
 std::vector<std::uint8_t> oracleDecode(const HuffmanCodec& codec)
 {
     std::map<std::pair<int, std::uint32_t>, std::uint8_t> symbolOf;  // (length, code) -> byte value

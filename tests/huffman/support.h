@@ -35,6 +35,10 @@ struct BlockFields {
 BlockFields fieldsOf(const HuffmanCodec& codec);  // the block of the codec's last encode
 std::vector<std::uint8_t> streamOf(const HuffmanCodec& codec);
 
+// The stream of data under the codec's codes, written bit by bit: each code from its first bit,
+// packed from bit 0 of each byte upwards, the tail zero-padded.
+std::vector<std::uint8_t> oracleEncode(const HuffmanCodec& codec, const std::vector<std::uint8_t>& data);
+
 // Decodes by matching the bits read so far against every code, one bit at a time; independent of
 // the codec's table and tree. Stops at the first bit pattern that is no code.
 std::vector<std::uint8_t> oracleDecode(const HuffmanCodec& codec);
