@@ -3,7 +3,7 @@
 
 Every figure is the lowest of the repetitions, with their median in brackets: for the effects and
 the engine the counter x_memcpy (the fastest run over the fastest copy of the picture in the same
-process), for the codec our speed over zlib's on the same corpus in the same repetition."""
+process), for the codec x_zlib (zlib's fastest time over ours on the same corpus in the same repetition)."""
 import json
 import re
 import statistics
@@ -56,23 +56,19 @@ def main(path):
             print(f"| `{name[3:]}` | {figure(values)} |")
         print()
 
-    codec = []
-    for name in times:
-        m = re.match(r"huffman(Encode|Decode)/(\w+)", name)
-        if m and f"zlibHuffman{m.group(1)}/{m.group(2)}" in times:
-            ours = times[name]
-            theirs = times[f"zlibHuffman{m.group(1)}/{m.group(2)}"]
-            ratios = [t / o for o, t in zip(ours, theirs)]
-            codec.append((m.group(2), m.group(1).lower(), ratios))
+    # The codec: BM_Huffman/<encode|decode>/<corpus>, counter x_zlib (our speed over zlib's).
+    codec = defaultdict(dict)
+    for b in runs:
+        m = re.match(r"BM_Huffman/(encode|decode)/(\w+)", b["run_name"])
+        if m and "x_zlib" in b:
+            codec[m.group(2)].setdefault(m.group(1), []).append(b["x_zlib"])
     if codec:
-        corpora = list(dict.fromkeys(c for c, _, _ in codec))
         print("| corpus | encode vs zlib | decode vs zlib |")
         print("|---|---|---|")
-        for corpus in corpora:
-            cells = {kind: figure(r, 2) for c, kind, r in codec if c == corpus}
-            print(f"| {corpus} | {cells.get('encode', '')} | {cells.get('decode', '')} |")
+        for corpus, kinds in codec.items():
+            cells = [figure(kinds[k], 2) if k in kinds else "" for k in ("encode", "decode")]
+            print(f"| {corpus} | " + " | ".join(cells) + " |")
         print()
-
 
 if __name__ == "__main__":
     main(sys.argv[1])
