@@ -5,13 +5,20 @@
 #include "engine3d/engine3d.h"
 #include "timeline/timeline.h"
 
+bool demoStart()
+{
+    if (initWindowAndDisplay() == 0)
+        return false;
+    initEffects();
+    startMusic();
+    return true;
+}
+
 int demoMain()
 {
     // The window or the display could not be set up: a failure, unlike the show's two ways out.
-    if (initWindowAndDisplay() == 0)
+    if (!demoStart())
         return 1;
-    initEffects();
-    startMusic();
     int exitCode = 0;  // the end rule's way out keeps this; the quit message brings its own
     while (mainLoopPass(&exitCode)) {}
     shutDown();

@@ -22,6 +22,10 @@ extern int32_t screenPitch;    // bytes per row of the locked surface (640 on ev
 // Start-up, music start, main loop and shut-down. Returns the exit code: 0 after a key press
 // or the end of the song, 1 when the window or the display could not be set up.
 int demoMain();
+// The start-up part of demoMain: window and display, the effects' tables, the music start. False
+// when the window or the display could not be set up. A host that runs the loop's passes itself
+// (the browser, one animation frame at a time) calls this, then mainLoopPass, then shutDown.
+bool demoStart();
 
 // ---- Window and display ----
 constexpr int kDisplayWidth = 640;                                     // display mode columns
