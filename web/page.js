@@ -155,9 +155,15 @@
             instance._quellShowStart();
         }
 
-        let first;
+        // The prepared instance is let go of once started, so that an ended showing's memory goes.
+        function startNext() {
+            const ready = next;
+            next = null;
+            ready.then(start);
+        }
+
         try {
-            first = await prepare();
+            await prepare();
         } catch (error) {
             startLabel.textContent = 'unavailable';
             pageFailure('The show could not be loaded', error);
@@ -166,8 +172,12 @@
         startLabel.textContent = 'click to start';
         startScreen.disabled = false;
         startScreen.focus();
-        startScreen.addEventListener('click', () => start(first), { once: true });
-        againButton.addEventListener('click', () => next.then(start));
+        startScreen.addEventListener('click', startNext, { once: true });
+        againButton.addEventListener('click', () => {
+            if (next && !againButton.disabled) {
+                startNext();
+            }
+        });
     }
 
     // ---- Capture: ?frames=N[&every=K] ----
