@@ -5,7 +5,6 @@
 set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
-./scripts/setup.sh
 ./scripts/setup-web.sh
 cache="${QUELL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quell-ostrin/web}"
 export NODE_PATH=/usr/share/nodejs

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs what the web build needs: Debian's emscripten and chromium, and SDL2 and libopenmpt built
-# for WebAssembly from Debian's source packages into a cache; a second run finds them and does nothing.
+# Installs what the web build needs: the setup's Debian packages (emscripten and chromium among
+# them), and SDL2 and libopenmpt built for WebAssembly from Debian's source packages into a cache;
+# a second run finds them and does nothing.
 #
 # The libraries go to ${XDG_CACHE_HOME:-$HOME/.cache}/quell-ostrin/web/prefix (QUELL_WEB_CACHE moves
 # the whole cache); each one is rebuilt only when its version or its build options change.
@@ -15,19 +16,8 @@ prefix="$cache/prefix"
 jobs="$(nproc)"
 
 # ---- Debian packages ----
-packages="emscripten chromium dpkg-dev"
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    echo "setup-web: installing$missing" >&2
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -q >&2
-    # shellcheck disable=SC2086
-    $sudo apt-get install -y -q --no-install-recommends $missing >&2
-fi
+# emscripten and chromium are among the setup's packages; dpkg-dev (apt-get source) comes with build-essential.
+./scripts/setup.sh
 
 # Debian's emscripten finds acorn (its JavaScript optimiser's parser) through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
