@@ -44,6 +44,11 @@ debsrcFetch() {
         echo "$tree"
         return 0
     fi
+    if [ -z "$(apt-cache showsrc "$package" 2>/dev/null)" ]; then
+        # Source entries whose lists were never fetched (written by hand, or by an earlier run cut short).
+        if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+        $sudo apt-get update -q >&2
+    fi
     mkdir -p "$dir/download"
     rm -rf "$tree" "$dir/download"/*
     echo "debsrc: fetching the source of $package $version" >&2

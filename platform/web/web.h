@@ -19,5 +19,4 @@ bool webMessageWaiting();  // a message waits in the queue (nothing is pumped: e
 // ---- Page visibility ----
 // While the page is hidden (a background tab, a minimised window) the clock stands still, the
 // audio is suspended and the show is told it is no longer the active application.
-bool webPageHidden();   // the page is hidden now
 void webReleasePage();  // removes every listener the backend put on the page (after the show)

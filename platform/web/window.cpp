@@ -144,8 +144,6 @@ EM_JS(void, webHidePointer, (), {
 
 bool webMessageWaiting() { return queueCount() > 0; }
 
-bool webPageHidden() { return pageHidden; }
-
 void webReleasePage()
 {
     webUnlisten();

@@ -15,6 +15,10 @@ export class Browser {
             '--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
             '--disable-background-networking', '--disable-component-update', '--disable-sync',
             '--user-data-dir=' + profile, '--remote-debugging-pipe', '--window-size=1024,768',
+            // Pages reach the test's server by its address; every host name resolves to nothing,
+            // so that no part of the browser talks to anything beyond this machine.
+            '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1', '--no-pings', '--disable-domain-reliability',
+            '--disable-client-side-phishing-detection', '--disable-features=Translate,OptimizationHints,MediaRouter',
         ];
         // The sandbox needs user namespaces that root may not use; ordinary users keep it.
         if (process.getuid && process.getuid() === 0) {
