@@ -38,6 +38,22 @@ const pretendHidden = (hidden) => `(() => {
     Object.defineProperty(document, 'visibilityState', { value: '${hidden ? 'hidden' : 'visible'}', configurable: true });
     document.dispatchEvent(new Event('visibilitychange'));
 })()`;
+// Every audio context the page makes, kept where the test can read its state and its clock.
+const kWatchAudio = `(() => {
+    const Original = window.AudioContext;
+    window.quellTestAudio = [];
+    window.AudioContext = class extends Original {
+        constructor(...settings) {
+            super(...settings);
+            window.quellTestAudio.push(this);
+        }
+    };
+})()`;
+const kAudio = `(() => {
+    const contexts = window.quellTestAudio;
+    const last = contexts[contexts.length - 1];
+    return last ? { count: contexts.length, state: last.state, seconds: last.currentTime } : { count: 0 };
+})()`;
 const kMessages = `document.getElementById('messages').innerText`;
 const kPlaying = `document.body.classList.contains('playing') && document.getElementById('start').hidden &&
                   document.getElementById('ended').hidden`;
@@ -59,12 +75,17 @@ function test(name, body) {
 
 test('the playing page: click, picture, keys, another showing, a background tab', async (browser) => {
     const page = await browser.newPage();
+    await page.addInitScript(kWatchAudio);
     await page.goto(base + '/site/index.html');
     await page.waitFor(`!document.getElementById('start').disabled`, kLoadMs);
     await page.click(512, 384);
     await page.waitFor(kPlaying, 5000);
     await sleep(4000);
     const shown = await page.evaluate(kLitPixels);
+    // The song plays through the browser's audio: the click's context runs and its clock moves.
+    const audio = await page.evaluate(kAudio);
+    check(audio.count === 1 && audio.state === 'running' && audio.seconds > 2,
+          'the audio does not play: ' + JSON.stringify(audio));
     writeFileSync(join(out, 'playing.png'), await page.screenshot());
     check(shown.width === 640 && shown.height === 480, 'the canvas is ' + shown.width + ' x ' + shown.height);
     check(shown.lit >= 2000, 'the canvas is black after 4 s of the show (' + shown.lit + ' lit pixels)');
@@ -85,22 +106,39 @@ test('the playing page: click, picture, keys, another showing, a background tab'
     await page.key('a', 'KeyA', 65);
     await page.waitFor(`!document.getElementById('ended').hidden && !document.getElementById('again').disabled`,
                        kLoadMs);
-    await page.evaluate(`document.getElementById('again').click()`);
+    check((await page.evaluate(`window.quellTestAudio[0].state`)) === 'closed',
+          'the ended showing keeps its audio context open');
+    const button = await page.evaluate(`(() => {
+        const box = document.getElementById('again').getBoundingClientRect();
+        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    })()`);
+    await page.click(button.x, button.y);
     await page.waitFor(kPlaying, 5000);
     await sleep(3000);
     const again = await page.evaluate(kLitPixels);
     check(again.lit >= 2000, 'the second showing is black after 3 s (' + again.lit + ' lit pixels)');
+    const againAudio = await page.evaluate(kAudio);
+    check(againAudio.count === 2 && againAudio.state === 'running' && againAudio.seconds > 1,
+          'the second showing\'s audio does not play: ' + JSON.stringify(againAudio));
 
     // A background tab: the picture stands still, and moves on once the tab is shown again.
+    // A background tab: the picture and the audio stand still, and go on once the tab is shown again.
     await page.evaluate(pretendHidden(true));
     await sleep(300);
     const hiddenSum = await page.evaluate(kCanvasSum);
+    const hiddenAudio = await page.evaluate(kAudio);
     await sleep(1500);
     check(await page.evaluate(kCanvasSum) === hiddenSum, 'the picture changed while the page was hidden');
+    const stillAudio = await page.evaluate(kAudio);
+    check(stillAudio.state === 'suspended' && stillAudio.seconds === hiddenAudio.seconds,
+          'the audio went on while the page was hidden: ' + JSON.stringify([hiddenAudio, stillAudio]));
     check(await page.evaluate(kPlaying), 'hiding the page ended the show');
     await page.evaluate(pretendHidden(false));
     await sleep(1500);
     check(await page.evaluate(kCanvasSum) !== hiddenSum, 'the picture stands still after the page was shown again');
+    const backAudio = await page.evaluate(kAudio);
+    check(backAudio.state === 'running' && backAudio.seconds > stillAudio.seconds,
+          'the audio does not go on after the page was shown again: ' + JSON.stringify(backAudio));
     check(page.errors().length === 0, 'the console has errors:\n' + describeErrors(page));
     return 'fullscreen by F: ' + (fullScreen ? 'yes' : 'not offered headless') + '; lit pixels ' + shown.lit +
            ', again ' + again.lit;

@@ -168,6 +168,11 @@ export class Page {
         await loaded;
     }
 
+    // A script run in every document of this tab before the page's own, from the next navigation on.
+    async addInitScript(source) {
+        await this.call('Page.addScriptToEvaluateOnNewDocument', { source });
+    }
+
     // The value of a script expression (promises awaited); a thrown error becomes ours.
     async evaluate(expression) {
         const answer = await this.call('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
