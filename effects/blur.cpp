@@ -32,6 +32,22 @@ typedef uint16_t U16x16 __attribute__((vector_size(32)));
 typedef uint8_t U8x16 __attribute__((vector_size(16)));
 static_assert(std::endian::native == std::endian::little, "a 16-bit lane holds byte 2j in its low half");
 
+// GCC's two-source variable byte shuffle: mask lanes 0..15 pick a's bytes, 16..31 b's. Clang
+// (the WebAssembly build, which never takes the wide loops) has no such builtin: lane by lane.
+QO_LOOP_BODY U8x16 shuffleBytes(U8x16 a, U8x16 b, U8x16 mask)
+{
+#if defined(__clang__)
+    U8x16 out;
+    for (int i = 0; i < 16; ++i) {
+        const int k = mask[i] & 31;
+        out[i] = k < 16 ? a[k] : b[k - 16];
+    }
+    return out;
+#else
+    return __builtin_shuffle(a, b, mask);
+#endif
+}
+
 constexpr int kBlurOutputs = kPictureBytes - 2 * kPictureWidth;  // 254,720: rows 398, 399 stay
 constexpr int kBlurHalf = kBlurOutputs / 2;                      // outputs of each half
 constexpr int kBlurChunk = 2048;                                 // outputs per chunk and half
@@ -265,7 +281,7 @@ QO_LOOP_BODY void zoomRunsLoop()
             U8x16 a, b;
             std::memcpy(&a, scratchBuffer + run.windowA, sizeof a);
             std::memcpy(&b, scratchBuffer + run.windowB, sizeof b);
-            const U8x16 bytes = __builtin_shuffle(a, b, zoomPatterns[run.pattern]);
+            const U8x16 bytes = shuffleBytes(a, b, zoomPatterns[run.pattern]);
             std::memcpy(band + run.position, &bytes, sizeof bytes);
         }
         dimBytes(band, workBuffer + j * kZoomBandRows * kPictureWidth, kZoomBandRows * kPictureWidth);

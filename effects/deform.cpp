@@ -100,6 +100,20 @@ static_assert(std::endian::native == std::endian::little, "bytes u, v side by si
 constexpr int kRenderBlock = 16;  // pixels combined at a time
 static_assert(kPictureBytes % kRenderBlock == 0, "the picture is whole blocks");
 
+// GCC's one-source variable byte shuffle: lane i takes table[index[i] mod 16]. Clang (the
+// WebAssembly build, which never takes the wide loops) has no such builtin: lane by lane.
+QO_LOOP_BODY U8x16 pickBytes(U8x16 table, U8x16 index)
+{
+#if defined(__clang__)
+    U8x16 out;
+    for (int i = 0; i < 16; ++i)
+        out[i] = table[index[i] & 15];
+    return out;
+#else
+    return __builtin_shuffle(table, index);
+#endif
+}
+
 QO_LOOP_BODY U8x16 capped(U8x16 a)
 {
     const U8x16 top = U8x16{} + kIntensityMax;
@@ -236,8 +250,8 @@ QO_LOOP_BODY U8x16 fetchBlock(const uint8_t* texture, uint8_t uOffset, uint8_t v
         std::memcpy(&row2, corner + 2 * kWindowPitch, sizeof row2);
         std::memcpy(&row3, corner + 3 * kWindowPitch, sizeof row3);
         const U8x16 oddRow = (down & 1) != 0;
-        const U8x16 upper = oddRow ? __builtin_shuffle(row1, across) : __builtin_shuffle(row0, across);
-        const U8x16 lower = oddRow ? __builtin_shuffle(row3, across) : __builtin_shuffle(row2, across);
+        const U8x16 upper = oddRow ? pickBytes(row1, across) : pickBytes(row0, across);
+        const U8x16 lower = oddRow ? pickBytes(row3, across) : pickBytes(row2, across);
         return (down & 2) != 0 ? lower : upper;
     }
     // Texel by texel from the texture itself, the addresses v << 8 | u formed sixteen at a

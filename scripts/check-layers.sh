@@ -19,7 +19,7 @@ allowed() {
     huffman) echo "core/" ;;
     platform) echo "core/" ;;
     platform/common) echo "core/ platform/*.h" ;;
-    platform/sdl | platform/offline) echo "core/ platform/*.h platform/common/" ;;
+    platform/sdl | platform/offline | platform/web) echo "core/ platform/*.h platform/common/" ;;
     main) echo "core/ shell/ platform/sdl/settings.h" ;;
     esac
 }
@@ -28,7 +28,7 @@ allowed() {
 system_pattern='^#include <(SDL|libopenmpt|windows\.h|unistd\.h|sys/|pthread|X11/|emscripten)'
 
 status=0
-for folder in core assets engine3d effects timeline shell huffman platform platform/common platform/sdl platform/offline main; do
+for folder in core assets engine3d effects timeline shell huffman platform platform/common platform/sdl platform/offline platform/web main; do
     [ -d "$folder" ] || continue
     rules="$(allowed "$folder")"
     for file in "$folder"/*.h "$folder"/*.cpp; do

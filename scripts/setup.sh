@@ -6,7 +6,8 @@ libsdl2-dev libx11-dev libopenmpt-dev libxmp-dev zlib1g-dev libpng-dev libfreety
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool openbox x11-utils wmctrl desktop-file-utils
 ffmpeg sox clang libclang-rt-14-dev valgrind
-g++-mingw-w64-x86-64-posix"
+g++-mingw-w64-x86-64-posix
+emscripten chromium"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -28,15 +28,22 @@ void resetShowState()
     resetShellState();
 }
 
-int demoMain()
+bool demoStart()
 {
     // Every start, the first or a later one in the same process, begins from the same state.
     resetShowState();
-    // The window or the display could not be set up: a failure, unlike the show's two ways out.
     if (initWindowAndDisplay() == 0)
-        return 1;
+        return false;
     initEffects();
     startMusic();
+    return true;
+}
+
+int demoMain()
+{
+    // The window or the display could not be set up: a failure, unlike the show's two ways out.
+    if (!demoStart())
+        return 1;
     int exitCode = 0;  // the end rule's way out keeps this; the quit message brings its own
     while (mainLoopPass(&exitCode)) {}
     shutDown();

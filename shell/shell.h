@@ -17,6 +17,10 @@ int demoMain();
 void resetShellState();
 // Every subsystem's start state, from the bottom up: core, engine, effects, timeline, shell.
 void resetShowState();
+// The start-up part of demoMain: the start state, window and display, the effects' tables, the music start. False
+// when the window or the display could not be set up. A host that runs the loop's passes itself
+// (the browser, one animation frame at a time) calls this, then mainLoopPass, then shutDown.
+bool demoStart();
 
 // ---- Window and display ----
 constexpr int kDisplayBitsPerPixel = 8;                                // display mode depth: palette indices

@@ -1,0 +1,205 @@
+// The site in headless Chromium: the playing page (start, picture, keys, another showing), a site
+// without its song, and the capture mode over the whole show against the web golden file.
+//   node browser_test.mjs BASE-URL GOLDEN OUT-DIR [--bless]
+// BASE-URL serves site/ (the built site) and nosong/ (the same without question.xm).
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { Browser } from './chromium.mjs';
+
+const [base, golden, out] = process.argv.slice(2, 5);
+const bless = process.argv.includes('--bless');
+const kLoadMs = 60000;      // the programs compiled and a fresh instance made
+const kCaptureMs = 480000;  // the whole show in the capture mode
+const kShowFrames = 20000;  // more than the show has: it ends by itself
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Screen pixels of the canvas brighter than near-black, and the canvas's size.
+const kLitPixels = `(() => {
+    const canvas = document.getElementById('show');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let lit = 0;
+    for (let i = 0; i < data.length; i += 4) {
+        if (data[i] + data[i + 1] + data[i + 2] > 60) lit++;
+    }
+    return { lit, width: canvas.width, height: canvas.height };
+})()`;
+// A checksum of the canvas's pixels: equal checksums a second apart mean the picture stood still.
+const kCanvasSum = `(() => {
+    const canvas = document.getElementById('show');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4) sum = (sum * 31 + data[i] + 7 * data[i + 1] + 13 * data[i + 2]) >>> 0;
+    return sum;
+})()`;
+// The page as a background tab shows it to its listeners (a headless tab is never really hidden).
+const pretendHidden = (hidden) => `(() => {
+    Object.defineProperty(document, 'hidden', { value: ${hidden}, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: '${hidden ? 'hidden' : 'visible'}', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+})()`;
+// Every audio context the page makes, kept where the test can read its state and its clock.
+const kWatchAudio = `(() => {
+    const Original = window.AudioContext;
+    window.quellTestAudio = [];
+    window.AudioContext = class extends Original {
+        constructor(...settings) {
+            super(...settings);
+            window.quellTestAudio.push(this);
+        }
+    };
+})()`;
+const kAudio = `(() => {
+    const contexts = window.quellTestAudio;
+    const last = contexts[contexts.length - 1];
+    return last ? { count: contexts.length, state: last.state, seconds: last.currentTime } : { count: 0 };
+})()`;
+const kMessages = `document.getElementById('messages').innerText`;
+const kPlaying = `document.body.classList.contains('playing') && document.getElementById('start').hidden &&
+                  document.getElementById('ended').hidden`;
+
+function check(condition, what) {
+    if (!condition) {
+        throw new Error(what);
+    }
+}
+
+function describeErrors(page) {
+    return page.errors().map((entry) => '  ' + entry.text).join('\n');
+}
+
+const tests = [];
+function test(name, body) {
+    tests.push({ name, body });
+}
+
+test('the playing page: click, picture, keys, another showing, a background tab', async (browser) => {
+    const page = await browser.newPage();
+    await page.addInitScript(kWatchAudio);
+    await page.goto(base + '/site/index.html');
+    await page.waitFor(`!document.getElementById('start').disabled`, kLoadMs);
+    await page.click(512, 384);
+    await page.waitFor(kPlaying, 5000);
+    await sleep(4000);
+    const shown = await page.evaluate(kLitPixels);
+    // The song plays through the browser's audio: the click's context runs and its clock moves.
+    const audio = await page.evaluate(kAudio);
+    check(audio.count === 1 && audio.state === 'running' && audio.seconds > 2,
+          'the audio does not play: ' + JSON.stringify(audio));
+    writeFileSync(join(out, 'playing.png'), await page.screenshot());
+    check(shown.width === 640 && shown.height === 480, 'the canvas is ' + shown.width + ' x ' + shown.height);
+    check(shown.lit >= 2000, 'the canvas is black after 4 s of the show (' + shown.lit + ' lit pixels)');
+    check((await page.evaluate(kMessages)).trim() === '', 'the page shows a message: ' + await page.evaluate(kMessages));
+
+    // F is the page's (full screen), not the show's: the show goes on.
+    await page.key('f', 'KeyF', 70);
+    await sleep(500);
+    check(await page.evaluate(kPlaying), 'F ended the show');
+    const fullScreen = await page.evaluate('document.fullscreenElement !== null');
+    await page.key('Escape', 'Escape', 27);
+    await sleep(500);
+    check(await page.evaluate(kPlaying), 'Escape ' + (fullScreen ? 'in full screen ' : '') + 'ended the show');
+    await page.evaluate('document.fullscreenElement ? document.exitFullscreen() : null');
+    await sleep(700);
+
+    // Any other key ends it, and the page offers another showing, which plays from the start.
+    await page.key('a', 'KeyA', 65);
+    await page.waitFor(`!document.getElementById('ended').hidden && !document.getElementById('again').disabled`,
+                       kLoadMs);
+    check((await page.evaluate(`window.quellTestAudio[0].state`)) === 'closed',
+          'the ended showing keeps its audio context open');
+    const button = await page.evaluate(`(() => {
+        const box = document.getElementById('again').getBoundingClientRect();
+        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    })()`);
+    await page.click(button.x, button.y);
+    await page.waitFor(kPlaying, 5000);
+    await sleep(3000);
+    const again = await page.evaluate(kLitPixels);
+    check(again.lit >= 2000, 'the second showing is black after 3 s (' + again.lit + ' lit pixels)');
+    const againAudio = await page.evaluate(kAudio);
+    check(againAudio.count === 2 && againAudio.state === 'running' && againAudio.seconds > 1,
+          'the second showing\'s audio does not play: ' + JSON.stringify(againAudio));
+
+    // A background tab: the picture stands still, and moves on once the tab is shown again.
+    // A background tab: the picture and the audio stand still, and go on once the tab is shown again.
+    await page.evaluate(pretendHidden(true));
+    await sleep(300);
+    const hiddenSum = await page.evaluate(kCanvasSum);
+    const hiddenAudio = await page.evaluate(kAudio);
+    await sleep(1500);
+    check(await page.evaluate(kCanvasSum) === hiddenSum, 'the picture changed while the page was hidden');
+    const stillAudio = await page.evaluate(kAudio);
+    check(stillAudio.state === 'suspended' && stillAudio.seconds === hiddenAudio.seconds,
+          'the audio went on while the page was hidden: ' + JSON.stringify([hiddenAudio, stillAudio]));
+    check(await page.evaluate(kPlaying), 'hiding the page ended the show');
+    await page.evaluate(pretendHidden(false));
+    await sleep(1500);
+    check(await page.evaluate(kCanvasSum) !== hiddenSum, 'the picture stands still after the page was shown again');
+    const backAudio = await page.evaluate(kAudio);
+    check(backAudio.state === 'running' && backAudio.seconds > stillAudio.seconds,
+          'the audio does not go on after the page was shown again: ' + JSON.stringify(backAudio));
+    check(page.errors().length === 0, 'the console has errors:\n' + describeErrors(page));
+    return 'fullscreen by F: ' + (fullScreen ? 'yes' : 'not offered headless') + '; lit pixels ' + shown.lit +
+           ', again ' + again.lit;
+});
+
+test('a site without its song says "Module not found." in the page', async (browser) => {
+    const page = await browser.newPage();
+    await page.goto(base + '/nosong/index.html');
+    await page.waitFor(`!document.getElementById('start').disabled`, kLoadMs);
+    await page.click(512, 384);
+    await page.waitFor(`${kMessages}.includes('Module not found.')`, 10000);
+    await sleep(1000);
+    writeFileSync(join(out, 'nosong.png'), await page.screenshot());
+    check(await page.evaluate(kPlaying), 'the show did not go on without its song');
+    const shown = await page.evaluate(kLitPixels);
+    check(shown.lit > 0, 'the opening scene shows nothing without the song');
+    return (await page.evaluate(kMessages)).replace(/\s+/g, ' ').trim();
+});
+
+test('the capture mode over the whole show matches ' + golden, async (browser) => {
+    const page = await browser.newPage();
+    await page.goto(base + '/site/index.html?frames=' + kShowFrames + '&every=30');
+    await page.waitFor(`document.title === 'done'`, kCaptureMs, 1000);
+    const lines = await page.evaluate(`document.getElementById('hashes').textContent`);
+    const timing = await page.evaluate(`document.getElementById('timing').textContent`);
+    writeFileSync(join(out, 'show-hashes-web.txt'), lines);
+    check(page.errors().length === 0, 'the console has errors:\n' + describeErrors(page));
+    if (bless) {
+        writeFileSync(golden, lines);
+        return 'blessed ' + golden + ' (' + (lines.split('\n').length - 1) + ' lines); ' + timing;
+    }
+    const expected = readFileSync(golden, 'utf8');
+    if (lines !== expected) {
+        const now = lines.split('\n');
+        const before = expected.split('\n');
+        const first = before.findIndex((line, i) => line !== now[i]);
+        throw new Error('the frames differ from ' + golden + ' first at line ' + (first + 1) + ':\n  golden: ' +
+                        before[first] + '\n  now:    ' + now[first] + '\n(the page\'s lines are in ' +
+                        join(out, 'show-hashes-web.txt') + ')');
+    }
+    return (expected.split('\n').length - 1) + ' lines match; ' + timing;
+});
+
+let passed = 0;
+let failed = 0;
+const browser = await Browser.launch();
+try {
+    for (const { name, body } of tests) {
+        const started = Date.now();
+        try {
+            const note = await body(browser);
+            ++passed;
+            console.log('ok: ' + name + ' (' + ((Date.now() - started) / 1000).toFixed(1) + ' s): ' + note);
+        } catch (error) {
+            ++failed;
+            console.log('FAILED: ' + name + ' (' + ((Date.now() - started) / 1000).toFixed(1) + ' s): ' +
+                        error.message);
+        }
+    }
+} finally {
+    await browser.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,59 @@
+// The playing page's entry: the show's start, the loop's passes of each animation frame, and its end.
+#include <emscripten.h>
+
+#include "platform/common/queue.h"
+#include "platform/web/web.h"
+#include "shell/shell.h"
+
+static int exitCode = 0;          // the show's exit code, as demoMain would return it
+static bool loopRunning = false;  // the browser calls animationFrame
+
+// clang-format off
+EM_JS(void, webShowEnded, (int code), {
+    if (typeof Module['onShowEnded'] === 'function') {
+        Module['onShowEnded'](code);
+    }
+});
+// clang-format on
+
+static void finish(int code)
+{
+    if (loopRunning) {
+        emscripten_cancel_main_loop();
+        loopRunning = false;
+    }
+    webReleasePage();
+    webShowEnded(code);
+}
+
+// One animation frame: passes until one of them has shown a frame or nothing waits any more, so
+// that messages (taken first, as the desktop loop takes them) cost no frame. Bounded by the queue.
+static void animationFrame()
+{
+    const int64_t shownBefore = webFramesShown;
+    for (size_t pass = 0; pass <= kMessageQueueCapacity; ++pass) {
+        if (!mainLoopPass(&exitCode)) {
+            shutDown();
+            finish(exitCode);
+            return;
+        }
+        if (webFramesShown != shownBefore || !webMessageWaiting()) {
+            return;
+        }
+    }
+}
+
+// Called by the page inside the viewer's click, so that the browser lets the audio start.
+// 0 when the show runs; 1 when the window or the display could not be set up (then it has ended).
+extern "C" EMSCRIPTEN_KEEPALIVE int quellShowStart()
+{
+    if (!demoStart()) {
+        finish(1);
+        return 1;
+    }
+    exitCode = 0;
+    // 0 frames per second: one call per animation frame; 0: return to the page at once.
+    loopRunning = true;
+    emscripten_set_main_loop(animationFrame, 0, 0);
+    return 0;
+}
