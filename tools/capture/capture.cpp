@@ -2,24 +2,21 @@
 #include "tools/capture/capture.h"
 
 #include <libopenmpt/libopenmpt.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <system_error>
 
 #include "platform/offline/offline.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
-
-extern char** environ;
 
 namespace {
 
@@ -147,70 +144,6 @@ double songSeconds(const std::string& path)
     return seconds;
 }
 
-// ---- ffmpeg ----
-std::string findProgram(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string candidate = (end > start ? dirs.substr(start, end - start) : ".") + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Runs a program with its arguments (no shell in between); with a pipe to its standard input
-// when `input` is given.
-bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, std::FILE** input, std::string& error)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int fds[2] = {-1, -1};
-    if (input != nullptr) {
-        if (pipe(fds) != 0) {
-            error = "cannot make a pipe for ffmpeg";
-            return false;
-        }
-        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-    }
-    const int rc = posix_spawn(pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (input != nullptr)
-        close(fds[0]);
-    if (rc != 0) {
-        error = "cannot start " + args[0] + ": " + std::strerror(rc);
-        if (input != nullptr)
-            close(fds[1]);
-        return false;
-    }
-    if (input != nullptr)
-        *input = fdopen(fds[1], "wb");
-    return true;
-}
-
-bool waitProgram(pid_t pid, const std::string& what, std::string& error)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = what + " failed (ffmpeg's messages are above)";
-        return false;
-    }
-    return true;
-}
-
 // ---- The run ----
 struct Run {
     Options options;
@@ -218,7 +151,7 @@ struct Run {
     WavWriter wav;         // --wav
     WavWriter videoAudio;  // the audio track of --video, muxed at the end
     std::FILE* videoPipe = nullptr;
-    pid_t videoPid = -1;
+    ProgramId videoPid = -1;
     std::string ffmpeg, videoTemp, audioTemp;
     std::vector<uint8_t> rgb;  // frame conversion buffer
     std::vector<SheetCell> sheet;
@@ -382,7 +315,7 @@ bool startVideo(std::string& error)
 {
     run.ffmpeg = findProgram("ffmpeg");
     if (run.ffmpeg.empty()) {
-        error = "--video needs ffmpeg, which is not installed (Debian: apt-get install ffmpeg)";
+        error = "--video needs ffmpeg, " + programMissing("ffmpeg");
         return false;
     }
     run.videoTemp = run.options.videoPath + ".video.mp4";
@@ -411,7 +344,7 @@ bool finishVideo(std::string& error)
         ok = false;
     }
     if (ok && run.videoPid >= 0) {
-        pid_t pid = -1;
+        ProgramId pid = -1;
         ok =
             spawnProgram({run.ffmpeg, "-v", "error", "-y", "-i", run.videoTemp, "-i", run.audioTemp, "-c:v", "copy",
                           "-c:a", "aac", "-b:a", "256k", "-shortest", "-movflags", "+faststart", run.options.videoPath},
@@ -433,9 +366,11 @@ int main(int argc, char** argv)
     std::string error;
 
     if (!o.pngDir.empty()) {
-        struct stat st {};
-        if (stat(o.pngDir.c_str(), &st) != 0 && mkdir(o.pngDir.c_str(), 0777) != 0) {
-            std::fprintf(stderr, "quell-capture: cannot make %s: %s\n", o.pngDir.c_str(), std::strerror(errno));
+        std::error_code failure;
+        std::filesystem::create_directory(o.pngDir, failure);  // no failure when the folder is there
+        if (!std::filesystem::is_directory(o.pngDir)) {
+            std::fprintf(stderr, "quell-capture: cannot make %s: %s\n", o.pngDir.c_str(),
+                         failure ? failure.message().c_str() : "a file of that name is in the way");
             return 1;
         }
     }

@@ -1,4 +1,5 @@
-// Shared pieces of quell-capture: frame conversion, the output writers and the contact sheet.
+// Shared pieces of quell-capture: frame conversion, the output writers, the contact sheet and
+// starting other programs.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -38,3 +39,12 @@ struct SheetCell {
     std::string label;         // "pos:row  sceneName"
 };
 bool writeSheet(const std::string& path, const std::vector<SheetCell>& cells, std::string& error);
+
+// ---- Other programs (ffmpeg), one file per system ----
+using ProgramId = intptr_t;  // a started program: its process id (POSIX) or process handle (Windows); -1 none
+std::string findProgram(const char* name);     // its path through PATH; empty when it is not there
+std::string programMissing(const char* name);  // why it cannot be started and what to do, after "needs NAME, "
+// Runs a program with its arguments (no shell in between); with a pipe to its standard input
+// when `input` is given.
+bool spawnProgram(const std::vector<std::string>& args, ProgramId* id, std::FILE** input, std::string& error);
+bool waitProgram(ProgramId id, const std::string& what, std::string& error);  // true when it exited 0
