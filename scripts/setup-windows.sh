@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # The prefix's name carries the recipe: a change below that changes what is built bumps it.
-recipe=1
+recipe=2
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/quell-ostrin"
 prefix="$cache/mingw-w64-deps-$recipe"
 host=x86_64-w64-mingw32
@@ -90,6 +90,7 @@ fi
 mkdir -p "$cache"
 work="$(mktemp -d "$cache/build.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
 mkdir "$work/src"
 # apt fetches as its own user where it can write the folder.
 if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
@@ -155,12 +156,15 @@ build_libopenmpt() {
     built libopenmpt "$t0"
 }
 
-# libpng over Debian's Windows zlib, and FreeType with none of its optional libraries: what
-# quell-capture's PNG frames and contact sheet need.
+# libpng, and FreeType with no optional library but zlib (its own copy of zlib would clash with
+# the real one), both over Debian's static Windows zlib: what quell-capture's PNG frames and
+# contact sheet need.
+zlib="-DZLIB_LIBRARY=/usr/$host/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$host/include"
 build_png_freetype() {
-    cmake_lib libpng "$(srcdir libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    # shellcheck disable=SC2086
+    cmake_lib libpng "$(srcdir libpng1.6)" $zlib -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
         -DPNG_EXECUTABLES=OFF &&
-        cmake_lib freetype "$(srcdir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+        cmake_lib freetype "$(srcdir freetype)" $zlib -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
             -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
@@ -185,15 +189,18 @@ if grep -q 'stdafx.h.gch: not used because' "$work/libopenmpt.log"; then
     echo "setup-windows: note: libopenmpt's precompiled header was not used (slower, same library)" >&2
 fi
 
-# libpng's pkg-config file requires zlib's, which Debian's Windows zlib does not ship.
+# libpng's and FreeType's pkg-config files require zlib's, which Debian's Windows zlib does not
+# ship. Its static library is linked into the prefix: CMake looks there first for "-lz", and
+# beside the original lies the import library of a zlib DLL, which it would take instead.
 zlib_version="$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev | sed 's/[+-].*//')"
+ln -sf "/usr/$host/lib/libz.a" "$prefix/lib/libz.a"
 cat >"$prefix/lib/pkgconfig/zlib.pc" <<EOF
-prefix=/usr/$host
+prefix=$prefix
 Name: zlib
 Description: Debian's zlib for MinGW-w64 (libz-mingw-w64-dev)
 Version: $zlib_version
 Libs: -L\${prefix}/lib -lz
-Cflags: -I\${prefix}/include
+Cflags: -I/usr/$host/include
 EOF
 
 # The versions built, for the record.
@@ -202,5 +209,8 @@ for s in $sources; do
     echo "$s $(basename "$dsc" .dsc | sed "s/^${s}_//")"
 done >"$prefix/versions.txt"
 touch "$prefix/complete"
+# Prefixes of earlier recipes are not used any more.
+find "$cache" -mindepth 1 -maxdepth 1 -type d -name 'mingw-w64-deps-*' ! -name "mingw-w64-deps-$recipe" \
+    -exec rm -rf {} +
 echo "setup-windows: the Windows libraries are in $prefix:" >&2
 sed 's/^/    /' "$prefix/versions.txt" >&2
