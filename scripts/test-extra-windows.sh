@@ -6,7 +6,8 @@
 #   (b) the demo without its song: the boxes "INIT NOT OK!", "Module not found." and "Playing
 #       problem", each found by its caption and owned by the show's window, then a key, exit 0;
 #   (c) quell-capture.exe --hashes over the whole show against tests/golden/show-hashes-windows.txt;
-#   (d) quell-capture.exe --video without ffmpeg on the PATH says so and exits 1.
+#   (d) quell-capture.exe --video without ffmpeg on the PATH says so and exits 1;
+#   (e) qhuff.exe round-trips bytes that a text-mode stream would change (CR LF, ^Z) through stdin.
 # Prints the time of each part. (The README's Windows figures come from scripts/windows-figures.sh.)
 set -u
 cd "$(dirname "$0")/.."
@@ -195,6 +196,19 @@ video_without_ffmpeg() {
     echo "windows: --video without ffmpeg: $(tail -n 1 "$work/video.log")" >&2
 }
 
+qhuff_round_trip() {
+    qhuff="$windows_build/tools/qhuff/qhuff.exe"
+    # Every byte value, CR LF pairs and a ^Z (0x1a), which ends text-mode reads on Windows.
+    awk 'BEGIN { for (r = 0; r < 8; r++) for (i = 0; i < 256; i++) printf "%c", i; printf "\r\n\032\r\n" }' \
+        >"$work/bytes.bin"
+    "$wine" "$qhuff" encode - "$work/bytes.qh" <"$work/bytes.bin" >"$work/qhuff.log" 2>&1 ||
+        fail "qhuff.exe encode exited $?"
+    "$wine" "$qhuff" decode "$work/bytes.qh" "$work/bytes.out" >>"$work/qhuff.log" 2>&1 ||
+        fail "qhuff.exe decode exited $?"
+    cmp -s "$work/bytes.bin" "$work/bytes.out" || fail "qhuff.exe did not give back the bytes it was given"
+    echo "windows: qhuff.exe round-tripped $(wc -c <"$work/bytes.bin") bytes through standard input" >&2
+}
+
 part setup ./scripts/setup-windows.sh
 part build windows_build_programs
 part static-check windows_check_static
@@ -204,3 +218,4 @@ part demo-with-song run_demo with-song
 part demo-without-song run_demo without-song
 part show-hashes show_hashes
 part video-without-ffmpeg video_without_ffmpeg
+part qhuff qhuff_round_trip
