@@ -38,7 +38,11 @@ stop() {  # ends one of our processes: asked first, forced after a few seconds
 
 cleanup() {
     stop "$demo_pid"
-    [ -n "${WINEPREFIX:-}" ] && [ -x "$wineserver" ] && "$wineserver" -w 2>/dev/null
+    # Wine's own helpers (its desktop, services) end with the wine server of our private prefix;
+    # should one hang, that server ends them.
+    if [ -n "${WINEPREFIX:-}" ] && [ -x "$wineserver" ]; then
+        timeout 60 "$wineserver" -w 2>/dev/null || "$wineserver" -k 2>/dev/null
+    fi
     stop "$wm_pid"
     stop "$xvfb_pid"
     rm -rf "$work"
