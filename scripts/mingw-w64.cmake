@@ -9,3 +9,14 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# A full build (-DQUELL_MINGW_PREFIX=$(scripts/setup-windows.sh --print-prefix)) takes SDL2,
+# libopenmpt, libpng and FreeType from that prefix, static, through pkg-config with their private
+# libraries, and links every program statically: beside the .exe nothing but Windows' own DLLs.
+if(QUELL_MINGW_PREFIX)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${QUELL_MINGW_PREFIX})
+    set(ENV{PKG_CONFIG_LIBDIR} ${QUELL_MINGW_PREFIX}/lib/pkgconfig)
+    set(ENV{PKG_CONFIG_PATH} "")
+    set(PKG_CONFIG_ARGN --static)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+endif()
