@@ -38,6 +38,8 @@ file(GLOB QUELL_PLATFORM_OFFLINE CONFIGURE_DEPENDS platform/offline/*.cpp)
 add_library(quell_web OBJECT ${QUELL_PLATFORM_WEB} platform/sdl/music.cpp ${QUELL_PLATFORM_COMMON})
 target_include_directories(quell_web PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quell_web PUBLIC quell_core quell_web_sdl2 quell_web_openmpt)
+# The page writes the song into the program's own files, beside it: no data folder to look in.
+target_compile_definitions(quell_web PRIVATE QUELL_DATA_FROM_PROGRAM="")
 add_library(quell_offline OBJECT ${QUELL_PLATFORM_OFFLINE} ${QUELL_PLATFORM_COMMON})
 target_include_directories(quell_offline PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quell_offline PUBLIC quell_core quell_web_openmpt)
