@@ -1,8 +1,9 @@
 #!/bin/sh
-# quell-capture: usage errors, the missing-song paths, deterministic hashes and the output files.
+# quell-capture: usage errors, the missing-song paths, module paths that are no files, deterministic hashes and the output files.
 set -u
 capture="$1"
 song="$2"
+sanitized="${3:-no}"  # yes: a sanitizer build, which needs its address space unlimited
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -36,6 +37,22 @@ check "missing song: the opening entry only" [ -z "$(awk '$3 != 0' "$work/empty/
 ( cd "$work/empty" && "$capture" --quiet ) 2>"$work/err"
 check "missing song without a limit exits 2" [ $? -eq 2 ]
 check "missing song without a limit says why" grep -q "would never end" "$work/err"
+
+# Module paths that are not regular files take the show's own missing-song path, at once. The
+# memory limit keeps a tool that reads a device to its end from taking the machine with it.
+limit_memory() { [ "$sanitized" = yes ] || ulimit -v 4000000; }
+mkdir "$work/folder.xm" "$work/here" "$work/here/question.xm"
+mkfifo "$work/fifo.xm"
+for module in "$work/folder.xm" "$work/fifo.xm" /dev/zero default; do
+    if [ "$module" = default ]; then  # a folder named question.xm where the tool starts
+        ( cd "$work/here" && limit_memory && exec timeout 60 "$capture" --quiet --frames 5 ) 2>"$work/err"
+    else
+        ( limit_memory && exec timeout 60 "$capture" --quiet --module "$module" --frames 5 ) 2>"$work/err"
+    fi
+    got=$?
+    check "--module $module: exit 0 (got $got)" [ "$got" -eq 0 ]
+    check "--module $module: 'Module not found.' box on stderr" grep -q "^Module not found.: MIDAS ERROR!$" "$work/err"
+done
 
 # The real song: two runs give the same hashes; the files are there and well-formed.
 "$capture" --quiet --module "$song" --frames 90 --hashes "$work/a.txt" --wav "$work/a.wav" \

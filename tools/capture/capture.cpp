@@ -1,35 +1,18 @@
 // quell-capture: runs the show on the offline backend and writes what it shows and plays.
 #include "tools/capture/capture.h"
 
-#include <libopenmpt/libopenmpt.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "platform/common/player.h"
 #include "platform/offline/offline.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
 
 namespace {
-
-// ---- Song length, for the progress display ----
-double songSeconds(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return 0.0;
-    const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    openmpt_module* m = openmpt_module_create_from_memory2(data.data(), data.size(), nullptr, nullptr, nullptr, nullptr,
-                                                           nullptr, nullptr, nullptr);
-    if (m == nullptr)
-        return 0.0;
-    const double seconds = openmpt_module_get_duration_seconds(m);
-    openmpt_module_destroy(m);
-    return seconds;
-}
 
 // ---- The run ----
 struct Run {
@@ -83,6 +66,11 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
             requestStop();
             return;
         }
+        // The song was read by the show's own loader; its length sets the progress display's goal.
+        double expected = playerSongSeconds() * run.options.fps;
+        if (run.options.frames)
+            expected = expected > 0 ? std::min<double>(expected, *run.options.frames) : *run.options.frames;
+        progressExpect(expected);
     }
     std::string error;
     if (run.hashes != nullptr && frame % run.options.hashEvery == 0)
@@ -146,11 +134,6 @@ int main(int argc, char** argv)
     run.sheet.resize(kTimelineLength);
     run.entryFirstFrame.assign(kTimelineLength, -1);
     run.sheetDelay = o.fps / 3;
-
-    double expectedFrames = songSeconds(o.module) * o.fps;
-    if (o.frames)
-        expectedFrames = expectedFrames > 0 ? std::min<double>(expectedFrames, *o.frames) : *o.frames;
-    progressExpect(expectedFrames);
 
     OfflineSettings settings;
     settings.moduleFile = o.module.c_str();
