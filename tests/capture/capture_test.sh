@@ -54,6 +54,49 @@ for module in "$work/folder.xm" "$work/fifo.xm" /dev/zero default; do
     check "--module $module: 'Module not found.' box on stderr" grep -q "^Module not found.: MIDAS ERROR!$" "$work/err"
 done
 
+# --video when ffmpeg fails or the run is stopped: exit 1, a message, no temporary file left.
+mkdir "$work/bin"
+printf '#!/bin/sh\nhead -c 100000 >/dev/null\nexit 3\n' >"$work/bin/ffmpeg"  # takes one frame's worth, then quits
+chmod +x "$work/bin/ffmpeg"
+video_case() {  # video_case NAME: a fresh folder $work/NAME for the video
+    rm -rf "$work/$1"; mkdir "$work/$1"
+}
+leftovers() { ls -A "$work/$1" | grep -v "^${2:-}\$"; }  # files in the folder besides the one named
+video_case early
+PATH="$work/bin:$PATH" "$capture" --quiet --module "$song" --frames 60 --video "$work/early/v.mp4" 2>"$work/err"
+got=$?
+check "ffmpeg quitting early: exit 1 (got $got)" [ "$got" -eq 1 ]
+check "ffmpeg quitting early: says how ffmpeg ended" \
+    grep -q "^quell-capture: ffmpeg stopped taking frames: exit status 3" "$work/err"
+check "ffmpeg quitting early: nothing left behind" [ -z "$(leftovers early)" ]
+video_case folder
+mkdir "$work/folder/v.mp4"
+"$capture" --quiet --module "$song" --frames 10 --video "$work/folder/v.mp4" 2>"$work/err"
+got=$?
+check "video path is a folder: exit 1 (got $got)" [ "$got" -eq 1 ]
+check "video path is a folder: the folder stays, nothing else" \
+    [ -d "$work/folder/v.mp4" -a -z "$(leftovers folder v.mp4)" ]
+for signal in TERM INT; do
+    video_case "stop$signal"
+    "$capture" --quiet --module "$song" --video "$work/stop$signal/v.mp4" 2>"$work/err" &
+    pid=$!
+    tries=0  # until the encoder has its file, at most 20 s
+    while [ "$(ls -A "$work/stop$signal" | wc -l)" -lt 2 ] && [ $tries -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
+    kill -"$signal" $pid
+    wait $pid
+    got=$?
+    check "SIG$signal during --video: exit 1 (got $got)" [ "$got" -eq 1 ]
+    check "SIG$signal during --video: says so" grep -q "^quell-capture: stopped by SIG$signal" "$work/err"
+    check "SIG$signal during --video: nothing left behind" [ -z "$(leftovers "stop$signal")" ]
+done
+video_case long
+long="$(printf '%0251d' 0 | tr 0 v).mp4"  # 255 bytes, the longest file name
+"$capture" --quiet --module "$song" --frames 10 --video "$work/long/$long" 2>"$work/err"
+got=$?
+check "video name at the file-name limit: exit 0 (got $got)" [ "$got" -eq 0 ]
+check "video name at the file-name limit: the video and nothing else" \
+    [ -s "$work/long/$long" -a -z "$(leftovers long "$long")" ]
+
 # The real song: two runs give the same hashes; the files are there and well-formed.
 "$capture" --quiet --module "$song" --frames 90 --hashes "$work/a.txt" --wav "$work/a.wav" \
     --png "$work/png" --sheet "$work/sheet.png" 2>"$work/err"

@@ -59,6 +59,10 @@ void showBoxes()
 void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette)
 {
     run.framesDone = frame + 1;
+    if (interruptSignal() != 0) {
+        requestStop();
+        return;
+    }
     if (frame == 0) {
         showBoxes();
         if (playHandle == 0 && !run.options.frames && !run.options.untilKey) {
@@ -82,8 +86,8 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
         if (!writeIndexedPng(run.options.pngDir + name, pixels, pitch, palette, run.options.scale, error))
             fail(error);
     }
-    if (!videoFrame(pixels, pitch, palette))
-        fail("ffmpeg stopped taking frames");
+    if (!videoFrame(pixels, pitch, palette, error))
+        fail(error);
     if (!run.options.sheetPath.empty()) {
         const int entry = timelineIndex;
         if (run.entryFirstFrame[entry] < 0) {
@@ -107,12 +111,10 @@ void onAudio(const int16_t* samples, uint32_t frames)
     videoAudio(samples, frames);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Opens the outputs, runs the show, closes the outputs; the process's exit code.
+int capture()
 {
-    run.options = parseOptions(argc, argv);
-    Options& o = run.options;
+    const Options& o = run.options;
     std::string error;
 
     if (!o.pngDir.empty()) {
@@ -156,13 +158,21 @@ int main(int argc, char** argv)
     bool ok = true;
     if (run.hashes != nullptr && std::fclose(run.hashes) != 0)
         ok = false, error = "cannot finish " + o.hashesPath;
+    run.hashes = nullptr;
     if (!wavClose(run.wav, error))
         ok = false;
-    if (!videoFinish(error))
+    const bool keepVideo = ok && run.failure.empty() && !run.neverEnds && showExit == 0 && interruptSignal() == 0;
+    if (!videoFinish(keepVideo, error) && keepVideo)
         ok = false;
-    if (ok && !o.sheetPath.empty() && !run.neverEnds && !writeSheet(o.sheetPath, run.sheet, error))
+    if (ok && !o.sheetPath.empty() && !run.neverEnds && interruptSignal() == 0 &&
+        !writeSheet(o.sheetPath, run.sheet, error))
         ok = false;
 
+    if (interruptSignal() != 0) {
+        std::fprintf(stderr, "quell-capture: stopped by %s after %lld frames\n", interruptName(),
+                     static_cast<long long>(run.framesDone));
+        return 1;
+    }
     if (run.neverEnds) {
         std::fprintf(stderr, "quell-capture: the song did not play, so the show would never end; "
                              "give --frames N or --until POS:ROW\n");
@@ -184,4 +194,24 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "quell-capture: %lld frames, %.2f s of show in %.2f s wall time, real-time factor %.1f\n",
                  static_cast<long long>(run.framesDone), shown, wall, wall > 0 ? shown / wall : 0.0);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    run.options = parseOptions(argc, argv);
+    interruptInstall();
+    int code = 1;
+    std::string error;
+    try {
+        code = capture();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quell-capture: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "quell-capture: stopped by an unknown failure\n");
+    }
+    // Whatever the way out, no temporary file of the video stays.
+    videoFinish(false, error);
+    return code;
 }
