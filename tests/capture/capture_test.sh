@@ -3,7 +3,8 @@
 set -u
 capture="$1"
 song="$2"
-sanitized="${3:-no}"  # yes: a sanitizer build, which needs its address space unlimited
+sanitized="$3"    # yes: a sanitizer build, which needs its address space unlimited
+write_songs="$4"  # writes the test songs into a folder and lists them
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -96,6 +97,27 @@ got=$?
 check "video name at the file-name limit: exit 0 (got $got)" [ "$got" -eq 0 ]
 check "video name at the file-name limit: the video and nothing else" \
     [ -s "$work/long/$long" -a -z "$(leftovers long "$long")" ]
+
+# Songs that never meet the show's end rule stop after one pass; the one that comes back ends as
+# the show says, on its opening entry.
+mkdir "$work/songs"
+"$write_songs" "$work/songs" >"$work/songs.txt" || { echo "FAILED: writing the test songs"; exit 1; }
+while read -r file kind seconds; do
+    timeout 90 "$capture" --quiet --module "$work/songs/$file" --hashes "$work/h.txt" 2>"$work/err"
+    got=$?
+    check "$file: exit 0 (got $got)" [ "$got" -eq 0 ]
+    frames=$(wc -l < "$work/h.txt")
+    # The last frame is the first whose song time reaches the end of the pass (the slack is 20 ms).
+    check "$file: $frames frames for a pass of $seconds s" \
+        awk -v n="$frames" -v s="$seconds" 'BEGIN { exit !(n >= s * 60 && n <= s * 60 + 4) }'
+    if [ "$kind" = returns ]; then
+        check "$file: the show's end rule ended it" [ "$(tail -1 "$work/h.txt" | cut -d' ' -f3)" = 0 ]
+        check "$file: no word of a lone pass" sh -c "! grep -q 'one pass' '$work/err'"
+    else
+        check "$file: says it stopped after one pass" grep -q \
+            "^quell-capture: the song ended without returning to its start; stopping after one pass$" "$work/err"
+    fi
+done <"$work/songs.txt"
 
 # The real song: two runs give the same hashes; the files are there and well-formed.
 "$capture" --quiet --module "$song" --frames 90 --hashes "$work/a.txt" --wav "$work/a.wav" \

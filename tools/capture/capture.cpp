@@ -15,6 +15,8 @@
 namespace {
 
 // ---- The run ----
+constexpr uint64_t kPassSlackFrames = kMusicSampleRate / 50;  // 20 ms of audio: one tick at 125 bpm
+
 struct Run {
     Options options;
     std::FILE* hashes = nullptr;           // --hashes, open
@@ -26,6 +28,8 @@ struct Run {
     bool boxesShown = false;               // the show's message boxes went to standard error
     bool stopRequested = false;            // a key press has been posted
     bool neverEnds = false;                // no song and no limit: stop at once and exit 2
+    bool passEnded = false;                // the song played once through without the show's end rule ending it
+    uint64_t passFrames = 0;               // audio frames of one pass of the song (0: no song plays)
     int64_t framesDone = 0;                // frames flipped
 };
 
@@ -71,6 +75,7 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
             return;
         }
         // The song was read by the show's own loader; its length sets the progress display's goal.
+        run.passFrames = static_cast<uint64_t>(playerSongSeconds() * kMusicSampleRate + 0.5);
         double expected = playerSongSeconds() * run.options.fps;
         if (run.options.frames)
             expected = expected > 0 ? std::min<double>(expected, *run.options.frames) : *run.options.frames;
@@ -102,6 +107,14 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
     }
     if (run.options.untilKey && songKey >= *run.options.untilKey)
         requestStop();
+    // The show ends when the song comes back to its start. A song that goes on elsewhere (a restart
+    // position, a jump back to a later order, one order on its own) never does; it ends here
+    // once it has played through as libopenmpt counts it. The slack keeps the show's own end first
+    // for a song that does come back, whose return libopenmpt may place a little after its count.
+    if (!quitRequested && run.passFrames > 0 && playerFramesRendered() >= run.passFrames + kPassSlackFrames) {
+        run.passEnded = true;
+        requestStop();
+    }
     progressShow(frame, false);
 }
 
@@ -173,6 +186,8 @@ int capture()
                      static_cast<long long>(run.framesDone));
         return 1;
     }
+    if (run.passEnded)
+        std::fprintf(stderr, "quell-capture: the song ended without returning to its start; stopping after one pass\n");
     if (run.neverEnds) {
         std::fprintf(stderr, "quell-capture: the song did not play, so the show would never end; "
                              "give --frames N or --until POS:ROW\n");
