@@ -162,6 +162,13 @@ MusicModule* playerLoad(const char* fileName)
     return loaded;
 }
 
+void playerSetDither(MusicModule* module, bool on)
+{
+    if (module != nullptr) {
+        openmpt_module_ctl_set_integer(module->module, "dither", on ? 1 : 0);
+    }
+}
+
 void playerFree(MusicModule* module)
 {
     if (module == nullptr) {

@@ -22,6 +22,9 @@ bool playerReadModuleFile(const char* fileName, std::vector<uint8_t>* bytes) noe
 MusicModule* playerLoad(const char* fileName);  // null: missing, empty, too large, unreadable or refused by libopenmpt
 void playerFree(MusicModule* module);           // null is nothing; a module that plays is stopped first
 const char* playerLoadLog();                    // what libopenmpt said while loading the last file ("" when nothing)
+// Dither of the 16-bit output: on (libopenmpt's default mode, seeded at random, so no two runs
+// give the same bytes) or off (the plain rounded mix, the same on every run).
+void playerSetDither(MusicModule* module, bool on);  // null is nothing
 
 // ---- The playing module (one at a time) ----
 // Starts a module from its beginning; any other module stops. loop: repeat for ever the way the

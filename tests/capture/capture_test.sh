@@ -133,6 +133,9 @@ check "sheet is a PNG" sh -c "head -c 8 '$work/sheet.png' | od -An -tx1 | grep -
 bytes=$(wc -c < "$work/a.wav")
 check "WAV holds about 1.5 s of audio ($bytes bytes)" [ "$bytes" -gt 270000 -a "$bytes" -lt 300000 ]
 check "WAV header" sh -c "head -c 4 '$work/a.wav' | grep -q RIFF"
+"$capture" --quiet --module "$song" --frames 600 --wav "$work/c.wav" 2>/dev/null
+"$capture" --quiet --module "$song" --frames 600 --wav "$work/d.wav" 2>/dev/null
+check "600 frames of WAV are the same bytes on every run" cmp -s "$work/c.wav" "$work/d.wav"
 "$capture" --quiet --module "$song" --fps 30 --frames 15 --scale 2 --png "$work/png2" 2>/dev/null
 check "scaled PNG is 1280 x 960" sh -c "od -An -tx1 -j16 -N8 '$work/png2/frame000000.png' | grep -q '00 00 05 00 00 00 03 c0'"
 "$capture" --quiet --module "$song" --until 0:16 --hashes "$work/u.txt" 2>/dev/null
