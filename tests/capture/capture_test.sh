@@ -22,10 +22,23 @@ expect_exit() {  # expect_exit CODE DESCRIPTION ARGS...
 
 expect_exit 0 "--help" --help
 grep -q -- "--until POS:ROW" "$work/out" || { echo "FAILED: help text"; failures=$((failures + 1)); }
-expect_exit 2 "unknown option" --colour
-expect_exit 2 "scale out of range" --scale 4
-expect_exit 2 "bad --until" --until 12
-expect_exit 2 "bad --frames" --frames many
+# Bad command lines: exit 2 and the message, whatever the option's place.
+while IFS='|' read -r message args; do
+    # shellcheck disable=SC2086  # the arguments are split on purpose
+    expect_exit 2 "$args" $args
+    check "$args: says \"$message\"" grep -qF "quell-capture: $message" "$work/err"
+done <<'EOF'
+unknown option '--colour'|--colour red
+unknown option '--bogus'|--bogus
+unknown option '--bogus'|--frames 5 --bogus
+--quiet takes no value|--quiet=1
+--help takes no value|--help=yes
+--frames wants a value|--frames
+--scale wants a number from 1 to 3, not '4'|--scale=4
+--until wants POS:ROW, not '12'|--until 12
+--frames wants a number from 1 to 100000000, not 'many'|--frames many
+unexpected argument 'song.xm'|song.xm
+EOF
 
 # No song: the show's own messages, then the opening scene for the frames asked for.
 mkdir "$work/empty"
