@@ -1,11 +1,17 @@
-// The shared module player: loading through libopenmpt, tick-sized rendering, position stamps and their look-up.
+// The shared module player: reading module files, loading through libopenmpt, tick-sized rendering, position stamps and their look-up.
 #include "platform/common/player.h"
 
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 // One remembered position: from frame `frame` of the stream on, the song is at (order, pattern, row).
@@ -69,21 +75,42 @@ static void clearLog()
 
 const char* playerLoadLog() { return loadLog; }
 
-// The whole file, or false when it is missing, unreadable, empty or too large.
-static bool readFile(const char* fileName, std::vector<uint8_t>* bytes)
+bool playerReadModuleFile(const char* fileName, std::vector<uint8_t>* bytes) noexcept
 {
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (file == nullptr) {
+    if (fileName == nullptr || bytes == nullptr) {
         return false;
     }
-    bool good = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = good ? std::ftell(file) : -1;
-    good = good && size > 0 && static_cast<uint64_t>(size) <= kPlayerMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (good) {
-        bytes->resize(static_cast<size_t>(size));
-        good = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+    // A directory, FIFO, device or socket is refused before it is opened: opening a FIFO waits for
+    // a writer, and a device may never end. The open does not wait either, and the file's kind is
+    // checked again on what was opened, in case the name changed hands in between.
+    struct stat named {};
+    if (stat(fileName, &named) != 0 || !S_ISREG(named.st_mode)) {
+        return false;
     }
-    std::fclose(file);
+    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat opened {};
+    bool good = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size > 0 &&
+                static_cast<uint64_t>(opened.st_size) <= kPlayerMaxFileBytes;
+    try {
+        if (good) {
+            bytes->resize(static_cast<size_t>(opened.st_size));
+        }
+    } catch (...) {
+        good = false;
+    }
+    size_t done = 0;
+    while (good && done < bytes->size()) {
+        const ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        good = got > 0;  // a file cut short since fstat counts as unreadable
+        done += got > 0 ? static_cast<size_t>(got) : 0;
+    }
+    close(fd);
     return good;
 }
 
@@ -91,7 +118,7 @@ MusicModule* playerLoad(const char* fileName)
 {
     clearLog();
     std::vector<uint8_t> bytes;
-    if (fileName == nullptr || !readFile(fileName, &bytes)) {
+    if (!playerReadModuleFile(fileName, &bytes)) {
         return nullptr;
     }
     int error = 0;
@@ -115,12 +142,31 @@ MusicModule* playerLoad(const char* fileName)
         }
         openmpt_free_string(warnings);
     }
-    MusicModule* loaded = new MusicModule{extended, module, {}, false, false, {}};
+    // Out of memory the module is refused like any other: no exception leaves the player.
+    MusicModule* loaded = new (std::nothrow) MusicModule{extended, module, {}, false, false, {}};
+    const int32_t channels = openmpt_module_get_num_channels(module);
+    try {
+        if (loaded != nullptr) {
+            loaded->heardMute.assign(channels > 0 ? static_cast<size_t>(channels) : 0, 0);
+        }
+    } catch (...) {
+        delete loaded;
+        loaded = nullptr;
+    }
+    if (loaded == nullptr) {
+        openmpt_module_ext_destroy(extended);
+        return nullptr;
+    }
     loaded->canMute = openmpt_module_ext_get_interface(extended, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
                                                        &loaded->interactive, sizeof loaded->interactive) != 0;
-    const int32_t channels = openmpt_module_get_num_channels(module);
-    loaded->heardMute.assign(channels > 0 ? static_cast<size_t>(channels) : 0, 0);
     return loaded;
+}
+
+void playerSetDither(MusicModule* module, bool on)
+{
+    if (module != nullptr) {
+        openmpt_module_ctl_set_integer(module->module, "dither", on ? 1 : 0);
+    }
 }
 
 void playerFree(MusicModule* module)
@@ -197,6 +243,8 @@ bool playerActive() { return playing != nullptr; }
 bool playerFinished() { return playing != nullptr && finished; }
 
 uint64_t playerFramesRendered() { return rendered; }
+
+double playerSongSeconds() { return playing != nullptr ? songSeconds : 0.0; }
 
 // Frames one tick lasts at the module's current tempo: 2.5 s / bpm, truncated, as the XM player counts it.
 static uint32_t tickFrames()

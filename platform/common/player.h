@@ -1,6 +1,7 @@
 // The module player both backends share: libopenmpt rendering in chunks of at most one tick, with position stamps.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/music.h"
 
@@ -14,9 +15,16 @@ constexpr uint32_t kPlayerStampCapacity = 2048;        // position changes remem
 constexpr uint64_t kPlayerMaxFileBytes = 64ull << 20;  // larger module files are refused, bytes
 
 // ---- Modules ----
+// Reads a module file whole, the one way every module is opened: regular files only (a directory,
+// FIFO, device or socket is refused without waiting on it), 1 to kPlayerMaxFileBytes bytes.
+// False when the file is missing, of another kind, empty, too large or unreadable; never throws.
+bool playerReadModuleFile(const char* fileName, std::vector<uint8_t>* bytes) noexcept;
 MusicModule* playerLoad(const char* fileName);  // null: missing, empty, too large, unreadable or refused by libopenmpt
 void playerFree(MusicModule* module);           // null is nothing; a module that plays is stopped first
 const char* playerLoadLog();                    // what libopenmpt said while loading the last file ("" when nothing)
+// Dither of the 16-bit output: on (libopenmpt's default mode, seeded at random, so no two runs
+// give the same bytes) or off (the plain rounded mix, the same on every run).
+void playerSetDither(MusicModule* module, bool on);  // null is nothing
 
 // ---- The playing module (one at a time) ----
 // Starts a module from its beginning; any other module stops. loop: repeat for ever the way the
@@ -27,6 +35,7 @@ bool playerIsPlaying(MusicPlayHandle handle);                 // handle is the m
 bool playerActive();                                          // a module plays
 bool playerFinished();                                        // the module playing has come to its end (loop off)
 uint64_t playerFramesRendered();                              // frames rendered since the playing module started
+double playerSongSeconds();  // one pass of the playing module as libopenmpt counts it (no repeats), s; 0: none
 
 // Renders the playing module until `frames` frames have been rendered since its start (or it ends),
 // in chunks of at most one tick and at most kPlayerChunkFrames, each handed to `sink` in order.

@@ -52,6 +52,8 @@ MusicModule* musicLoadModule(const char* fileName)
     offlineRecord(OfflineCall::musicLoadModule);
     MusicModule* module = playerLoad(offlineSettings.moduleFile != nullptr ? offlineSettings.moduleFile : fileName);
     if (module != nullptr) {
+        // Offline runs are repeatable to the byte, audio included: no random dither.
+        playerSetDither(module, false);
         loadedModules.push_back(module);
     }
     return module;

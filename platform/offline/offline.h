@@ -84,7 +84,8 @@ struct OfflineSettings {
     // At every flip that shows a frame: the frame's number (0 first), the surface now shown
     // (640 x 480 at `pitch` bytes per row) and the palette in force for it (all 0 when none is attached).
     std::function<void(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette)> onFlip;
-    // Every block of audio rendered for the output: 48 kHz interleaved stereo int16 (left, right).
+    // Every block of audio rendered for the output: 48 kHz interleaved stereo int16 (left, right),
+    // without dither, so the same bytes on every run.
     // Unset, or with no audio device, nobody hears the song: it is rendered with every channel
     // muted, much faster, at the very same positions.
     std::function<void(const int16_t* samples, uint32_t frames)> onAudio;

@@ -1,8 +1,10 @@
 #!/bin/sh
-# quell-capture: usage errors, the missing-song paths, deterministic hashes and the output files.
+# quell-capture: usage errors, the missing-song paths, module paths that are no files, deterministic hashes and the output files.
 set -u
 capture="$1"
 song="$2"
+sanitized="$3"    # yes: a sanitizer build, which needs its address space unlimited
+write_songs="$4"  # writes the test songs into a folder and lists them
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -20,10 +22,23 @@ expect_exit() {  # expect_exit CODE DESCRIPTION ARGS...
 
 expect_exit 0 "--help" --help
 grep -q -- "--until POS:ROW" "$work/out" || { echo "FAILED: help text"; failures=$((failures + 1)); }
-expect_exit 2 "unknown option" --colour
-expect_exit 2 "scale out of range" --scale 4
-expect_exit 2 "bad --until" --until 12
-expect_exit 2 "bad --frames" --frames many
+# Bad command lines: exit 2 and the message, whatever the option's place.
+while IFS='|' read -r message args; do
+    # shellcheck disable=SC2086  # the arguments are split on purpose
+    expect_exit 2 "$args" $args
+    check "$args: says \"$message\"" grep -qF "quell-capture: $message" "$work/err"
+done <<'EOF'
+unknown option '--colour'|--colour red
+unknown option '--bogus'|--bogus
+unknown option '--bogus'|--frames 5 --bogus
+--quiet takes no value|--quiet=1
+--help takes no value|--help=yes
+--frames wants a value|--frames
+--scale wants a number from 1 to 3, not '4'|--scale=4
+--until wants POS:ROW, not '12'|--until 12
+--frames wants a number from 1 to 100000000, not 'many'|--frames many
+unexpected argument 'song.xm'|song.xm
+EOF
 
 # No song: the show's own messages, then the opening scene for the frames asked for.
 mkdir "$work/empty"
@@ -36,6 +51,86 @@ check "missing song: the opening entry only" [ -z "$(awk '$3 != 0' "$work/empty/
 ( cd "$work/empty" && "$capture" --quiet ) 2>"$work/err"
 check "missing song without a limit exits 2" [ $? -eq 2 ]
 check "missing song without a limit says why" grep -q "would never end" "$work/err"
+
+# Module paths that are not regular files take the show's own missing-song path, at once. The
+# memory limit keeps a tool that reads a device to its end from taking the machine with it.
+limit_memory() { [ "$sanitized" = yes ] || ulimit -v 4000000; }
+mkdir "$work/folder.xm" "$work/here" "$work/here/question.xm"
+mkfifo "$work/fifo.xm"
+for module in "$work/folder.xm" "$work/fifo.xm" /dev/zero default; do
+    if [ "$module" = default ]; then  # a folder named question.xm where the tool starts
+        ( cd "$work/here" && limit_memory && exec timeout 60 "$capture" --quiet --frames 5 ) 2>"$work/err"
+    else
+        ( limit_memory && exec timeout 60 "$capture" --quiet --module "$module" --frames 5 ) 2>"$work/err"
+    fi
+    got=$?
+    check "--module $module: exit 0 (got $got)" [ "$got" -eq 0 ]
+    check "--module $module: 'Module not found.' box on stderr" grep -q "^Module not found.: MIDAS ERROR!$" "$work/err"
+done
+
+# --video when ffmpeg fails or the run is stopped: exit 1, a message, no temporary file left.
+mkdir "$work/bin"
+printf '#!/bin/sh\nhead -c 100000 >/dev/null\nexit 3\n' >"$work/bin/ffmpeg"  # takes one frame's worth, then quits
+chmod +x "$work/bin/ffmpeg"
+video_case() {  # video_case NAME: a fresh folder $work/NAME for the video
+    rm -rf "$work/$1"; mkdir "$work/$1"
+}
+leftovers() { ls -A "$work/$1" | grep -v "^${2:-}\$"; }  # files in the folder besides the one named
+video_case early
+PATH="$work/bin:$PATH" "$capture" --quiet --module "$song" --frames 60 --video "$work/early/v.mp4" 2>"$work/err"
+got=$?
+check "ffmpeg quitting early: exit 1 (got $got)" [ "$got" -eq 1 ]
+check "ffmpeg quitting early: says how ffmpeg ended" \
+    grep -q "^quell-capture: ffmpeg stopped taking frames: exit status 3" "$work/err"
+check "ffmpeg quitting early: nothing left behind" [ -z "$(leftovers early)" ]
+video_case folder
+mkdir "$work/folder/v.mp4"
+"$capture" --quiet --module "$song" --frames 10 --video "$work/folder/v.mp4" 2>"$work/err"
+got=$?
+check "video path is a folder: exit 1 (got $got)" [ "$got" -eq 1 ]
+check "video path is a folder: the folder stays, nothing else" \
+    [ -d "$work/folder/v.mp4" -a -z "$(leftovers folder v.mp4)" ]
+for signal in TERM INT; do
+    video_case "stop$signal"
+    "$capture" --quiet --module "$song" --video "$work/stop$signal/v.mp4" 2>"$work/err" &
+    pid=$!
+    tries=0  # until the encoder has its file, at most 20 s
+    while [ "$(ls -A "$work/stop$signal" | wc -l)" -lt 2 ] && [ $tries -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
+    kill -"$signal" $pid
+    wait $pid
+    got=$?
+    check "SIG$signal during --video: exit 1 (got $got)" [ "$got" -eq 1 ]
+    check "SIG$signal during --video: says so" grep -q "^quell-capture: stopped by SIG$signal" "$work/err"
+    check "SIG$signal during --video: nothing left behind" [ -z "$(leftovers "stop$signal")" ]
+done
+video_case long
+long="$(printf '%0251d' 0 | tr 0 v).mp4"  # 255 bytes, the longest file name
+"$capture" --quiet --module "$song" --frames 10 --video "$work/long/$long" 2>"$work/err"
+got=$?
+check "video name at the file-name limit: exit 0 (got $got)" [ "$got" -eq 0 ]
+check "video name at the file-name limit: the video and nothing else" \
+    [ -s "$work/long/$long" -a -z "$(leftovers long "$long")" ]
+
+# Songs that never meet the show's end rule stop after one pass; the one that comes back ends as
+# the show says, on its opening entry.
+mkdir "$work/songs"
+"$write_songs" "$work/songs" >"$work/songs.txt" || { echo "FAILED: writing the test songs"; exit 1; }
+while read -r file kind seconds; do
+    timeout 90 "$capture" --quiet --module "$work/songs/$file" --hashes "$work/h.txt" 2>"$work/err"
+    got=$?
+    check "$file: exit 0 (got $got)" [ "$got" -eq 0 ]
+    frames=$(wc -l < "$work/h.txt")
+    # The last frame is the first whose song time reaches the end of the pass (the slack is 20 ms).
+    check "$file: $frames frames for a pass of $seconds s" \
+        awk -v n="$frames" -v s="$seconds" 'BEGIN { exit !(n >= s * 60 && n <= s * 60 + 4) }'
+    if [ "$kind" = returns ]; then
+        check "$file: the show's end rule ended it" [ "$(tail -1 "$work/h.txt" | cut -d' ' -f3)" = 0 ]
+        check "$file: no word of a lone pass" sh -c "! grep -q 'one pass' '$work/err'"
+    else
+        check "$file: says it stopped after one pass" grep -q \
+            "^quell-capture: the song ended without returning to its start; stopping after one pass$" "$work/err"
+    fi
+done <"$work/songs.txt"
 
 # The real song: two runs give the same hashes; the files are there and well-formed.
 "$capture" --quiet --module "$song" --frames 90 --hashes "$work/a.txt" --wav "$work/a.wav" \
@@ -51,6 +146,9 @@ check "sheet is a PNG" sh -c "head -c 8 '$work/sheet.png' | od -An -tx1 | grep -
 bytes=$(wc -c < "$work/a.wav")
 check "WAV holds about 1.5 s of audio ($bytes bytes)" [ "$bytes" -gt 270000 -a "$bytes" -lt 300000 ]
 check "WAV header" sh -c "head -c 4 '$work/a.wav' | grep -q RIFF"
+"$capture" --quiet --module "$song" --frames 600 --wav "$work/c.wav" 2>/dev/null
+"$capture" --quiet --module "$song" --frames 600 --wav "$work/d.wav" 2>/dev/null
+check "600 frames of WAV are the same bytes on every run" cmp -s "$work/c.wav" "$work/d.wav"
 "$capture" --quiet --module "$song" --fps 30 --frames 15 --scale 2 --png "$work/png2" 2>/dev/null
 check "scaled PNG is 1280 x 960" sh -c "od -An -tx1 -j16 -N8 '$work/png2/frame000000.png' | grep -q '00 00 05 00 00 00 03 c0'"
 "$capture" --quiet --module "$song" --until 0:16 --hashes "$work/u.txt" 2>/dev/null

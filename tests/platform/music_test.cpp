@@ -1,7 +1,18 @@
 // Tests of the music layer over the offline backend: loading, refusals, heard position, looping, pauses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -164,6 +175,44 @@ TEST_F(MusicTest, LoopsTheWayTheModuleSays)
     }
 }
 
+// Opens `path` for writing once `seconds` have passed without done(): a load that waits on the
+// FIFO at `path` is released (and the test learns it waited) instead of hanging the test for good.
+class FifoRelease {
+public:
+    FifoRelease(const std::string& path, int seconds)
+        : watcher([this, path, seconds] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (!wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished; })) {
+                  released = true;
+                  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      close(fd);
+                  }
+              }
+          })
+    {}
+    ~FifoRelease() { done(); }
+    bool done()  // true when the FIFO had to be released
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        wake.notify_one();
+        if (watcher.joinable()) {
+            watcher.join();
+        }
+        return released;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool finished = false;
+    std::atomic<bool> released{false};
+    std::thread watcher;
+};
+
 TEST_F(MusicTest, RefusesFilesItCannotPlayAndAcceptsNullHandles)
 {
     std::vector<uint8_t> randomBytes(5000);
@@ -174,20 +223,55 @@ TEST_F(MusicTest, RefusesFilesItCannotPlayAndAcceptsNullHandles)
     }
     const std::vector<uint8_t> whole = testmodule::buildXm(testmodule::distinctRowsSong(2));
     const std::vector<uint8_t> headerOnly(whole.begin(), whole.begin() + 60);
+    const std::vector<uint8_t> empty;
+    const auto file = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::remove(fixturePath(name).c_str());
+        return writeFixture(name, bytes);
+    };
+    const auto fresh = [](const std::string& name) {
+        const std::string path = fixturePath(name);
+        std::remove(path.c_str());
+        rmdir(path.c_str());
+        return path;
+    };
+    // A module over the size limit: a real module with its tail padded (sparse, so cheap) past it.
+    const std::string tooLarge = file("too_large.xm", whole);
+    EXPECT_EQ(truncate(tooLarge.c_str(), static_cast<off_t>(kPlayerMaxFileBytes + 1)), 0);
+    const std::string directory = fresh("directory.xm");
+    EXPECT_EQ(mkdir(directory.c_str(), 0700), 0);
+    const std::string fifo = fresh("fifo.xm");
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = fresh("socket.xm");
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    EXPECT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+
     struct Case {
         const char* name;
-        const std::vector<uint8_t>* bytes;  // null: no file at all
+        std::string path;
     };
-    const std::vector<uint8_t> empty;
     const Case cases[] = {
-        {"missing", nullptr}, {"empty", &empty}, {"random bytes", &randomBytes}, {"header only", &headerOnly}};
+        {"missing", fresh("missing.xm")},
+        {"empty", file("empty.xm", empty)},
+        {"random bytes", file("random.xm", randomBytes)},
+        {"header only", file("header_only.xm", headerOnly)},
+        {"over the size limit", tooLarge},
+        {"directory", directory},
+        {"FIFO without a writer", fifo},
+        {"endless device", "/dev/zero"},
+        {"empty device", "/dev/null"},
+        {"socket", socketPath},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = std::string("refused_") + std::to_string(&c - cases) + ".xm";
-        std::remove(fixturePath(name).c_str());
-        const std::string path = c.bytes != nullptr ? writeFixture(name, *c.bytes) : fixturePath(name);
         offlineReset();
-        MusicModule* module = musicLoadModule(path.c_str());
+        FifoRelease release(fifo, 10);
+        MusicModule* module = musicLoadModule(c.path.c_str());
+        EXPECT_FALSE(release.done()) << "the load waited on a FIFO";
         EXPECT_EQ(module, nullptr);
 
         // What the start passes on after such a failure is nothing to play.
@@ -207,6 +291,11 @@ TEST_F(MusicTest, RefusesFilesItCannotPlayAndAcceptsNullHandles)
         musicClose();
         EXPECT_EQ(offlineCounters.audioFrames, 0);
     }
+    close(listener);
+    for (const std::string& path : {tooLarge, fifo, socketPath}) {
+        std::remove(path.c_str());
+    }
+    rmdir(directory.c_str());
 }
 
 TEST_F(MusicTest, StoppedAndReplacedHandlesLeaveTheStatusAlone)

@@ -1,37 +1,22 @@
 // quell-capture: runs the show on the offline backend and writes what it shows and plays.
 #include "tools/capture/capture.h"
 
-#include <libopenmpt/libopenmpt.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "platform/common/player.h"
 #include "platform/offline/offline.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
 
 namespace {
 
-// ---- Song length, for the progress display ----
-double songSeconds(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return 0.0;
-    const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    openmpt_module* m = openmpt_module_create_from_memory2(data.data(), data.size(), nullptr, nullptr, nullptr, nullptr,
-                                                           nullptr, nullptr, nullptr);
-    if (m == nullptr)
-        return 0.0;
-    const double seconds = openmpt_module_get_duration_seconds(m);
-    openmpt_module_destroy(m);
-    return seconds;
-}
-
 // ---- The run ----
+constexpr uint64_t kPassSlackFrames = kMusicSampleRate / 50;  // 20 ms of audio: one tick at 125 bpm
+
 struct Run {
     Options options;
     std::FILE* hashes = nullptr;           // --hashes, open
@@ -43,6 +28,8 @@ struct Run {
     bool boxesShown = false;               // the show's message boxes went to standard error
     bool stopRequested = false;            // a key press has been posted
     bool neverEnds = false;                // no song and no limit: stop at once and exit 2
+    bool passEnded = false;                // the song played once through without the show's end rule ending it
+    uint64_t passFrames = 0;               // audio frames of one pass of the song (0: no song plays)
     int64_t framesDone = 0;                // frames flipped
 };
 
@@ -76,6 +63,10 @@ void showBoxes()
 void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette)
 {
     run.framesDone = frame + 1;
+    if (interruptSignal() != 0) {
+        requestStop();
+        return;
+    }
     if (frame == 0) {
         showBoxes();
         if (playHandle == 0 && !run.options.frames && !run.options.untilKey) {
@@ -83,6 +74,12 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
             requestStop();
             return;
         }
+        // The song was read by the show's own loader; its length sets the progress display's goal.
+        run.passFrames = static_cast<uint64_t>(playerSongSeconds() * kMusicSampleRate + 0.5);
+        double expected = playerSongSeconds() * run.options.fps;
+        if (run.options.frames)
+            expected = expected > 0 ? std::min<double>(expected, *run.options.frames) : *run.options.frames;
+        progressExpect(expected);
     }
     std::string error;
     if (run.hashes != nullptr && frame % run.options.hashEvery == 0)
@@ -94,8 +91,8 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
         if (!writeIndexedPng(run.options.pngDir + name, pixels, pitch, palette, run.options.scale, error))
             fail(error);
     }
-    if (!videoFrame(pixels, pitch, palette))
-        fail("ffmpeg stopped taking frames");
+    if (!videoFrame(pixels, pitch, palette, error))
+        fail(error);
     if (!run.options.sheetPath.empty()) {
         const int entry = timelineIndex;
         if (run.entryFirstFrame[entry] < 0) {
@@ -110,6 +107,14 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
     }
     if (run.options.untilKey && songKey >= *run.options.untilKey)
         requestStop();
+    // The show ends when the song comes back to its start. A song that goes on elsewhere (a restart
+    // position, a jump back to a later order, one order on its own) never does; it ends here
+    // once it has played through as libopenmpt counts it. The slack keeps the show's own end first
+    // for a song that does come back, whose return libopenmpt may place a little after its count.
+    if (!quitRequested && run.passFrames > 0 && playerFramesRendered() >= run.passFrames + kPassSlackFrames) {
+        run.passEnded = true;
+        requestStop();
+    }
     progressShow(frame, false);
 }
 
@@ -119,12 +124,10 @@ void onAudio(const int16_t* samples, uint32_t frames)
     videoAudio(samples, frames);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Opens the outputs, runs the show, closes the outputs; the process's exit code.
+int capture()
 {
-    run.options = parseOptions(argc, argv);
-    Options& o = run.options;
+    const Options& o = run.options;
     std::string error;
 
     if (!o.pngDir.empty()) {
@@ -147,11 +150,6 @@ int main(int argc, char** argv)
     run.entryFirstFrame.assign(kTimelineLength, -1);
     run.sheetDelay = o.fps / 3;
 
-    double expectedFrames = songSeconds(o.module) * o.fps;
-    if (o.frames)
-        expectedFrames = expectedFrames > 0 ? std::min<double>(expectedFrames, *o.frames) : *o.frames;
-    progressExpect(expectedFrames);
-
     OfflineSettings settings;
     settings.moduleFile = o.module.c_str();
     settings.framesPerSecond = o.fps;
@@ -173,13 +171,23 @@ int main(int argc, char** argv)
     bool ok = true;
     if (run.hashes != nullptr && std::fclose(run.hashes) != 0)
         ok = false, error = "cannot finish " + o.hashesPath;
+    run.hashes = nullptr;
     if (!wavClose(run.wav, error))
         ok = false;
-    if (!videoFinish(error))
+    const bool keepVideo = ok && run.failure.empty() && !run.neverEnds && showExit == 0 && interruptSignal() == 0;
+    if (!videoFinish(keepVideo, error) && keepVideo)
         ok = false;
-    if (ok && !o.sheetPath.empty() && !run.neverEnds && !writeSheet(o.sheetPath, run.sheet, error))
+    if (ok && !o.sheetPath.empty() && !run.neverEnds && interruptSignal() == 0 &&
+        !writeSheet(o.sheetPath, run.sheet, error))
         ok = false;
 
+    if (interruptSignal() != 0) {
+        std::fprintf(stderr, "quell-capture: stopped by %s after %lld frames\n", interruptName(),
+                     static_cast<long long>(run.framesDone));
+        return 1;
+    }
+    if (run.passEnded)
+        std::fprintf(stderr, "quell-capture: the song ended without returning to its start; stopping after one pass\n");
     if (run.neverEnds) {
         std::fprintf(stderr, "quell-capture: the song did not play, so the show would never end; "
                              "give --frames N or --until POS:ROW\n");
@@ -201,4 +209,24 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "quell-capture: %lld frames, %.2f s of show in %.2f s wall time, real-time factor %.1f\n",
                  static_cast<long long>(run.framesDone), shown, wall, wall > 0 ? shown / wall : 0.0);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    run.options = parseOptions(argc, argv);
+    interruptInstall();
+    int code = 1;
+    std::string error;
+    try {
+        code = capture();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quell-capture: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "quell-capture: stopped by an unknown failure\n");
+    }
+    // Whatever the way out, no temporary file of the video stays.
+    videoFinish(false, error);
+    return code;
 }

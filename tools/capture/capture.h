@@ -34,13 +34,22 @@ struct Options {
 // command line on standard error and exits 2.
 Options parseOptions(int argc, char** argv);
 
-// ---- Programs ----
+// ---- Programs and signals ----
+// SIGPIPE ignored (a helper that stops reading fails the write instead); SIGINT and SIGTERM only
+// noted, so that the run stops at the next frame and cleans up.
+void interruptInstall();
+int interruptSignal();        // SIGINT or SIGTERM once one has arrived; 0 before
+const char* interruptName();  // "SIGINT" or "SIGTERM"
+
 std::string findProgram(const char* name);  // full path of an executable on PATH; empty when there is none
-// Starts a program with its arguments (no shell in between); with a pipe to its standard input
-// when `input` is given.
-bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, std::FILE** input, std::string& error);
-// Waits for it; false (with `what` in the message) unless it exited with status 0.
-bool waitProgram(pid_t pid, const std::string& what, std::string& error);
+// Starts a program with its arguments (no shell in between), with the default handling of every
+// signal; with a pipe to its standard input when `input` is given (*input: the write end).
+bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, int* input, std::string& error);
+// Waits for it to end and gives its wait status (-1: lost). Interrupted meanwhile, it sends SIGTERM on.
+int waitProgram(pid_t pid);
+std::string describeStatus(int status);  // "exit status 1", "killed by signal 9 (Killed)"
+// Writes every byte, going on after signals other than a stop; false with errno in *error.
+bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error);
 
 // ---- Progress ----
 // Starts the display: quiet shows nothing; on a terminal a bar redrawn in place, else a line a second.
@@ -72,11 +81,15 @@ bool wavClose(WavWriter& wav, std::string& error);  // patches the header sizes
 
 // ---- Video ----
 // An MP4 through ffmpeg: the frames go to the encoder as they come, the song to a WAV file
-// beside it, and both are put together at the end.
+// beside it, and both are put together at the end. The two temporary files have short names in
+// the MP4's folder and are gone once videoFinish has run, whatever happened.
 bool videoStart(const std::string& path, int scale, int fps, std::string& error);
-bool videoFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette);  // false: ffmpeg took no more
+// False when ffmpeg took no more frames (error says how it ended); true when no video is made.
+bool videoFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, std::string& error);
 void videoAudio(const int16_t* samples, uint32_t frames);
-bool videoFinish(std::string& error);  // no-op when no video was started
+// keep: finish the MP4; else stop the encoder at once and leave no file of the video behind.
+// No-op when no video was started (or it has been finished already).
+bool videoFinish(bool keep, std::string& error);
 
 // ---- Contact sheet ----
 struct SheetCell {

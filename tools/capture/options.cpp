@@ -1,8 +1,10 @@
 // quell-capture's command line: the options, their values and the help text.
 #include "tools/capture/capture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -26,6 +28,10 @@ const char* const kUsage = "usage: quell-capture [options]\n"
                            "  --help             this text\n"
                            "\n"
                            "Exit codes: 0 done, 1 runtime failure, 2 bad usage.\n";
+
+// The options that take a value.
+const std::string kValued[] = {"--module", "--fps",    "--scale",      "--png",   "--wav",   "--video",
+                               "--sheet",  "--hashes", "--hash-every", "--until", "--frames"};
 
 [[noreturn]] void usageError(const std::string& message)
 {
@@ -51,26 +57,35 @@ Options parseOptions(int argc, char** argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (arg == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
         }
-        if (arg == "--quiet") {
+        if (arg.rfind("--", 0) != 0)
+            usageError("unexpected argument '" + arg + "'");
+        // --name=value or --name value; the switches take none.
+        const size_t eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const bool joined = eq != std::string::npos;
+        if (name == "--help" || name == "--quiet") {
+            if (joined)
+                usageError(name + " takes no value");
+            if (name == "--help") {
+                std::fputs(kUsage, stdout);
+                std::exit(0);
+            }
             o.quiet = true;
             continue;
         }
-        std::string name = arg, value;
-        const size_t eq = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
+        if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued))
+            usageError("unknown option '" + name + "'");
+        std::string value;
+        if (joined)
             value = arg.substr(eq + 1);
-        } else if (arg.rfind("--", 0) == 0) {
-            if (i + 1 >= argc)
-                usageError(arg + " wants a value");
+        else if (i + 1 < argc)
             value = argv[++i];
-        } else {
-            usageError("unexpected argument '" + arg + "'");
-        }
+        else
+            usageError(name + " wants a value");
         if (name == "--module")
             o.module = value;
         else if (name == "--fps")

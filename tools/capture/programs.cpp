@@ -1,15 +1,41 @@
-// quell-capture's helper programs: found on PATH, started without a shell, waited for.
+// quell-capture's helper programs and signals: found on PATH, started without a shell, waited for, interrupted.
 #include "tools/capture/capture.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 extern char** environ;
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;  // SIGINT or SIGTERM once one has arrived, else 0
+
+void noteStop(int signal) { stopSignal = signal; }
+
+}  // namespace
+
+void interruptInstall()
+{
+    // A helper that stops reading is a failure of the write, reported as such, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = noteStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a write or wait that blocks comes back to look at the flag
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int interruptSignal() { return stopSignal; }
+
+const char* interruptName() { return stopSignal == SIGINT ? "SIGINT" : stopSignal == SIGTERM ? "SIGTERM" : "nothing"; }
 
 std::string findProgram(const char* name)
 {
@@ -28,28 +54,35 @@ std::string findProgram(const char* name)
     return {};
 }
 
-// Runs a program with its arguments (no shell in between); with a pipe to its standard input
-// when `input` is given.
-bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, std::FILE** input, std::string& error)
+bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, int* input, std::string& error)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    // Close-on-exec, so that no later helper holds this pipe open.
+    if (input != nullptr && pipe2(fds, O_CLOEXEC) != 0) {
+        error = "cannot make a pipe for " + args[0] + ": " + std::strerror(errno);
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    int fds[2] = {-1, -1};
-    if (input != nullptr) {
-        if (pipe(fds) != 0) {
-            error = "cannot make a pipe for ffmpeg";
-            return false;
-        }
+    if (input != nullptr)
         posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-    }
-    const int rc = posix_spawn(pid, argv[0], &actions, nullptr, argv.data(), environ);
+    // The helper gets the usual signal handling back: SIGPIPE is ignored only here.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int rc = posix_spawn(pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (input != nullptr)
         close(fds[0]);
     if (rc != 0) {
@@ -59,17 +92,50 @@ bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, std::FILE** 
         return false;
     }
     if (input != nullptr)
-        *input = fdopen(fds[1], "wb");
+        *input = fds[1];
     return true;
 }
 
-bool waitProgram(pid_t pid, const std::string& what, std::string& error)
+int waitProgram(pid_t pid)
 {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = what + " failed (ffmpeg's messages are above)";
-        return false;
+    bool stopped = false;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+        // Asked to stop while the helper works: it stops too, and is still waited for.
+        if (interruptSignal() != 0 && !stopped) {
+            kill(pid, SIGTERM);
+            stopped = true;
+        }
+    }
+    return status;
+}
+
+std::string describeStatus(int status)
+{
+    if (status == -1)
+        return "its status is lost";
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return std::string("killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    return "wait status " + std::to_string(status);
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR && interruptSignal() == 0)
+            continue;
+        if (n <= 0) {
+            *error = n < 0 ? errno : EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
     }
     return true;
 }

@@ -1,34 +1,80 @@
 // quell-capture's video writer: frames piped to ffmpeg's H.264 encoder, the song muxed in at the end.
 #include "tools/capture/capture.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-std::string ffmpeg;                // full path of ffmpeg
-std::string finalPath;             // the MP4 asked for
-std::string videoTemp, audioTemp;  // the encoded frames and the song, put together at the end
-std::FILE* framePipe = nullptr;    // ffmpeg's standard input; null when no video is being made
-pid_t encoderPid = -1;             // the encoding ffmpeg; -1 when none runs
-WavWriter audio;                   // the song, written as it is rendered
-std::vector<uint8_t> rgb;          // one converted frame
-int frameScale = 1;                // nearest-neighbour factor of the frames
+std::string ffmpeg;        // full path of ffmpeg; empty while no video is being made
+std::string finalPath;     // the MP4 asked for
+std::string videoTemp;     // the encoded frames, beside the MP4
+std::string audioTemp;     // the song, beside the MP4
+int framePipe = -1;        // write end of ffmpeg's standard input; -1 once closed
+pid_t encoderPid = -1;     // the encoding ffmpeg; -1 once waited for
+WavWriter audio;           // the song, written as it is rendered
+std::vector<uint8_t> rgb;  // one converted frame
+int frameScale = 1;        // nearest-neighbour factor of the frames
+
+// A name in the folder of `path`, short whatever the length of the MP4's own name (which may be
+// at the file-name limit already) and distinct per process.
+std::string besideOutput(const std::string& path, const char* suffix)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return folder + ".quell-capture-" + std::to_string(getpid()) + suffix;
+}
+
+// Stops the encoder (at once when `abandon`, else once it has encoded what it was given).
+int stopEncoder(bool abandon)
+{
+    if (framePipe >= 0) {
+        close(framePipe);
+        framePipe = -1;
+    }
+    if (encoderPid < 0)
+        return 0;
+    if (abandon)
+        kill(encoderPid, SIGTERM);
+    const int status = waitProgram(encoderPid);
+    encoderPid = -1;
+    return status;
+}
+
+// What ffmpeg left at the MP4's path when it failed is cut short; anything but a file stays.
+void removePartial(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        unlink(path.c_str());
+}
+
+std::string ffmpegFailure(const std::string& what, int status)
+{
+    return what + ": " + describeStatus(status) +
+           (status != -1 && WIFEXITED(status) ? " (ffmpeg's messages are above)" : "");
+}
 
 }  // namespace
 
 bool videoStart(const std::string& path, int scale, int fps, std::string& error)
 {
-    ffmpeg = findProgram("ffmpeg");
-    if (ffmpeg.empty()) {
+    const std::string found = findProgram("ffmpeg");
+    if (found.empty()) {
         error = "--video needs ffmpeg, which is not installed (Debian: apt-get install ffmpeg)";
         return false;
     }
+    ffmpeg = found;
     finalPath = path;
     frameScale = scale;
-    videoTemp = path + ".video.mp4";
-    audioTemp = path + ".audio.wav";
+    videoTemp = besideOutput(path, ".mp4");
+    audioTemp = besideOutput(path, ".wav");
     if (!wavOpen(audio, audioTemp, error))
         return false;
     const std::string size = std::to_string(kCaptureWidth * scale) + "x" + std::to_string(kCaptureHeight * scale);
@@ -39,38 +85,56 @@ bool videoStart(const std::string& path, int scale, int fps, std::string& error)
                         &encoderPid, &framePipe, error);
 }
 
-bool videoFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette)
+bool videoFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, std::string& error)
 {
-    if (framePipe == nullptr)
+    if (framePipe < 0)
         return true;
     convertFrame(pixels, pitch, palette, frameScale, rgb);
-    return std::fwrite(rgb.data(), 1, rgb.size(), framePipe) == rgb.size();
+    int writeError = 0;
+    if (writeAll(framePipe, rgb.data(), rgb.size(), &writeError))
+        return true;
+    if (interruptSignal() != 0)
+        return true;  // the run stops at this frame anyway
+    const int status = stopEncoder(false);
+    error = writeError == EPIPE ? ffmpegFailure("ffmpeg stopped taking frames", status)
+                                : std::string("ffmpeg stopped taking frames: ") + std::strerror(writeError) + ", " +
+                                      describeStatus(status);
+    return false;
 }
 
 void videoAudio(const int16_t* samples, uint32_t frames) { wavWrite(audio, samples, frames); }
 
-bool videoFinish(std::string& error)
+bool videoFinish(bool keep, std::string& error)
 {
     if (ffmpeg.empty())
         return true;
-    if (framePipe != nullptr) {
-        std::fclose(framePipe);
-        framePipe = nullptr;
-    }
-    bool ok = encoderPid < 0 || waitProgram(encoderPid, "encoding the video", error);
+    ffmpeg.clear();
+    const int encoded = stopEncoder(!keep);
+    bool ok = true;
     std::string wavError;
-    if (!wavClose(audio, wavError) && ok) {
+    if (!wavClose(audio, wavError) && keep) {
         error = wavError;
         ok = false;
     }
-    if (ok && encoderPid >= 0) {
-        pid_t pid = -1;
-        ok = spawnProgram({ffmpeg, "-v", "error", "-y", "-i", videoTemp, "-i", audioTemp, "-c:v", "copy", "-c:a", "aac",
-                           "-b:a", "256k", "-shortest", "-movflags", "+faststart", finalPath},
-                          &pid, nullptr, error) &&
-             waitProgram(pid, "adding the audio to the video", error);
+    if (keep && ok && encoded != 0) {
+        error = ffmpegFailure("encoding the video failed", encoded);
+        ok = false;
     }
-    encoderPid = -1;
+    if (keep && ok) {
+        pid_t pid = -1;
+        ok = spawnProgram({findProgram("ffmpeg"), "-v", "error", "-y", "-i", videoTemp, "-i", audioTemp, "-c:v", "copy",
+                           "-c:a", "aac", "-b:a", "256k", "-shortest", "-movflags", "+faststart", finalPath},
+                          &pid, nullptr, error);
+        if (ok) {
+            const int muxed = waitProgram(pid);
+            if (muxed != 0) {
+                error = interruptSignal() != 0 ? "interrupted"
+                                               : ffmpegFailure("adding the audio to the video failed", muxed);
+                ok = false;
+                removePartial(finalPath);
+            }
+        }
+    }
     std::remove(videoTemp.c_str());
     std::remove(audioTemp.c_str());
     return ok;
