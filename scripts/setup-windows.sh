@@ -42,48 +42,10 @@ if [ -f "$prefix/complete" ]; then
 fi
 
 # ---- The source packages ----
-# A deb-src twin of the machine's Debian entry: the same URIs, suites and key, read at run time.
-codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
-[ -n "$codename" ] || { echo "setup-windows: /etc/os-release names no release" >&2; exit 1; }
-entry=/etc/apt/sources.list.d/quell-ostrin-src.sources
-twin="$(awk -v codename="$codename" '
-    # deb822 stanzas: the first "deb" one whose suites include the release itself.
-    function flush() {
-        if (!found && types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " codename " ") && uris != "") {
-            printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n", uris, suites, components
-            if (signed != "") printf "Signed-By: %s\n", signed
-            found = 1
-        }
-        types = uris = suites = components = signed = ""
-    }
-    FNR == 1 { flush() }
-    /^[ \t]*#/ { next }
-    /^[ \t]*$/ { flush(); next }
-    { key = $1; sub(/:$/, "", key); value = $0; sub(/^[^:]*:[ \t]*/, "", value) }
-    key == "Types" { types = value } key == "URIs" { uris = value } key == "Suites" { suites = value }
-    key == "Components" { components = value } key == "Signed-By" { signed = value }
-    END { flush() }
-' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)"
-if [ -z "$twin" ] && [ -f /etc/apt/sources.list ]; then
-    # One-line form: "deb [options] URI SUITE COMPONENTS..."
-    twin="$(awk -v codename="$codename" '
-        $1 == "deb" && !found {
-            i = 2; options = ""
-            if ($2 ~ /^\[/) { while ($i !~ /\]$/) { options = options " " $i; i++ } options = options " " $i; i++ }
-            if ($(i + 1) != codename) next
-            components = ""; for (j = i + 2; j <= NF; j++) components = components " " $j
-            signed = ""; if (match(options, /signed-by=[^] ]*/)) signed = substr(options, RSTART + 10, RLENGTH - 10)
-            printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents:%s\n", $i, $(i + 1), components
-            if (signed != "") printf "Signed-By: %s\n", signed
-            found = 1
-        }' /etc/apt/sources.list)"
-fi
-[ -n "$twin" ] || { echo "setup-windows: found no Debian entry for $codename in /etc/apt" >&2; exit 1; }
-if [ "$(cat "$entry" 2>/dev/null)" != "$twin" ]; then
-    echo "setup-windows: enabling the source packages in $entry" >&2
-    printf '%s\n' "$twin" | $sudo tee "$entry" >/dev/null
-    $sudo apt-get update -q
-elif ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:'; then
+# A deb-src twin of the machine's Debian entries (scripts/lib-debsrc.sh), shared with the web setup.
+. ./scripts/lib-debsrc.sh
+debsrcEnable
+if ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:'; then
     $sudo apt-get update -q
 fi
 
