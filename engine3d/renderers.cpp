@@ -18,7 +18,6 @@ ProjectedVertex wireInner[kMaxRingPoints];  // projected inner ring of the wiref
 ProjectedVertex wireOuter[kMaxRingPoints];  // projected outer ring of the wireframe
 Point3D turnedInner[kMaxRingPoints];        // rotated inner ring of the tentacles
 Point3D turnedOuter[kMaxRingPoints];        // rotated outer ring of the tentacles
-ProjectedVertex crossRing[kMaxRingPoints];  // one cross ring of the tentacles: sample s of every strand
 
 void checkRendererLimits()
 {
@@ -53,8 +52,8 @@ ProjectedVertex projectObjectVertex(const Point3D& vertex)
     return projectVertex();
 }
 
-// The edges test what the line drawers would reject first before calling them: most edges of
-// a shaded pass join vertices that are hidden or shaded 0.
+// An edge of the wireframe; a hidden end is tested before the call, since drawThickLine would
+// reject it first.
 void drawWireEdge(const ProjectedVertex& a, const ProjectedVertex& b)
 {
     lineShadeStart = a.shade;
@@ -64,24 +63,13 @@ void drawWireEdge(const ProjectedVertex& a, const ProjectedVertex& b)
     drawThickLine(a.x, a.y, b.x, b.y, params3D.lineColour);
 }
 
-void drawShadedEdge(const ProjectedVertex& a, const ProjectedVertex& b)
-{
-    lineShadeStart = a.shade;
-    lineShadeEnd = b.shade;
-    if (a.shade == kHiddenShade || b.shade == kHiddenShade || (a.shade | b.shade) == 0)
-        return;
-    drawShadedLine(a.x, a.y, b.x, b.y);
-}
-
 void drawWirePath(const ProjectedVertex* path, int32_t count) { drawThickPath(path, count, params3D.lineColour); }
 
-// Edges k -> k + 1, then the closing edge from vertex 0 to vertex n - 1.
-template <void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&),
-          void (*drawPath)(const ProjectedVertex*, int32_t)>
-void drawRingPolygon(const ProjectedVertex* ring, int32_t n)
+// Edges k -> k + 1 of a wireframe ring, then the closing edge from vertex 0 to vertex n - 1.
+void drawWireRing(const ProjectedVertex* ring, int32_t n)
 {
-    drawPath(ring, n);
-    drawEdge(ring[0], ring[n - 1]);
+    drawWirePath(ring, n);
+    drawWireEdge(ring[0], ring[n - 1]);
 }
 
 // One segment's visited samples before rounding, in visiting order. The loop that fills them
@@ -181,8 +169,12 @@ void turnVertices(const AngleTriple& angles, const Point3D* vertices, int32_t co
     }
 }
 
-template <void (*trace)(), void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&),
-          void (*drawPath)(const ProjectedVertex*, int32_t)>
+void drawThickRingsInColour(int32_t strandCount, int32_t sampleCount)
+{
+    drawThickRings(strandCount, sampleCount, params3D.lineColour);
+}
+
+template <void (*trace)(), void (*drawRings)(int32_t, int32_t)>
 void drawTentacles()
 {
     checkRendererLimits();
@@ -212,12 +204,7 @@ void drawTentacles()
         }
         // Every strand of the spike stores as many samples as the last one; the last sample,
         // where the strands meet at the tip, gets no cross ring.
-        const int32_t m = strandSampleCounter;
-        for (int32_t s = 0; s + 1 < m; ++s) {
-            for (int32_t k = 0; k < n; ++k)
-                crossRing[k] = strandSamples[k][s];
-            drawRingPolygon<drawEdge, drawPath>(crossRing, n);
-        }
+        drawRings(n, strandSampleCounter);
     }
 }
 
@@ -235,8 +222,8 @@ void drawSpikeObject()
         }
         const ProjectedVertex tip = projectObjectVertex(tipPoint[i]);
         if (params3D.spokesOnly == 0) {
-            drawRingPolygon<drawWireEdge, drawWirePath>(wireInner, n);
-            drawRingPolygon<drawWireEdge, drawWirePath>(wireOuter, n);
+            drawWireRing(wireInner, n);
+            drawWireRing(wireOuter, n);
         }
         for (int32_t k = 0; k < n; ++k)
             drawWireEdge(wireInner[k], wireOuter[k]);
@@ -249,6 +236,6 @@ void traceStrandShaded() { traceStrand<drawShadedPath>(); }
 
 void traceStrandFlat() { traceStrand<drawWirePath>(); }
 
-void drawTentaclesShaded() { drawTentacles<traceStrandShaded, drawShadedEdge, drawShadedPath>(); }
+void drawTentaclesShaded() { drawTentacles<traceStrandShaded, drawShadedRings>(); }
 
-void drawTentaclesFlat() { drawTentacles<traceStrandFlat, drawWireEdge, drawWirePath>(); }
+void drawTentaclesFlat() { drawTentacles<traceStrandFlat, drawThickRingsInColour>(); }
