@@ -87,9 +87,10 @@ void prepareEngine(Setup setup)
 }
 
 // Times `render` and adds the counter x_memcpy: its fastest call over the fastest picture copy.
-// The machine is shared, so a mean soaks up whatever else runs; each iteration times one copy
-// and then one call, so that the two minima come from the same stretches of the run. The copies
-// are left out of the benchmark's own time.
+// The machine is shared, so a mean soaks up whatever else runs; each iteration times a few
+// copies back to back (the copy of BM_memcpy256000, whose buffers the renderers do not touch)
+// and then one call, so that the two minima come from the same stretches of the run. The
+// copies are left out of the benchmark's own time.
 void runRenderer(benchmark::State& state, Setup setup, void (*render)())
 {
     prepareEngine(setup);
@@ -99,7 +100,8 @@ void runRenderer(benchmark::State& state, Setup setup, void (*render)())
     double bestRender = 1e30;
     for (auto _ : state) {
         state.PauseTiming();
-        bestCopy = std::min(bestCopy, timedCall(copyPicture));
+        for (int i = 0; i < 4; ++i)
+            bestCopy = std::min(bestCopy, timedCall(copyPicture));
         state.ResumeTiming();
         bestRender = std::min(bestRender, timedCall(render));
         benchmark::DoNotOptimize(workBuffer);
