@@ -106,6 +106,14 @@ constexpr auto kShortLines = [] {
     return table;
 }();
 
+// min(i, 63) for every sum of a pixel (0..255) and a shade (0..63).
+constexpr auto kClamp63 = [] {
+    std::array<uint8_t, 256 + kIntensityMax> table{};
+    for (int i = 0; i < 256 + kIntensityMax; ++i)
+        table[i] = static_cast<uint8_t>(i > kIntensityMax ? kIntensityMax : i);
+    return table;
+}();
+
 // Moves end A along the line towards end B onto one edge. a is the coordinate that the edge
 // bounds, b the other one; the distance is measured to `measure` (640 or 400 for the right and
 // bottom edges) while the end is set to `edge` (639 or 399). Returns false when the line is to
@@ -376,8 +384,7 @@ inline int32_t plainShadeStep(int32_t delta, int32_t n)
     const int32_t sy = y1 - y0;
     if (static_cast<uint32_t>(sx + 1) <= 2 && static_cast<uint32_t>(sy + 1) <= 2) {
         // n = 1, the commonest line of the tentacle passes: end 0 alone, with its own shade.
-        const int32_t sum = *pixel + shadeStart;
-        *pixel = static_cast<uint8_t>(sum > kIntensityMax ? kIntensityMax : sum);
+        *pixel = kClamp63[*pixel + shadeStart];
         return;
     }
     int32_t shade = shadeStart * 65536;
@@ -386,8 +393,7 @@ inline int32_t plainShadeStep(int32_t delta, int32_t n)
         const int32_t shadeStep = plainShadeStep(shadeEnd - shadeStart, line.n);
         for (int32_t k = 0; k < line.n; ++k) {
             uint8_t& p = pixel[line.offset[k]];
-            const int32_t sum = p + (shade >> 16);
-            p = static_cast<uint8_t>(sum > kIntensityMax ? kIntensityMax : sum);
+            p = kClamp63[p + (shade >> 16)];
             shade += shadeStep;
         }
         return;
@@ -397,15 +403,13 @@ inline int32_t plainShadeStep(int32_t delta, int32_t n)
     const uint32_t fracStep = steps.fracStep;
     const ptrdiff_t baseStep = steps.baseStep;
     const ptrdiff_t minorStep = steps.minorStep;
+    const ptrdiff_t carryStep = baseStep + minorStep;
     uint32_t error = 0;
-    for (int32_t k = 0; k < steps.n; ++k) {
-        const int32_t sum = *pixel + (shade >> 16);
-        *pixel = static_cast<uint8_t>(sum > kIntensityMax ? kIntensityMax : sum);
+    for (int32_t k = steps.n; k > 0; --k) {
+        *pixel = kClamp63[*pixel + (shade >> 16)];
         shade += shadeStep;
         error += fracStep;
-        pixel += baseStep;
-        if (error < fracStep)
-            pixel += minorStep;
+        pixel += error < fracStep ? carryStep : baseStep;
     }
 }
 
