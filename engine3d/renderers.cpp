@@ -102,7 +102,7 @@ inline int32_t coordinateOfBiased(double biased)
 }
 
 // Samples 0, step, 2 step, .. below splineSampleCount of the current segment into the sample
-// arrays; returns how many.
+// arrays; returns how many. Oracle: TracersMatchSamplingPointByPoint.
 int32_t sampleSegment()
 {
     const Params3D& p = params3D;

@@ -47,6 +47,7 @@ static void addMark(const uint8_t* mark, int top, int height)
         for (int x = 0; x < kRawMarkWidth; ++x) {
             // A pixel left at 255 by a thick line saturates instead of wrapping: a byte sum held
             // at 255 and then at 63 is min(63, p + mark), in a form with one byte per lane.
+            // Oracle: CornerMarksAddWithSaturation.
             const uint8_t wrapped = static_cast<uint8_t>(row[x] + markRow[x]);
             const uint8_t sum = wrapped < row[x] ? 255 : wrapped;
             row[x] = sum > kIntensityMax ? kIntensityMax : sum;
@@ -65,7 +66,7 @@ void copyPictureToScreen()
     const uint8_t* source = workBuffer + kFirstShownRow * kPictureWidth;
     uint8_t* target = screenPixels + (kFirstShownRow + kScreenRowOffset) * screenPitch;
     // At a pitch of one row the shown rows are one run of bytes on both sides, and one copy of
-    // the run takes a fraction of the time of a copy per row.
+    // the run takes a fraction of the time of a copy per row. Oracle: CopyPlacesRowsAtThePitch.
     if (screenPitch == kPictureWidth) {
         std::memcpy(target, source, static_cast<size_t>(kShownRows) * kPictureWidth);
         return;
