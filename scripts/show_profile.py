@@ -32,6 +32,7 @@ def plain(name):
     while "<" in name:
         reduced = re.sub(r"<[^<>]*>", "", name)
         if reduced == name:
+            name = name.split("<")[0]  # template arguments cut short with the argument list
             break
         name = reduced
     return name.strip()
