@@ -24,19 +24,14 @@ void copyPicture()
     benchmark::ClobberMemory();
 }
 
-// Nanoseconds of one picture copy, the best of several batches, measured right after each
-// renderer so that both figures see the same machine load.
-double pictureCopyNanoseconds()
+// Nanoseconds that one call of `work` takes.
+double timedCall(void (*work)())
 {
-    double best = 1e30;
-    for (int batch = 0; batch < 20; ++batch) {
-        const auto start = Clock::now();
-        for (int i = 0; i < 50; ++i)
-            copyPicture();
-        const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
-        best = std::min(best, elapsed.count() / 50);
-    }
-    return best;
+    const auto start = Clock::now();
+    work();
+    benchmark::ClobberMemory();
+    const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
+    return elapsed.count();
 }
 
 void BM_memcpy256000(benchmark::State& state)
@@ -91,20 +86,27 @@ void prepareEngine(Setup setup)
     guideRotation = {-200.0 * 50, -255.0 * 50, 0.0};
 }
 
-// Times `render` and adds the counter x_memcpy: its time per call over one picture copy's.
+// Times `render` and adds the counter x_memcpy: its fastest call over the fastest picture copy.
+// The machine is shared, so a mean soaks up whatever else runs; each iteration times a few
+// copies back to back (the copy of BM_memcpy256000, whose buffers the renderers do not touch)
+// and then one call, so that the two minima come from the same stretches of the run. The
+// copies are left out of the benchmark's own time.
 void runRenderer(benchmark::State& state, Setup setup, void (*render)())
 {
     prepareEngine(setup);
-    double total = 0.0;
+    double bestCopy = 1e30;
+    for (int i = 0; i < 100; ++i)
+        bestCopy = std::min(bestCopy, timedCall(copyPicture));
+    double bestRender = 1e30;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        render();
-        const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
-        total += elapsed.count();
+        state.PauseTiming();
+        for (int i = 0; i < 4; ++i)
+            bestCopy = std::min(bestCopy, timedCall(copyPicture));
+        state.ResumeTiming();
+        bestRender = std::min(bestRender, timedCall(render));
         benchmark::DoNotOptimize(workBuffer);
-        benchmark::ClobberMemory();
     }
-    state.counters["x_memcpy"] = total / static_cast<double>(state.iterations()) / pictureCopyNanoseconds();
+    state.counters["x_memcpy"] = bestRender / bestCopy;
 }
 
 void BM_drawTentaclesShaded_start(benchmark::State& s) { runRenderer(s, Setup::Start, drawTentaclesShaded); }

@@ -186,6 +186,12 @@ struct ProjectedVertex {
 // are left as the last line leaves them. One call per path keeps the line code in one loop.
 void drawShadedPath(const ProjectedVertex* path, int32_t count);
 void drawThickPath(const ProjectedVertex* path, int32_t count, uint8_t colour);
+// The cross rings of one tentacle spike from strandSamples: for s = 0 .. sampleCount - 2, the
+// lines from sample s of strand k to sample s of strand k + 1 for k = 0 .. strandCount - 2, then
+// the closing line from sample s of strand 0 to sample s of strand strandCount - 1, each drawn as
+// drawShadedLine or drawThickLine draws it, with the samples' shades (left as by the last line).
+void drawShadedRings(int32_t strandCount, int32_t sampleCount);
+void drawThickRings(int32_t strandCount, int32_t sampleCount, uint8_t colour);
 
 extern double objectAngle;             // angle of the wireframe about x, y and z alike, 1/65536 turn
 extern AngleTriple innerRingRotation;  // turn of the inner rings in the tentacle renderers

@@ -106,6 +106,14 @@ constexpr auto kShortLines = [] {
     return table;
 }();
 
+// min(i, 63) for every sum of a pixel (0..255) and a shade (0..63).
+constexpr auto kClamp63 = [] {
+    std::array<uint8_t, 256 + kIntensityMax> table{};
+    for (int i = 0; i < 256 + kIntensityMax; ++i)
+        table[i] = static_cast<uint8_t>(i > kIntensityMax ? kIntensityMax : i);
+    return table;
+}();
+
 // Moves end A along the line towards end B onto one edge. a is the coordinate that the edge
 // bounds, b the other one; the distance is measured to `measure` (640 or 400 for the right and
 // bottom edges) while the end is set to `edge` (639 or 399). Returns false when the line is to
@@ -245,8 +253,8 @@ void addShadeRun(uint8_t* pixel, int32_t n, ptrdiff_t baseStep, ptrdiff_t minorS
 // as 16.16 fixed point. The ends come as arguments, so a line that needs no clipping never goes
 // through the clipper's working state.
 template <bool kThick>
-void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t shadeStart, int32_t shadeEnd,
-                     uint8_t colour)
+[[gnu::always_inline]] inline void drawClippedLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t shadeStart,
+                                                   int32_t shadeEnd, uint8_t colour)
 {
     const int32_t dx = x1 >= x0 ? x1 - x0 : x0 - x1;
     const int32_t dy = y1 >= y0 ? y1 - y0 : y0 - y1;
@@ -340,7 +348,72 @@ void initLineTables()
 
 namespace {
 
-// The whole of drawShadedLine, here for the path drawer to compile in place.
+// A vertex that a line may start or end at without a rejection or clip step: inside the
+// picture and, for shaded lines, with the shade of a visible vertex (0..63), for thick lines
+// with any shade but kHiddenShade.
+inline bool plainShadedVertex(const ProjectedVertex& v)
+{
+    return (static_cast<uint32_t>(v.shade) <= kIntensityMax) & (static_cast<uint32_t>(v.x) < kPictureWidth) &
+           (static_cast<uint32_t>(v.y) < kPictureHeight);
+}
+
+inline bool plainThickVertex(const ProjectedVertex& v)
+{
+    return (v.shade != kHiddenShade) & (static_cast<uint32_t>(v.x) < kPictureWidth) &
+           (static_cast<uint32_t>(v.y) < kPictureHeight);
+}
+
+// D of a line of n pixels whose shades differ by delta, |delta| <= 63: the division of
+// shadeStepOf by its reciprocal, in 32 bits.
+inline int32_t plainShadeStep(int32_t delta, int32_t n)
+{
+    const int32_t magnitude =
+        static_cast<int32_t>(divideByMajor(static_cast<uint32_t>(delta < 0 ? -delta : delta) << 16, n));
+    return delta < 0 ? -magnitude : magnitude;
+}
+
+// A shaded line between two plain shaded vertices: the pixels and sums of drawClippedLine<false>
+// with the shade held in 32 bits (it stays below 64 * 65536) and without the low clamp, which
+// shades of 0 and above never need.
+// Oracle: FixedPointSteppingMatchesTheProductRule, EveryShortLineFollowsTheProductRule (drawShadedLine).
+[[gnu::always_inline]] inline void addPlainLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t shadeStart,
+                                                int32_t shadeEnd)
+{
+    uint8_t* pixel = workBuffer + (y0 * kPictureWidth + x0);
+    const int32_t sx = x1 - x0;
+    const int32_t sy = y1 - y0;
+    if (static_cast<uint32_t>(sx + 1) <= 2 && static_cast<uint32_t>(sy + 1) <= 2) {
+        // n = 1, the commonest line of the tentacle passes: end 0 alone, with its own shade.
+        *pixel = kClamp63[*pixel + shadeStart];
+        return;
+    }
+    int32_t shade = shadeStart * 65536;
+    if (static_cast<uint32_t>(sx + kShortReach) < kShortSpan && static_cast<uint32_t>(sy + kShortReach) < kShortSpan) {
+        const ShortLine& line = kShortLines[(sy + kShortReach) * kShortSpan + (sx + kShortReach)];
+        const int32_t shadeStep = plainShadeStep(shadeEnd - shadeStart, line.n);
+        for (int32_t k = 0; k < line.n; ++k) {
+            uint8_t& p = pixel[line.offset[k]];
+            p = kClamp63[p + (shade >> 16)];
+            shade += shadeStep;
+        }
+        return;
+    }
+    const LineSteps steps = lineSteps(sx, sy);
+    const int32_t shadeStep = plainShadeStep(shadeEnd - shadeStart, steps.n);
+    const uint32_t fracStep = steps.fracStep;
+    const ptrdiff_t baseStep = steps.baseStep;
+    const ptrdiff_t minorStep = steps.minorStep;
+    const ptrdiff_t carryStep = baseStep + minorStep;
+    uint32_t error = 0;
+    for (int32_t k = steps.n; k > 0; --k) {
+        *pixel = kClamp63[*pixel + (shade >> 16)];
+        shade += shadeStep;
+        error += fracStep;
+        pixel += error < fracStep ? carryStep : baseStep;
+    }
+}
+
+// The whole of drawShadedLine, here for the path drawers to compile in place.
 inline void shadedLine(int x0, int y0, int x1, int y1)
 {
     if (lineShadeStart == kHiddenShade || lineShadeEnd == kHiddenShade)
@@ -351,7 +424,7 @@ inline void shadedLine(int x0, int y0, int x1, int y1)
               lineShadeEnd <= kIntensityMax);
     // With both ends inside, no rejection or clip step applies.
     if (insidePicture(x0, y0) && insidePicture(x1, y1)) {
-        drawClippedLine<false>(x0, y0, x1, y1, lineShadeStart, lineShadeEnd, 0);
+        addPlainLine(x0, y0, x1, y1, lineShadeStart, lineShadeEnd);
         return;
     }
     if (!clipLine(x0, y0, x1, y1))
@@ -359,7 +432,7 @@ inline void shadedLine(int x0, int y0, int x1, int y1)
     drawClippedLine<false>(lineX0, lineY0, lineX1, lineY1, lineShadeStart, lineShadeEnd, 0);
 }
 
-// The whole of drawThickLine, here for the path drawer to compile in place.
+// The whole of drawThickLine, here for the path drawers to compile in place.
 inline void thickLine(int x0, int y0, int x1, int y1, uint8_t colour)
 {
     if (lineShadeStart == kHiddenShade || lineShadeEnd == kHiddenShade)
@@ -373,6 +446,34 @@ inline void thickLine(int x0, int y0, int x1, int y1, uint8_t colour)
     drawClippedLine<true>(lineX0, lineY0, lineX1, lineY1, lineShadeStart, lineShadeEnd, colour);
 }
 
+// One line of a path or ring, as drawShadedLine (drawThickLine) draws it with a's and b's shades;
+// the callers say whether each end is plain, a test they make once per vertex.
+// Oracle: PathsAndRingsDrawTheirLinesOneByOne.
+[[gnu::always_inline]] inline void shadedEdge(const ProjectedVertex& a, bool plainA, const ProjectedVertex& b,
+                                              bool plainB)
+{
+    lineShadeStart = a.shade;
+    lineShadeEnd = b.shade;
+    if (plainA & plainB) {
+        if ((a.shade | b.shade) != 0)
+            addPlainLine(a.x, a.y, b.x, b.y, a.shade, b.shade);
+        return;
+    }
+    shadedLine(a.x, a.y, b.x, b.y);
+}
+
+[[gnu::always_inline]] inline void thickEdge(const ProjectedVertex& a, bool plainA, const ProjectedVertex& b,
+                                             bool plainB, uint8_t colour)
+{
+    lineShadeStart = a.shade;
+    lineShadeEnd = b.shade;
+    if (plainA & plainB) {
+        drawClippedLine<true>(a.x, a.y, b.x, b.y, a.shade, b.shade, colour);
+        return;
+    }
+    thickLine(a.x, a.y, b.x, b.y, colour);
+}
+
 }  // namespace
 
 void drawShadedLine(int x0, int y0, int x1, int y1) { shadedLine(x0, y0, x1, y1); }
@@ -381,22 +482,46 @@ void drawThickLine(int x0, int y0, int x1, int y1, uint8_t colour) { thickLine(x
 
 void drawShadedPath(const ProjectedVertex* path, int32_t count)
 {
+    bool plainA = count > 0 && plainShadedVertex(path[0]);
     for (int32_t i = 1; i < count; ++i) {
-        const ProjectedVertex& a = path[i - 1];
-        const ProjectedVertex& b = path[i];
-        lineShadeStart = a.shade;
-        lineShadeEnd = b.shade;
-        shadedLine(a.x, a.y, b.x, b.y);
+        const bool plainB = plainShadedVertex(path[i]);
+        shadedEdge(path[i - 1], plainA, path[i], plainB);
+        plainA = plainB;
     }
 }
 
 void drawThickPath(const ProjectedVertex* path, int32_t count, uint8_t colour)
 {
+    bool plainA = count > 0 && plainThickVertex(path[0]);
     for (int32_t i = 1; i < count; ++i) {
-        const ProjectedVertex& a = path[i - 1];
-        const ProjectedVertex& b = path[i];
-        lineShadeStart = a.shade;
-        lineShadeEnd = b.shade;
-        thickLine(a.x, a.y, b.x, b.y, colour);
+        const bool plainB = plainThickVertex(path[i]);
+        thickEdge(path[i - 1], plainA, path[i], plainB, colour);
+        plainA = plainB;
+    }
+}
+
+void drawShadedRings(int32_t strandCount, int32_t sampleCount)
+{
+    const int32_t n = strandCount;
+    bool plain[kMaxRingPoints];
+    for (int32_t s = 0; s + 1 < sampleCount; ++s) {
+        for (int32_t k = 0; k < n; ++k)
+            plain[k] = plainShadedVertex(strandSamples[k][s]);
+        for (int32_t k = 0; k + 1 < n; ++k)
+            shadedEdge(strandSamples[k][s], plain[k], strandSamples[k + 1][s], plain[k + 1]);
+        shadedEdge(strandSamples[0][s], plain[0], strandSamples[n - 1][s], plain[n - 1]);
+    }
+}
+
+void drawThickRings(int32_t strandCount, int32_t sampleCount, uint8_t colour)
+{
+    const int32_t n = strandCount;
+    bool plain[kMaxRingPoints];
+    for (int32_t s = 0; s + 1 < sampleCount; ++s) {
+        for (int32_t k = 0; k < n; ++k)
+            plain[k] = plainThickVertex(strandSamples[k][s]);
+        for (int32_t k = 0; k + 1 < n; ++k)
+            thickEdge(strandSamples[k][s], plain[k], strandSamples[k + 1][s], plain[k + 1], colour);
+        thickEdge(strandSamples[0][s], plain[0], strandSamples[n - 1][s], plain[n - 1], colour);
     }
 }

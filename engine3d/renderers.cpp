@@ -2,6 +2,9 @@
 #include "engine3d/engine3d.h"
 #include "core/debug.h"
 
+#include <climits>
+#include <cstring>
+
 double objectAngle = 0.0;
 AngleTriple innerRingRotation = {0.0, 0.0, 0.0};
 AngleTriple outerRingRotation = {0.0, 0.0, 0.0};
@@ -18,7 +21,6 @@ ProjectedVertex wireInner[kMaxRingPoints];  // projected inner ring of the wiref
 ProjectedVertex wireOuter[kMaxRingPoints];  // projected outer ring of the wireframe
 Point3D turnedInner[kMaxRingPoints];        // rotated inner ring of the tentacles
 Point3D turnedOuter[kMaxRingPoints];        // rotated outer ring of the tentacles
-ProjectedVertex crossRing[kMaxRingPoints];  // one cross ring of the tentacles: sample s of every strand
 
 void checkRendererLimits()
 {
@@ -53,8 +55,8 @@ ProjectedVertex projectObjectVertex(const Point3D& vertex)
     return projectVertex();
 }
 
-// The edges test what the line drawers would reject first before calling them: most edges of
-// a shaded pass join vertices that are hidden or shaded 0.
+// An edge of the wireframe; a hidden end is tested before the call, since drawThickLine would
+// reject it first.
 void drawWireEdge(const ProjectedVertex& a, const ProjectedVertex& b)
 {
     lineShadeStart = a.shade;
@@ -64,53 +66,57 @@ void drawWireEdge(const ProjectedVertex& a, const ProjectedVertex& b)
     drawThickLine(a.x, a.y, b.x, b.y, params3D.lineColour);
 }
 
-void drawShadedEdge(const ProjectedVertex& a, const ProjectedVertex& b)
-{
-    lineShadeStart = a.shade;
-    lineShadeEnd = b.shade;
-    if (a.shade == kHiddenShade || b.shade == kHiddenShade || (a.shade | b.shade) == 0)
-        return;
-    drawShadedLine(a.x, a.y, b.x, b.y);
-}
-
 void drawWirePath(const ProjectedVertex* path, int32_t count) { drawThickPath(path, count, params3D.lineColour); }
 
-// Edges k -> k + 1, then the closing edge from vertex 0 to vertex n - 1.
-template <void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&),
-          void (*drawPath)(const ProjectedVertex*, int32_t)>
-void drawRingPolygon(const ProjectedVertex* ring, int32_t n)
+// Edges k -> k + 1 of a wireframe ring, then the closing edge from vertex 0 to vertex n - 1.
+void drawWireRing(const ProjectedVertex* ring, int32_t n)
 {
-    drawPath(ring, n);
-    drawEdge(ring[0], ring[n - 1]);
+    drawWirePath(ring, n);
+    drawWireEdge(ring[0], ring[n - 1]);
 }
 
-// One segment's visited samples before rounding, in visiting order. The loop that fills them
-// has no calls and no branches, so the compiler turns it into packed double arithmetic: every
-// sample still goes through the same IEEE operations in the same order as evalSplinePoint and
-// projectPoint, so the values are those of the point-by-point path.
-double sampleX[kSplineSamples];        // spline point x
-double sampleY[kSplineSamples];        // spline point y
-double sampleZ[kSplineSamples];        // spline point z
+// One segment's visited samples in visiting order, as far as a loop without calls or branches
+// takes them; the compiler turns it into packed double arithmetic. Every sample goes through the
+// same IEEE operations in the same order as evalSplinePoint and projectPoint (the rounding's
+// first addition included), so the values are those of the point-by-point path.
 double sampleDepth[kSplineSamples];    // z + depthOffset
 double sampleDivisor[kSplineSamples];  // depth + eyeDistance; the point projects only when > 0
-double sampleColumn[kSplineSamples];   // x / divisor * projectionScale + screenCentreX, not yet rounded
-double sampleRow[kSplineSamples];      // y / divisor * projectionScale + screenCentreY, not yet rounded
+double sampleColumn[kSplineSamples];   // x / divisor * projectionScale + screenCentreX, plus kRoundingBias
+double sampleRow[kSplineSamples];      // y / divisor * projectionScale + screenCentreY, plus kRoundingBias
+
+// 1.5 * 2^52: v + kRoundingBias rounds v to an integer with ties to even (roundHalfEven), and for
+// |v| < 2^31 the low 32 bits of the sum are that integer.
+constexpr double kRoundingBias = 6755399441055744.0;
+
+// roundCoordinate of v from v + kRoundingBias: the pins where the sum lies beyond the int32
+// range (or is not a number), else the integer in its low bits.
+inline int32_t coordinateOfBiased(double biased)
+{
+    if (!(biased >= kRoundingBias - 2147483648.0))
+        return INT32_MIN;
+    if (biased > kRoundingBias + 2147483647.0)
+        return INT32_MAX;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &biased, sizeof bits);
+    return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
 
 // Samples 0, step, 2 step, .. below splineSampleCount of the current segment into the sample
-// arrays; returns how many.
+// arrays; returns how many. Oracle: TracersMatchSamplingPointByPoint.
 int32_t sampleSegment()
 {
-    const int32_t step = params3D.splineStep;
-    const int32_t count = (params3D.splineSampleCount - 1) / step + 1;
+    const Params3D& p = params3D;
+    const int32_t step = p.splineStep;
+    const int32_t count = (p.splineSampleCount - 1) / step + 1;
     const Point3D p1 = splinePoints[1];
     const Point3D p2 = splinePoints[2];
     const Point3D t1 = splineStartTangent;
     const Point3D t2 = splineEndTangent;
-    const double depthOffset = params3D.depthOffset;
-    const double eyeDistance = params3D.eyeDistance;
-    const double scale = params3D.projectionScale;
-    const double centreX = params3D.screenCentreX;
-    const double centreY = params3D.screenCentreY;
+    const double depthOffset = p.depthOffset;
+    const double eyeDistance = p.eyeDistance;
+    const double scale = p.projectionScale;
+    const double centreX = p.screenCentreX;
+    const double centreY = p.screenCentreY;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t k = i * step;
         const double h00 = hermiteBasis[0][k];
@@ -122,16 +128,28 @@ int32_t sampleSegment()
         const double z = h00 * p1.z + h01 * p2.z + h10 * t1.z + h11 * t2.z;
         const double depth = z + depthOffset;
         const double d = depth + eyeDistance;
-        sampleX[i] = x;
-        sampleY[i] = y;
-        sampleZ[i] = z;
         sampleDepth[i] = depth;
         sampleDivisor[i] = d;
         // Where d <= 0 these are not numbers or meaningless; they are never used there.
-        sampleColumn[i] = x / d * scale + centreX;
-        sampleRow[i] = y / d * scale + centreY;
+        sampleColumn[i] = (x / d * scale + centreX) + kRoundingBias;
+        sampleRow[i] = (y / d * scale + centreY) + kRoundingBias;
     }
     return count;
+}
+
+// The segment's point at sample index k, as evalSplinePoint computes it.
+Point3D segmentPoint(int32_t k)
+{
+    const double h00 = hermiteBasis[0][k];
+    const double h01 = hermiteBasis[1][k];
+    const double h10 = hermiteBasis[2][k];
+    const double h11 = hermiteBasis[3][k];
+    const Point3D& p1 = splinePoints[1];
+    const Point3D& p2 = splinePoints[2];
+    const Point3D& t1 = splineStartTangent;
+    const Point3D& t2 = splineEndTangent;
+    return {h00 * p1.x + h01 * p2.x + h10 * t1.x + h11 * t2.x, h00 * p1.y + h01 * p2.y + h10 * t1.y + h11 * t2.y,
+            h00 * p1.z + h01 * p2.z + h10 * t1.z + h11 * t2.z};
 }
 
 // The whole segment is sampled and stored first and then drawn from the store: the same lines
@@ -148,26 +166,26 @@ void traceStrand()
     const int32_t count = sampleSegment();
     const int32_t first = strandSampleCounter;
     QO_ASSERT(first >= 0 && first + count <= kMaxStrandSamples);
-    ProjectedVertex* strand = strandSamples[strandIndex];
+    ProjectedVertex* strand = strandSamples[strandIndex] + first;
     const double nearLimit = params3D.nearLimit;
     int32_t x = projX;
     int32_t y = projY;
     for (int32_t i = 0; i < count; ++i) {
         if (sampleDivisor[i] > 0.0) {
-            x = roundCoordinate(sampleColumn[i]);
-            y = roundCoordinate(sampleRow[i]);
+            x = coordinateOfBiased(sampleColumn[i]);
+            y = coordinateOfBiased(sampleRow[i]);
         }
         int32_t shade = kHiddenShade;
         if (sampleDepth[i] > nearLimit)
             shade = static_cast<int32_t>(shadeAtDepth(sampleDepth[i]));
-        strand[first + i] = {x, y, shade};
+        strand[i] = {x, y, shade};
     }
     projX = x;
     projY = y;
+    currentPoint = segmentPoint((count - 1) * params3D.splineStep);
     projDepth = sampleDepth[count - 1];
-    currentPoint = {sampleX[count - 1], sampleY[count - 1], sampleZ[count - 1]};
     strandSampleCounter = first + count;
-    drawPath(strand + first, count);
+    drawPath(strand, count);
 }
 
 // Rotates `count` vertices by one angle triple into `out`, without projecting.
@@ -181,8 +199,12 @@ void turnVertices(const AngleTriple& angles, const Point3D* vertices, int32_t co
     }
 }
 
-template <void (*trace)(), void (*drawEdge)(const ProjectedVertex&, const ProjectedVertex&),
-          void (*drawPath)(const ProjectedVertex*, int32_t)>
+void drawThickRingsInColour(int32_t strandCount, int32_t sampleCount)
+{
+    drawThickRings(strandCount, sampleCount, params3D.lineColour);
+}
+
+template <void (*trace)(), void (*drawRings)(int32_t, int32_t)>
 void drawTentacles()
 {
     checkRendererLimits();
@@ -212,12 +234,7 @@ void drawTentacles()
         }
         // Every strand of the spike stores as many samples as the last one; the last sample,
         // where the strands meet at the tip, gets no cross ring.
-        const int32_t m = strandSampleCounter;
-        for (int32_t s = 0; s + 1 < m; ++s) {
-            for (int32_t k = 0; k < n; ++k)
-                crossRing[k] = strandSamples[k][s];
-            drawRingPolygon<drawEdge, drawPath>(crossRing, n);
-        }
+        drawRings(n, strandSampleCounter);
     }
 }
 
@@ -235,8 +252,8 @@ void drawSpikeObject()
         }
         const ProjectedVertex tip = projectObjectVertex(tipPoint[i]);
         if (params3D.spokesOnly == 0) {
-            drawRingPolygon<drawWireEdge, drawWirePath>(wireInner, n);
-            drawRingPolygon<drawWireEdge, drawWirePath>(wireOuter, n);
+            drawWireRing(wireInner, n);
+            drawWireRing(wireOuter, n);
         }
         for (int32_t k = 0; k < n; ++k)
             drawWireEdge(wireInner[k], wireOuter[k]);
@@ -249,6 +266,6 @@ void traceStrandShaded() { traceStrand<drawShadedPath>(); }
 
 void traceStrandFlat() { traceStrand<drawWirePath>(); }
 
-void drawTentaclesShaded() { drawTentacles<traceStrandShaded, drawShadedEdge, drawShadedPath>(); }
+void drawTentaclesShaded() { drawTentacles<traceStrandShaded, drawShadedRings>(); }
 
-void drawTentaclesFlat() { drawTentacles<traceStrandFlat, drawWireEdge, drawWirePath>(); }
+void drawTentaclesFlat() { drawTentacles<traceStrandFlat, drawThickRingsInColour>(); }

@@ -45,9 +45,12 @@ static void addMark(const uint8_t* mark, int top, int height)
         uint8_t* row = workBuffer + (top + y) * kPictureWidth + kCornerMarkX;
         const uint8_t* markRow = mark + y * kRawMarkWidth;
         for (int x = 0; x < kRawMarkWidth; ++x) {
-            // Summed in int: a pixel left at 255 by a thick line saturates instead of wrapping.
-            const int sum = row[x] + markRow[x];
-            row[x] = static_cast<uint8_t>(sum > kIntensityMax ? kIntensityMax : sum);
+            // A pixel left at 255 by a thick line saturates instead of wrapping: a byte sum held
+            // at 255 and then at 63 is min(63, p + mark), in a form with one byte per lane.
+            // Oracle: CornerMarksAddWithSaturation.
+            const uint8_t wrapped = static_cast<uint8_t>(row[x] + markRow[x]);
+            const uint8_t sum = wrapped < row[x] ? 255 : wrapped;
+            row[x] = sum > kIntensityMax ? kIntensityMax : sum;
         }
     }
 }
@@ -62,6 +65,12 @@ void copyPictureToScreen()
 {
     const uint8_t* source = workBuffer + kFirstShownRow * kPictureWidth;
     uint8_t* target = screenPixels + (kFirstShownRow + kScreenRowOffset) * screenPitch;
+    // At a pitch of one row the shown rows are one run of bytes on both sides, and one copy of
+    // the run takes a fraction of the time of a copy per row. Oracle: CopyPlacesRowsAtThePitch.
+    if (screenPitch == kPictureWidth) {
+        std::memcpy(target, source, static_cast<size_t>(kShownRows) * kPictureWidth);
+        return;
+    }
     for (int y = 0; y < kShownRows; ++y)
         std::memcpy(target + y * screenPitch, source + y * kPictureWidth, kPictureWidth);
 }

@@ -346,4 +346,93 @@ TEST_F(LineTest, WildLinesStayInsideThePictureAndItsRange)
     EXPECT_GT(inside, 1000);  // the lines that cross the picture were drawn
 }
 
+// A random walk of projected vertices: mostly short steps as along a strand, now and then a
+// long jump, across the picture's edges and far outside; shades 0..63 with many 0s and some
+// hidden vertices.
+std::vector<ProjectedVertex> randomPath(std::mt19937& random, int count)
+{
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> shortStep(-9, 9);
+    std::uniform_int_distribution<int> column(-60, kPictureWidth + 60);
+    std::uniform_int_distribution<int> row(-60, kPictureHeight + 60);
+    std::uniform_int_distribution<int> shade(0, 63);
+    std::vector<ProjectedVertex> path;
+    int x = column(random);
+    int y = row(random);
+    for (int i = 0; i < count; ++i) {
+        const int jump = percent(random);
+        if (jump < 8) {
+            x = column(random);
+            y = row(random);
+        } else if (jump < 10) {
+            x = jump == 8 ? -3000000 : 2000000000;
+        } else {
+            x += shortStep(random);
+            y += shortStep(random);
+        }
+        const int kind = percent(random);
+        const int32_t s = kind < 10 ? kHiddenShade : kind < 35 ? 0 : shade(random);
+        path.push_back({x, y, s});
+    }
+    return path;
+}
+
+// The path and ring drawers test each vertex once and draw the lines between inside vertices
+// without the line drawers' checks; drawing every one of their lines with drawShadedLine or
+// drawThickLine is their oracle, for the pixels and for the shades the last line leaves.
+TEST_F(LineTest, PathsAndRingsDrawTheirLinesOneByOne)
+{
+    std::mt19937 random(2024);
+    std::vector<uint8_t> drawn(kWorkBufferBytes);
+    auto expectSameAsOneByOne = [&](const char* what, int round) {
+        EXPECT_EQ(std::memcmp(drawn.data(), workBuffer, kWorkBufferBytes), 0) << what << ", round " << round;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const std::vector<ProjectedVertex> path = randomPath(random, 2 + round % 60);
+        const int32_t count = static_cast<int32_t>(path.size());
+        for (const bool thick : {false, true}) {
+            std::memset(workBuffer, round % 3 == 0 ? 0 : 60, kWorkBufferBytes);
+            thick ? drawThickPath(path.data(), count, 200) : drawShadedPath(path.data(), count);
+            std::memcpy(drawn.data(), workBuffer, kWorkBufferBytes);
+            const int32_t leftStart = lineShadeStart;
+            const int32_t leftEnd = lineShadeEnd;
+            std::memset(workBuffer, round % 3 == 0 ? 0 : 60, kWorkBufferBytes);
+            for (int32_t i = 1; i < count; ++i) {
+                lineShadeStart = path[i - 1].shade;
+                lineShadeEnd = path[i].shade;
+                thick ? drawThickLine(path[i - 1].x, path[i - 1].y, path[i].x, path[i].y, 200)
+                      : drawShadedLine(path[i - 1].x, path[i - 1].y, path[i].x, path[i].y);
+            }
+            expectSameAsOneByOne(thick ? "thick path" : "shaded path", round);
+            EXPECT_EQ(leftStart, lineShadeStart) << round;
+            EXPECT_EQ(leftEnd, lineShadeEnd) << round;
+        }
+    }
+    // Rings: strand k's samples as one random path each, 1 to 8 strands.
+    for (int round = 0; round < 120; ++round) {
+        const int32_t strands = 1 + round % kMaxRingPoints;
+        const int32_t samples = 1 + round % 40;
+        for (int32_t k = 0; k < strands; ++k) {
+            const std::vector<ProjectedVertex> strand = randomPath(random, samples);
+            std::copy(strand.begin(), strand.end(), strandSamples[k]);
+        }
+        for (const bool thick : {false, true}) {
+            std::memset(workBuffer, 0, kWorkBufferBytes);
+            thick ? drawThickRings(strands, samples, 40) : drawShadedRings(strands, samples);
+            std::memcpy(drawn.data(), workBuffer, kWorkBufferBytes);
+            std::memset(workBuffer, 0, kWorkBufferBytes);
+            for (int32_t s = 0; s + 1 < samples; ++s) {
+                for (int32_t k = 0; k < strands; ++k) {
+                    const ProjectedVertex& a = strandSamples[k == strands - 1 ? 0 : k][s];
+                    const ProjectedVertex& b = strandSamples[k == strands - 1 ? strands - 1 : k + 1][s];
+                    lineShadeStart = a.shade;
+                    lineShadeEnd = b.shade;
+                    thick ? drawThickLine(a.x, a.y, b.x, b.y, 40) : drawShadedLine(a.x, a.y, b.x, b.y);
+                }
+            }
+            expectSameAsOneByOne(thick ? "thick rings" : "shaded rings", round);
+        }
+    }
+}
+
 }  // namespace
