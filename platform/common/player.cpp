@@ -75,6 +75,15 @@ static void clearLog()
 
 const char* playerLoadLog() { return loadLog; }
 
+// Never waiting on the open, and not handed on to programs started later. Windows has neither
+// flag (no FIFO there waits on an open, and no exec inherits descriptors), but reads text unless
+// told it is binary.
+#if defined(_WIN32)
+constexpr int kModuleOpenFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int kModuleOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
+
 bool playerReadModuleFile(const char* fileName, std::vector<uint8_t>* bytes) noexcept
 {
     if (fileName == nullptr || bytes == nullptr) {
@@ -87,7 +96,7 @@ bool playerReadModuleFile(const char* fileName, std::vector<uint8_t>* bytes) noe
     if (stat(fileName, &named) != 0 || !S_ISREG(named.st_mode)) {
         return false;
     }
-    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(fileName, kModuleOpenFlags);
     if (fd < 0) {
         return false;
     }

@@ -1,9 +1,8 @@
 // quell-capture: runs the show on the offline backend and writes what it shows and plays.
 #include "tools/capture/capture.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <cstring>
 
@@ -131,9 +130,10 @@ int capture()
     std::string error;
 
     if (!o.pngDir.empty()) {
-        struct stat st {};
-        if (stat(o.pngDir.c_str(), &st) != 0 && mkdir(o.pngDir.c_str(), 0777) != 0) {
-            std::fprintf(stderr, "quell-capture: cannot make %s: %s\n", o.pngDir.c_str(), std::strerror(errno));
+        std::error_code made;
+        std::filesystem::create_directory(o.pngDir, made);  // an existing one is taken as it is
+        if (made) {
+            std::fprintf(stderr, "quell-capture: cannot make %s: %s\n", o.pngDir.c_str(), made.message().c_str());
             return 1;
         }
     }

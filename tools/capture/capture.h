@@ -1,7 +1,5 @@
 // quell-capture's parts: options, programs it starts, progress, frame conversion, writers, video and sheet.
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -35,21 +33,31 @@ struct Options {
 Options parseOptions(int argc, char** argv);
 
 // ---- Programs and signals ----
-// SIGPIPE ignored (a helper that stops reading fails the write instead); SIGINT and SIGTERM only
-// noted, so that the run stops at the next frame and cleans up.
+// programs_posix.cpp, or programs_windows.cpp in the Windows build.
+using ProgramId = intptr_t;  // a started program: its process id, or its process handle on Windows
+
+// SIGPIPE ignored (a helper that stops reading fails the write instead); SIGINT and SIGTERM (on
+// Windows, Ctrl+C and a closed console) only noted, so that the run stops at the next frame and
+// cleans up.
 void interruptInstall();
-int interruptSignal();        // SIGINT or SIGTERM once one has arrived; 0 before
+int interruptSignal();        // non-zero once a stop has arrived; 0 before
 const char* interruptName();  // "SIGINT" or "SIGTERM"
 
-std::string findProgram(const char* name);  // full path of an executable on PATH; empty when there is none
+std::string findProgram(const char* name);     // full path of an executable on PATH; empty when there is none
+std::string programMissing(const char* name);  // why it is missing: ", which is not installed (...)"
 // Starts a program with its arguments (no shell in between), with the default handling of every
 // signal; with a pipe to its standard input when `input` is given (*input: the write end).
-bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, int* input, std::string& error);
+bool spawnProgram(const std::vector<std::string>& args, ProgramId* id, int* input, std::string& error);
 // Waits for it to end and gives its wait status (-1: lost). Interrupted meanwhile, it sends SIGTERM on.
-int waitProgram(pid_t pid);
+int waitProgram(ProgramId id);
+void stopProgram(ProgramId id);          // asks it to end now (SIGTERM; TerminateProcess on Windows)
+bool programExited(int status);          // it ended by itself (not by a signal), whatever its code
 std::string describeStatus(int status);  // "exit status 1", "killed by signal 9 (Killed)"
 // Writes every byte, going on after signals other than a stop; false with errno in *error.
 bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error);
+void closeInput(int fd);                         // closes the write end of a helper's standard input
+int processNumber();                             // this process's id, for names of temporary files
+void removeRegularFile(const std::string& path);  // removes it when it is a regular file; anything else stays
 
 // ---- Progress ----
 // Starts the display: quiet shows nothing; on a terminal a bar redrawn in place, else a line a second.

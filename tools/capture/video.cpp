@@ -1,12 +1,7 @@
 // quell-capture's video writer: frames piped to ffmpeg's H.264 encoder, the song muxed in at the end.
 #include "tools/capture/capture.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +12,7 @@ std::string finalPath;     // the MP4 asked for
 std::string videoTemp;     // the encoded frames, beside the MP4
 std::string audioTemp;     // the song, beside the MP4
 int framePipe = -1;        // write end of ffmpeg's standard input; -1 once closed
-pid_t encoderPid = -1;     // the encoding ffmpeg; -1 once waited for
+ProgramId encoderPid = -1;  // the encoding ffmpeg; -1 once waited for
 WavWriter audio;           // the song, written as it is rendered
 std::vector<uint8_t> rgb;  // one converted frame
 int frameScale = 1;        // nearest-neighbour factor of the frames
@@ -28,37 +23,30 @@ std::string besideOutput(const std::string& path, const char* suffix)
 {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    return folder + ".quell-capture-" + std::to_string(getpid()) + suffix;
+    return folder + ".quell-capture-" + std::to_string(processNumber()) + suffix;
 }
 
 // Stops the encoder (at once when `abandon`, else once it has encoded what it was given).
 int stopEncoder(bool abandon)
 {
     if (framePipe >= 0) {
-        close(framePipe);
+        closeInput(framePipe);
         framePipe = -1;
     }
     if (encoderPid < 0)
         return 0;
     if (abandon)
-        kill(encoderPid, SIGTERM);
+        stopProgram(encoderPid);
     const int status = waitProgram(encoderPid);
     encoderPid = -1;
     return status;
 }
 
-// What ffmpeg left at the MP4's path when it failed is cut short; anything but a file stays.
-void removePartial(const std::string& path)
-{
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        unlink(path.c_str());
-}
 
 std::string ffmpegFailure(const std::string& what, int status)
 {
     return what + ": " + describeStatus(status) +
-           (status != -1 && WIFEXITED(status) ? " (ffmpeg's messages are above)" : "");
+           (status != -1 && programExited(status) ? " (ffmpeg's messages are above)" : "");
 }
 
 }  // namespace
@@ -67,7 +55,7 @@ bool videoStart(const std::string& path, int scale, int fps, std::string& error)
 {
     const std::string found = findProgram("ffmpeg");
     if (found.empty()) {
-        error = "--video needs ffmpeg, which is not installed (Debian: apt-get install ffmpeg)";
+        error = "--video needs ffmpeg" + programMissing("ffmpeg");
         return false;
     }
     ffmpeg = found;
@@ -121,7 +109,7 @@ bool videoFinish(bool keep, std::string& error)
         ok = false;
     }
     if (keep && ok) {
-        pid_t pid = -1;
+        ProgramId pid = -1;
         ok = spawnProgram({findProgram("ffmpeg"), "-v", "error", "-y", "-i", videoTemp, "-i", audioTemp, "-c:v", "copy",
                            "-c:a", "aac", "-b:a", "256k", "-shortest", "-movflags", "+faststart", finalPath},
                           &pid, nullptr, error);
@@ -131,7 +119,7 @@ bool videoFinish(bool keep, std::string& error)
                 error = interruptSignal() != 0 ? "interrupted"
                                                : ffmpegFailure("adding the audio to the video failed", muxed);
                 ok = false;
-                removePartial(finalPath);
+                removeRegularFile(finalPath);  // what ffmpeg left is cut short
             }
         }
     }

@@ -1,9 +1,12 @@
-// quell-capture on Windows: finding, starting and waiting for other programs (ffmpeg).
+// quell-capture's helper programs and stops on Windows: found on PATH, started by CreateProcess with a
+// pipe, waited for, interrupted by Ctrl+C or a closed console.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "tools/capture/capture.h"
 
@@ -46,7 +49,21 @@ void appendArgument(std::string& line, const std::string& arg)
     line += '"';
 }
 
+volatile LONG stopEvent = 0;  // 0 until a stop; then CTRL_C_EVENT + 1 or the event number of a close + 1
+
+BOOL WINAPI noteStop(DWORD event)
+{
+    InterlockedExchange(&stopEvent, static_cast<LONG>(event) + 1);
+    return TRUE;  // handled: the run stops at the next frame and cleans up
+}
+
 }  // namespace
+
+void interruptInstall() { SetConsoleCtrlHandler(noteStop, TRUE); }
+
+int interruptSignal() { return static_cast<int>(stopEvent); }
+
+const char* interruptName() { return stopEvent == CTRL_C_EVENT + 1 ? "SIGINT" : "SIGTERM"; }
 
 std::string findProgram(const char* name)
 {
@@ -74,10 +91,10 @@ std::string findProgram(const char* name)
 
 std::string programMissing(const char* name)
 {
-    return std::string("which is not on the PATH (add the folder that holds ") + name + ".exe to PATH)";
+    return std::string(", which is not on the PATH (add the folder that holds ") + name + ".exe to PATH)";
 }
 
-bool spawnProgram(const std::vector<std::string>& args, ProgramId* id, std::FILE** input, std::string& error)
+bool spawnProgram(const std::vector<std::string>& args, ProgramId* id, int* input, std::string& error)
 {
     std::string line;
     for (const std::string& a : args)
@@ -116,29 +133,80 @@ bool spawnProgram(const std::vector<std::string>& args, ProgramId* id, std::FILE
     CloseHandle(process.hThread);
     *id = reinterpret_cast<ProgramId>(process.hProcess);
     if (input != nullptr) {
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), 0);
-        *input = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
-        if (*input == nullptr) {
-            if (fd >= 0)
-                _close(fd);
-            else
-                CloseHandle(writeEnd);
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(writeEnd);
             error = "cannot write to " + args[0];
             return false;
         }
+        *input = fd;
     }
     return true;
 }
 
-bool waitProgram(ProgramId id, const std::string& what, std::string& error)
+// The exit code, as a POSIX wait status of a program that ended by itself (code << 8).
+int waitProgram(ProgramId id)
 {
     const HANDLE process = reinterpret_cast<HANDLE>(id);
-    DWORD code = 1;
-    const bool waited = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+    bool stopped = false;
+    DWORD code = 0;
+    for (;;) {
+        const DWORD waited = WaitForSingleObject(process, 200);
+        if (waited == WAIT_OBJECT_0)
+            break;
+        if (waited != WAIT_TIMEOUT) {
+            CloseHandle(process);
+            return -1;
+        }
+        // Asked to stop while the helper works: it stops too, and is still waited for.
+        if (interruptSignal() != 0 && !stopped) {
+            TerminateProcess(process, 1);
+            stopped = true;
+        }
+    }
+    const bool known = GetExitCodeProcess(process, &code);
     CloseHandle(process);
-    if (!waited || code != 0) {
-        error = what + " failed (ffmpeg's messages are above)";
-        return false;
+    return known ? static_cast<int>((code & 0xFF) << 8) : -1;
+}
+
+void stopProgram(ProgramId id) { TerminateProcess(reinterpret_cast<HANDLE>(id), 1); }
+
+bool programExited(int status) { return status != -1; }
+
+std::string describeStatus(int status)
+{
+    if (status == -1)
+        return "its status is lost";
+    return "exit status " + std::to_string(status >> 8);
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error)
+{
+    size_t done = 0;
+    while (done < size) {
+        if (interruptSignal() != 0) {
+            *error = EINTR;
+            return false;
+        }
+        const unsigned chunk = static_cast<unsigned>(size - done > (1u << 30) ? (1u << 30) : size - done);
+        const int n = _write(fd, bytes + done, chunk);
+        if (n <= 0) {
+            // A pipe whose reader has gone fails as EINVAL or EPIPE; both are the helper's end.
+            *error = n < 0 && errno != EINVAL ? errno : EPIPE;
+            return false;
+        }
+        done += static_cast<size_t>(n);
     }
     return true;
+}
+
+void closeInput(int fd) { _close(fd); }
+
+int processNumber() { return static_cast<int>(GetCurrentProcessId()); }
+
+void removeRegularFile(const std::string& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
+        std::filesystem::remove(path, ignored);
 }

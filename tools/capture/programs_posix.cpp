@@ -1,8 +1,10 @@
-// quell-capture's helper programs and signals: found on PATH, started without a shell, waited for, interrupted.
+// quell-capture's helper programs and signals on POSIX systems: found on PATH, started without a shell,
+// waited for, interrupted.
 #include "tools/capture/capture.h"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +56,7 @@ std::string findProgram(const char* name)
     return {};
 }
 
-bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, int* input, std::string& error)
+bool spawnProgram(const std::vector<std::string>& args, ProgramId* id, int* input, std::string& error)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -80,7 +82,8 @@ bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, int* input, 
     sigaddset(&defaults, SIGTERM);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    const int rc = posix_spawn(pid, argv[0], &actions, &attributes, argv.data(), environ);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (input != nullptr)
@@ -91,13 +94,15 @@ bool spawnProgram(const std::vector<std::string>& args, pid_t* pid, int* input, 
             close(fds[1]);
         return false;
     }
+    *id = pid;
     if (input != nullptr)
         *input = fds[1];
     return true;
 }
 
-int waitProgram(pid_t pid)
+int waitProgram(ProgramId id)
 {
+    const pid_t pid = static_cast<pid_t>(id);
     int status = 0;
     bool stopped = false;
     while (waitpid(pid, &status, 0) < 0) {
@@ -110,6 +115,15 @@ int waitProgram(pid_t pid)
         }
     }
     return status;
+}
+
+void stopProgram(ProgramId id) { kill(static_cast<pid_t>(id), SIGTERM); }
+
+bool programExited(int status) { return WIFEXITED(status); }
+
+std::string programMissing(const char* name)
+{
+    return std::string(", which is not installed (Debian: apt-get install ") + name + ")";
 }
 
 std::string describeStatus(int status)
@@ -138,4 +152,15 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error)
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+void closeInput(int fd) { close(fd); }
+
+int processNumber() { return static_cast<int>(getpid()); }
+
+void removeRegularFile(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        unlink(path.c_str());
 }
