@@ -131,7 +131,7 @@ void BM_Memcpy(benchmark::State& state)
 struct Operation {
     const char* name;
     void (*run)();
-    bool twoBuilds;             // has a wide and a baseline build of its loops
+    bool everyBuild;            // runs a loop slot, so each loop build is timed; otherwise once, as "wide"
     void (*frame)() = nullptr;  // the deformation tables it runs on, if not the tunnel frame's
 };
 const Operation kOperations[] = {
@@ -157,17 +157,21 @@ const Operation kOperations[] = {
     {"buildPlaneGrid", buildPlaneGrid, false},
 };
 
-// Each operation with the loops the processor picks ("wide": AVX2 where it has it) and with
-// the baseline loops that other processors and the Windows build run.
-void runOperation(benchmark::State& state, const Operation* operation, bool wide)
+// Each operation with each loop build: plain (every x86-64, and the fallback), v2 (x86-64-v2)
+// and wide (AVX2). A build the processor does not run is reported as skipped.
+void runOperation(benchmark::State& state, const Operation* operation, LoopBuild build)
 {
+    if (!loopBuildRuns(build)) {
+        state.SkipWithError("this processor does not run the loop build");
+        return;
+    }
     prepare();
     fadeLevel = 3;
     if (operation->frame != nullptr)
         operation->frame();
-    wideLoopsEnabled = wide;
+    selectLoopBuild(build);
     timeAgainstMemcpy(state, operation->run);
-    wideLoopsEnabled = true;
+    selectLoopBuild(fastestLoopBuild());
     if (operation->frame != nullptr)
         tunnelFrame();
     benchCaption = benchImage(kPictureWidth, kPictureHeight, 32);
@@ -176,11 +180,11 @@ void runOperation(benchmark::State& state, const Operation* operation, bool wide
 
 const bool registered = [] {
     for (const Operation& operation : kOperations) {
-        for (bool wide : {true, false}) {
-            if (!wide && !operation.twoBuilds)
+        for (LoopBuild build : {LoopBuild::wide, LoopBuild::v2, LoopBuild::plain}) {
+            if (!operation.everyBuild && build != LoopBuild::wide)
                 continue;
-            const std::string name = std::string("BM_Effects/") + (wide ? "wide/" : "baseline/") + operation.name;
-            benchmark::RegisterBenchmark(name.c_str(), runOperation, &operation, wide);
+            const std::string name = std::string("BM_Effects/") + loopBuildName(build) + "/" + operation.name;
+            benchmark::RegisterBenchmark(name.c_str(), runOperation, &operation, build);
         }
     }
     return true;

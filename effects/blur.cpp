@@ -9,6 +9,7 @@
 
 #include "engine3d/engine3d.h"
 #include "core/debug.h"
+#include "effects/lanes.h"
 
 const uint8_t** zoomMap = nullptr;
 const uint8_t zoomZeroByte = 0;
@@ -27,11 +28,6 @@ namespace {
 // at the even positions, TE[j] = T[2j]; adding the even byte gives TO[j] = T[2j + 1]. An even
 // output takes its two totals from the same one of the tables, an odd output from the other,
 // and the two means go back into the low and high bytes of one lane.
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
-typedef uint16_t U16x16 __attribute__((vector_size(32)));
-typedef uint8_t U8x16 __attribute__((vector_size(16)));
-static_assert(std::endian::native == std::endian::little, "a 16-bit lane holds byte 2j in its low half");
-
 constexpr int kBlurOutputs = kPictureBytes - 2 * kPictureWidth;  // 254,720: rows 398, 399 stay
 constexpr int kBlurHalf = kBlurOutputs / 2;                      // outputs of each half
 constexpr int kBlurChunk = 2048;                                 // outputs per chunk and half
@@ -43,10 +39,10 @@ constexpr int kMaxRadius = 128;  // R of level 7
 constexpr int kPairRoom = kBlurChunk / 2 + kMaxRadius + 1 + kBlurStep / 2 + 16;
 
 // The wide loop scans both halves in one 16-lane vector (lanes 0..7 and 8..15, each 128-bit
-// half on its own, so that every shuffle stays a single instruction); the baseline loop scans
-// them in two 8-lane vectors, which its instruction set shuffles more cheaply.
+// half on its own, so that every shuffle stays a single instruction); the plain and v2 loops
+// scan them in two 8-lane vectors, which their instruction sets shuffle more cheaply.
 // (Vectors go by reference: a 32-byte vector by value would change the calling convention
-// between the two builds.)
+// between the builds.)
 QO_LOOP_BODY void addSpreadLane3(U16x8& x) { x += __builtin_shufflevector(x, U16x8{}, 8, 8, 8, 8, 3, 3, 3, 3); }
 QO_LOOP_BODY void addSpreadLane3(U16x16& x)
 {
@@ -85,8 +81,9 @@ QO_LOOP_BODY void scanPairs(const V& pairs, V& carry, V& evenTotals, V& oddTotal
     addSpreadLane7(carry, scan);
 }
 
+// BlurTest.BoxBlurIsTheRunningMeanAtEveryLevel pins this loop to the plain running sum.
 template <bool Wide>
-QO_LOOP_BODY void boxBlurLoop(int radius, int shift)
+QO_LOOP_BODY void boxBlurBody(int radius, int shift)
 {
     const uint8_t* line = scratchBuffer;
     // The first chunk's totals start before the picture: those samples count 0.
@@ -159,9 +156,6 @@ QO_LOOP_BODY void boxBlurLoop(int radius, int shift)
     }
 }
 
-void boxBlurBase(int radius, int shift) { boxBlurLoop<false>(radius, shift); }
-QO_WIDE_TARGET void boxBlurWide(int radius, int shift) { boxBlurLoop<true>(radius, shift); }
-
 // ---- Vertical blur ----
 constexpr int kVerticalFirstRow = 5;   // first row written
 constexpr int kVerticalLastRow = 394;  // last row written
@@ -188,11 +182,13 @@ QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out, int count)
     }
 }
 
-// The plain loop fetches every source byte through zoomMap, one by one.
+// The plain build fetches every source byte through zoomMap, one by one: without a byte
+// shuffle by a register (SSSE3) the runs below cost more than the pointer loads.
 constexpr int kZoomChunk = 1024;  // pixels per chunk of the plain loop
 static_assert(kPictureBytes % kZoomChunk == 0, "the picture is whole chunks");
 
-void zoomBase()
+// BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte.
+QO_LOOP_BODY void zoomMapBody()
 {
     alignas(32) uint8_t source[kZoomChunk];
     for (int first = 0; first < kPictureBytes; first += kZoomChunk) {
@@ -203,9 +199,9 @@ void zoomBase()
     }
 }
 
-// The wide loop reads the map in runs: neighbouring pixels of a picture row take neighbouring
-// source bytes (the map scales by 0.9 and turns by 8.4 degrees, so a row's source moves on by
-// 0 or 1 byte per pixel and changes row every 7 or 8 pixels). A run is up to 16 pixels of one
+// The v2 and wide loops read the map in runs: neighbouring pixels of a picture row take
+// neighbouring source bytes (the map scales by 0.9 and turns by 8.4 degrees, so a row's source
+// moves on by 0 or 1 byte per pixel and changes row every 7 or 8 pixels). A run is up to 16 pixels of one
 // picture row whose sources lie in two windows of 16 bytes, A and B (for the built-in map,
 // mostly one source row and the next one up); two 16-byte loads and one byte shuffle by the
 // run's pattern deliver all of them. The patterns repeat (279 distinct ones for the built-in
@@ -254,7 +250,8 @@ long sourceOffset(const uint8_t* entry)
     return offset;
 }
 
-QO_LOOP_BODY void zoomRunsLoop()
+// BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte.
+QO_LOOP_BODY void zoomRunsBody()
 {
     // Each run stores all 16 shuffled bytes and the next run overwrites what lies beyond its
     // length; the band's last run spills into the spare 16 bytes.
@@ -272,12 +269,14 @@ QO_LOOP_BODY void zoomRunsLoop()
     }
 }
 
-QO_WIDE_TARGET void zoomWide() { zoomRunsLoop(); }
-
 // Allocated before the program's entry, so that the start-up never meets an empty map.
 const bool zoomMapAllocatedEarly = (allocateZoomMap(), true);
 
 }  // namespace
+
+const BoxBlurPass boxBlurBuilds[] = {plainBuild<boxBlurBody<false>>, v2Build<boxBlurBody<false>>,
+                                     wideBuild<boxBlurBody<true>>};
+const ZoomPass zoomBuilds[] = {plainBuild<zoomMapBody>, v2Build<zoomRunsBody>, wideBuild<zoomRunsBody>};
 
 void boxBlur(int level)
 {
@@ -287,11 +286,7 @@ void boxBlur(int level)
         fatalError(message);
     }
     std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
-    const BlurLevel& chosen = blurLevels[level];
-    if (wideLoopsAvailable())
-        boxBlurWide(chosen.radius, chosen.shift);
-    else
-        boxBlurBase(chosen.radius, chosen.shift);
+    boxBlurLoop(blurLevels[level].radius, blurLevels[level].shift);
 }
 
 void verticalBlur16()
@@ -395,8 +390,5 @@ void packZoomRuns()
 void applyZoomFeedback()
 {
     std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
-    if (wideLoopsAvailable())
-        zoomWide();
-    else
-        zoomBase();
+    zoomLoop();
 }

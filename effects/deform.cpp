@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "core/debug.h"
+#include "effects/lanes.h"
 
 DeformGrid deformGrid;
 int32_t gridRows[kGridRows][kPictureWidth];
@@ -28,6 +29,7 @@ int32_t shortDifference(int32_t from, int32_t to)
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from)));
 }
 
+// DeformTest.ExpansionIsTheBilinearInterpolationOfTheGrid pins this pass to the 64-bit expansion.
 QO_LOOP_BODY void expandRows(const int32_t* layer)
 {
     for (int j = 0; j < kGridRows; ++j) {
@@ -47,12 +49,11 @@ QO_LOOP_BODY void expandRows(const int32_t* layer)
 // carry A = t0 + k q and F = k r, each growing by a constant per row, and the table byte is
 // ((A + (F >> 4)) >> 8) & 255. Only the low 16 bits of a value matter, and 16-bit lanes keep
 // exactly those. The columns go 32 at a time down all 16 rows of a band.
-typedef uint16_t U16x32 __attribute__((vector_size(64)));
-typedef uint8_t U8x32 __attribute__((vector_size(32)));
 constexpr int kExpandLanes = 32;  // columns per block
 static_assert(kPictureWidth % kExpandLanes == 0, "rows are whole blocks");
 
-QO_LOOP_BODY void expandColumnsLoop(uint8_t* table)
+// DeformTest.ExpansionIsTheBilinearInterpolationOfTheGrid pins this pass to the 64-bit expansion.
+QO_LOOP_BODY void expandColumns(uint8_t* table)
 {
     for (int j = 0; j + 1 < kGridRows; ++j) {
         const int32_t* top = gridRows[j];
@@ -78,33 +79,19 @@ QO_LOOP_BODY void expandColumnsLoop(uint8_t* table)
     }
 }
 
-void expandLayerBase(const int32_t* layer, uint8_t* table)
+QO_LOOP_BODY void expandBody(const int32_t* layer, uint8_t* table)
 {
     expandRows(layer);
-    expandColumnsLoop(table);
-}
-QO_WIDE_TARGET void expandLayerWide(const int32_t* layer, uint8_t* table)
-{
-    expandRows(layer);
-    expandColumnsLoop(table);
+    expandColumns(table);
 }
 
 // ---- Renderers ----
 // The combinations work on 16 pixels at a time in byte lanes: an amount is capped at 63 before
 // it is added, and so is the picture byte (a line colour above 63 gives 63 either way), so that
 // no byte sum can wrap.
-typedef uint8_t U8x16 __attribute__((vector_size(16)));
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
-typedef uint64_t U64x2 __attribute__((vector_size(16)));
-static_assert(std::endian::native == std::endian::little, "bytes u, v side by side make the 16-bit address v << 8 | u");
 constexpr int kRenderBlock = 16;  // pixels combined at a time
 static_assert(kPictureBytes % kRenderBlock == 0, "the picture is whole blocks");
 
-QO_LOOP_BODY U8x16 capped(U8x16 a)
-{
-    const U8x16 top = U8x16{} + kIntensityMax;
-    return a > top ? top : a;
-}
 QO_LOOP_BODY U8x16 addCapped(U8x16 d, U8x16 amount) { return capped(capped(d) + amount); }  // amount <= 63
 QO_LOOP_BODY U8x16 floorDifference(U8x16 t, U8x16 s) { return (t > s ? t : s) - s; }        // max(0, t - s)
 
@@ -124,16 +111,11 @@ struct FogTexel {
         return addCapped(d, capped(floorDifference(t, s)));
     }
 };
-// A byte shift by a count that is not a constant: the 16-bit lanes shift by it and the bits
-// that cross from one byte into the next are masked off.
 struct FogShiftTexel {
-    int shift;         // 0..8
-    uint8_t keptBits;  // 255 >> shift
+    int shift;  // 0..8
     [[gnu::always_inline]] U8x16 operator()(U8x16 d, U8x16 t, U8x16 s) const
     {
-        const U8x16 shifted =
-            reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(floorDifference(t, s)) >> shift) & keptBits;
-        return addCapped(d, capped(shifted));
+        return addCapped(d, capped(shiftBytesRight(floorDifference(t, s), shift)));
     }
 };
 
@@ -154,10 +136,11 @@ QO_LOOP_BODY void combineChunk(const uint8_t* texel, const uint8_t* shade, uint8
     }
 }
 
-// The baseline loop: each chunk forms the texel addresses with byte arithmetic, fetches the
+// The plain build's loop: each chunk forms the texel addresses with byte arithmetic, fetches the
 // texels one by one and then combines texel, shade and picture.
+// DeformTest.RenderersAddTheTexelOfEveryPixel pins this loop to the per-pixel formulas.
 template <typename Combine>
-void renderBase(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
+QO_LOOP_BODY void renderFetchBody(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
 {
     const uint8_t* uTable = deformTables[kLayerU];
     const uint8_t* vTable = deformTables[kLayerV];
@@ -181,8 +164,8 @@ void renderBase(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combin
     }
 }
 
-// The wide loop takes the texels of a block of 16 pixels with four 16-byte loads and byte
-// shuffles where the block's texels lie in a window of 16 columns and 4 rows, as they do over
+// The v2 and wide loops take the texels of a block of 16 pixels with four 16-byte loads and
+// byte shuffles where the block's texels lie in a window of 16 columns and 4 rows, as they do over
 // most of the picture: a tunnel or plane rarely moves by more than a texel per pixel along a
 // row, though it often drifts by two or three rows of the texture across 16 pixels. The
 // window's corner is the block's first or last texel, whichever comes first going forward
@@ -260,8 +243,9 @@ QO_LOOP_BODY U8x16 fetchBlock(const uint8_t* texture, uint8_t uOffset, uint8_t v
     return (t0 | t1) | (t2 | t3);
 }
 
+// DeformTest.RenderersOverSmoothTablesAndAcrossTheWrap pins this loop to the per-pixel formulas.
 template <typename Combine>
-QO_WIDE_TARGET void renderWide(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
+QO_LOOP_BODY void renderWindowBody(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
 {
     copyWindowTexture(texture, uOffset, vOffset);
     const uint8_t* uTable = deformTables[kLayerU];
@@ -277,18 +261,43 @@ QO_WIDE_TARGET void renderWide(const uint8_t* texture, uint8_t uOffset, uint8_t 
     }
 }
 
+// Each renderer's body for one build, the texel formula fixed.
 template <typename Combine>
-void render(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
+QO_LOOP_BODY void renderFetch(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
+{
+    renderFetchBody(texture, uOffset, vOffset, Combine{});
+}
+template <typename Combine>
+QO_LOOP_BODY void renderWindows(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
+{
+    renderWindowBody(texture, uOffset, vOffset, Combine{});
+}
+QO_LOOP_BODY void renderFogShiftFetch(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, int shift)
+{
+    renderFetchBody(texture, uOffset, vOffset, FogShiftTexel{shift});
+}
+QO_LOOP_BODY void renderFogShiftWindows(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, int shift)
+{
+    renderWindowBody(texture, uOffset, vOffset, FogShiftTexel{shift});
+}
+
+void checkTexture(const uint8_t* texture)
 {
     if (texture == nullptr)
         fatalError("a deformation renderer was given no texture");
-    if (wideLoopsAvailable())
-        renderWide(texture, uOffset, vOffset, combine);
-    else
-        renderBase(texture, uOffset, vOffset, combine);
 }
 
 }  // namespace
+
+const ExpandPass expandBuilds[] = {plainBuild<expandBody>, v2Build<expandBody>, wideBuild<expandBody>};
+const RenderPass renderAddBuilds[] = {plainBuild<renderFetch<AddTexel>>, v2Build<renderWindows<AddTexel>>,
+                                      wideBuild<renderWindows<AddTexel>>};
+const RenderPass renderLitBuilds[] = {plainBuild<renderFetch<LitTexel>>, v2Build<renderWindows<LitTexel>>,
+                                      wideBuild<renderWindows<LitTexel>>};
+const RenderPass renderFogBuilds[] = {plainBuild<renderFetch<FogTexel>>, v2Build<renderWindows<FogTexel>>,
+                                      wideBuild<renderWindows<FogTexel>>};
+const RenderShiftPass renderFogShiftBuilds[] = {plainBuild<renderFogShiftFetch>, v2Build<renderFogShiftWindows>,
+                                                wideBuild<renderFogShiftWindows>};
 
 void expandGridLayer(int layer)
 {
@@ -297,10 +306,7 @@ void expandGridLayer(int layer)
         std::snprintf(message, sizeof message, "expandGridLayer: layer %d is outside 0..2", layer);
         fatalError(message);
     }
-    if (wideLoopsAvailable())
-        expandLayerWide(deformGrid[layer], deformTables[layer]);
-    else
-        expandLayerBase(deformGrid[layer], deformTables[layer]);
+    expandLoop(deformGrid[layer], deformTables[layer]);
 }
 
 void buildPolarTables()
@@ -320,21 +326,24 @@ void buildPolarTables()
 
 void renderDeformAdd(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
 {
-    render(texture, uOffset, vOffset, AddTexel{});
+    checkTexture(texture);
+    renderAddLoop(texture, uOffset, vOffset);
 }
 
 void renderDeformLit(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
 {
-    render(texture, uOffset, vOffset, LitTexel{});
+    checkTexture(texture);
+    renderLitLoop(texture, uOffset, vOffset);
 }
 
 void renderDeformFog(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
 {
-    render(texture, uOffset, vOffset, FogTexel{});
+    checkTexture(texture);
+    renderFogLoop(texture, uOffset, vOffset);
 }
 
 void renderDeformFogShift(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, uint8_t shift)
 {
-    const int capped = shift > 8 ? 8 : shift;
-    render(texture, uOffset, vOffset, FogShiftTexel{capped, static_cast<uint8_t>(255 >> capped)});
+    checkTexture(texture);
+    renderFogShiftLoop(texture, uOffset, vOffset, shift > 8 ? 8 : shift);
 }

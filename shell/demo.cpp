@@ -55,6 +55,7 @@ void initEffects()
     initLineTables();
     buildZoomMap();  // holds addresses inside the ScratchBuffer, so after the allocation
     buildPolarTables();
+    selectLoopBuild(fastestLoopBuild());
 }
 
 bool mainLoopPass(int* exitCode)

@@ -63,7 +63,7 @@ TEST_F(DeformTest, ExpansionOfOneCellInEitherPass)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        forBothLoopBuilds(
+        forEveryLoopBuild(
             [&] {
                 // Horizontal: grid column 0 holds from, the rest to; all rows alike.
                 fillLayer(kLayerV, c.to);
@@ -77,7 +77,7 @@ TEST_F(DeformTest, ExpansionOfOneCellInEitherPass)
                     EXPECT_EQ(deformTables[kLayerV][399 * kPictureWidth + k], c.expected[k]) << "column " << k;
                 }
             });
-        forBothLoopBuilds(
+        forEveryLoopBuild(
             [&] {
                 // Vertical: grid row 0 holds from, the rest to; all columns alike.
                 fillLayer(kLayerU, c.to);
@@ -123,7 +123,7 @@ TEST_F(DeformTest, ExpansionIsTheBilinearInterpolationOfTheGrid)
         std::vector<int64_t> rows;
         std::vector<uint8_t> table;
         plainExpand(layer, rows, table);
-        forBothLoopBuilds([] {},
+        forEveryLoopBuild([] {},
                           [&] {
                               expandGridLayer(layer);
                               EXPECT_EQ(std::memcmp(deformTables[layer], table.data(), kPictureBytes), 0);
@@ -245,7 +245,7 @@ TEST_F(DeformTest, RenderersAddTheTexelOfEveryPixel)
             expected[i] =
                 plainRender(c.renderer, before[i], texture[v * 256 + u], deformTables[kLayerShade][i], c.shift);
         }
-        forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+        forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
                           [&] {
                               render(c.renderer, texture, c.uOffset, c.vOffset, c.shift);
                               EXPECT_TRUE(snapshot() == expected);
@@ -307,7 +307,7 @@ TEST_F(DeformTest, RenderersOverSmoothTablesAndAcrossTheWrap)
             expected[i] =
                 plainRender(c.renderer, before[i], texture[v * 256 + u], deformTables[kLayerShade][i], c.shift);
         }
-        forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+        forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
                           [&] {
                               render(c.renderer, texture, c.uOffset, c.vOffset, c.shift);
                               EXPECT_TRUE(snapshot() == expected);
