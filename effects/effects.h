@@ -24,7 +24,7 @@ void selectLoopBuild(LoopBuild build);
 // The loop slots. Picture loops work on the WorkBuffer's 256,000 picture bytes.
 using PicturePass = void (*)(uint8_t* picture);
 using SubtractPass = void (*)(uint8_t* picture, uint8_t level);
-using BoxBlurPass = void (*)(int radius, int shift);
+using BoxBlurPass = void (*)(int level);
 using ZoomPass = void (*)();
 using ExpandPass = void (*)(const int32_t* layer, uint8_t* table);
 using RenderPass = void (*)(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset);
@@ -34,7 +34,7 @@ using AddImageShiftPass = void (*)(const uint8_t* image, int32_t x, int32_t y, i
 extern PicturePass scale75Loop;             // v = floor(3v / 4) over the picture
 extern PicturePass scale60Loop;             // v = floor(3v / 5) over the picture
 extern SubtractPass subtractLoop;           // v = max(0, v - level) over the picture
-extern BoxBlurPass boxBlurLoop;             // boxBlur's pass of window radius R, shift log2(2R), from the copy
+extern BoxBlurPass boxBlurLoop;             // boxBlur of level 0..7, taking the copy on the way
 extern ZoomPass zoomLoop;                   // applyZoomFeedback's pass from the copy through zoomMap
 extern ExpandPass expandLoop;               // expandGridLayer: grid layer to gridRows and its table
 extern RenderPass renderAddLoop;            // renderDeformAdd's pass
