@@ -201,13 +201,16 @@ constexpr int kVerticalBelow = 7;      // window rows below row y: y + 1 .. y + 
 const uint8_t* copiedRow(int y) { return y >= 0 && y < kPictureHeight ? scratchBuffer + y * kPictureWidth : nullptr; }
 
 // ---- Zoom feedback ----
-// Both loops dim with the formula of scaleTable90: floor(9v / 10) = (v * 58983) >> 16 for every
-// byte v (58983 exceeds 0.9 * 65536 by 0.6, too little to lift any v to the next whole number;
-// the tests compare all 256 values with the table). The bytes go two to a 16-bit lane, each
-// product taken in place, so that no instruction has to widen or narrow them.
-QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out, int count)
+// The copy is dimmed as it is taken, with the formula of scaleTable90: floor(9v / 10) =
+// (v * 58983) >> 16 for every byte v (58983 exceeds 0.9 * 65536 by 0.6, too little to lift any
+// v to the next whole number; the tests compare all 256 values with the table). The bytes go two
+// to a 16-bit lane, each product taken in place, so that no instruction has to widen or narrow
+// them. Then every picture byte takes its mapped byte of the dimmed copy (the zero byte dims to
+// itself), which the ScratchBuffer keeps.
+// BlurTest.ZoomFeedbackDimsEveryByteValue pins this loop to scaleTable90 of all 256 byte values.
+QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out)
 {
-    for (int i = 0; i < count; i += 2) {
+    for (int i = 0; i < kPictureBytes; i += 2) {
         uint16_t pair;
         std::memcpy(&pair, source + i, 2);
         const uint16_t low = static_cast<uint16_t>(((pair & 255u) * 58983u) >> 16);
@@ -216,49 +219,46 @@ QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out, int count)
         std::memcpy(out + i, &dimmed, 2);
     }
 }
+QO_LOOP_BODY void dimCopy() { dimBytes(workBuffer, scratchBuffer); }
 
-// The plain build fetches every source byte through zoomMap, one by one: without a byte
-// shuffle by a register (SSSE3) the runs below cost more than the pointer loads.
-constexpr int kZoomChunk = 1024;  // pixels per chunk of the plain loop
-static_assert(kPictureBytes % kZoomChunk == 0, "the picture is whole chunks");
-
+// The plain build fetches every byte through zoomMap, one by one: without a byte shuffle by a
+// register (SSSE3) the runs below cost more than the pointer loads.
 // BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte.
 QO_LOOP_BODY void zoomMapBody()
 {
-    alignas(32) uint8_t source[kZoomChunk];
-    for (int first = 0; first < kPictureBytes; first += kZoomChunk) {
-        const uint8_t* const* map = zoomMap + first;
-        for (int i = 0; i < kZoomChunk; ++i)
-            source[i] = *map[i];
-        dimBytes(source, workBuffer + first, kZoomChunk);
+    dimCopy();
+    const uint8_t* const* map = zoomMap;
+    uint8_t* out = workBuffer;
+    for (int i = 0; i < kPictureBytes; i += 4) {
+        const uint32_t four = static_cast<uint32_t>(*map[i]) | static_cast<uint32_t>(*map[i + 1]) << 8 |
+                              static_cast<uint32_t>(*map[i + 2]) << 16 | static_cast<uint32_t>(*map[i + 3]) << 24;
+        std::memcpy(out + i, &four, 4);
     }
 }
 
 // The v2 and wide loops read the map in runs: neighbouring pixels of a picture row take
 // neighbouring source bytes (the map scales by 0.9 and turns by 8.4 degrees, so a row's source
-// moves on by 0 or 1 byte per pixel and changes row every 7 or 8 pixels). A run is up to 16 pixels of one
-// picture row whose sources lie in two windows of 16 bytes, A and B (for the built-in map,
-// mostly one source row and the next one up); two 16-byte loads and one byte shuffle by the
-// run's pattern deliver all of them. The patterns repeat (279 distinct ones for the built-in
-// map), so each run names its pattern by index. Entries of zoomZeroByte take their bytes from
-// the zeros allocated after the ScratchBuffer. The fields are whole 32-bit words: narrower
-// ones made the loop slower.
+// moves on by 0 or 1 byte per pixel and changes row every 7 or 8 pixels). A run is up to 16
+// pixels of one picture row whose sources lie in two windows of 16 bytes, A and B (for the
+// built-in map, mostly one source row and the next one up); two 16-byte loads and one byte
+// shuffle by the run's pattern deliver all of them. The patterns repeat (279 distinct ones for
+// the built-in map), so each run names its pattern by index. Entries of zoomZeroByte take their
+// bytes from the zeros allocated after the ScratchBuffer. The fields are whole 32-bit words:
+// narrower ones made the loop slower.
 struct ZoomRun {
     uint32_t windowA;   // offset of window A in the ScratchBuffer allocation
     uint32_t windowB;   // offset of window B
     uint32_t pattern;   // index into zoomPatterns
-    uint32_t position;  // offset of the run's first pixel in its band of rows
+    uint32_t position;  // offset of the run's first pixel in the picture
 };
-constexpr int kRunMaxLength = 16;       // pixels per run, and bytes per window
-constexpr int kZoomPatternRoom = 1024;  // patterns the table holds
-constexpr int kZoomBandRows = 16;       // picture rows per band, shuffled into one buffer, then dimmed
-constexpr int kZoomBands = kPictureHeight / kZoomBandRows;
+constexpr int kRunMaxLength = 16;                  // pixels per run, and bytes per window
+constexpr int kZoomPatternRoom = 1024;             // patterns the table holds
 constexpr int kZoomZeroOffset = kWorkBufferBytes;  // the zeros after the ScratchBuffer's 500 rows
-static_assert(kPictureHeight % kZoomBandRows == 0, "the picture is whole bands");
 static_assert(kScratchZeroBytes >= kRunMaxLength, "the zero window is whole");
 
 ZoomRun zoomRuns[kPictureBytes];       // the runs of rows 0..399 in order; at most one per pixel
-int zoomBandRuns[kZoomBands + 1];      // index of the first run of each band; the last: the run count
+int zoomRunCount = 0;                  // runs in use
+int zoomTailRun = 0;                   // the first run whose 16 bytes would pass the picture's end
 U8x16 zoomPatterns[kZoomPatternRoom];  // byte k of a run = byte p[k] of A (p < 16) or p[k] - 16 of B
 int zoomPatternCount = 0;              // patterns in use; pattern 0 is all zeros
 
@@ -285,22 +285,29 @@ long sourceOffset(const uint8_t* entry)
     return offset;
 }
 
+QO_LOOP_BODY void runBytes(const ZoomRun& run, U8x16& bytes)
+{
+    U8x16 a, b;
+    std::memcpy(&a, scratchBuffer + run.windowA, sizeof a);
+    std::memcpy(&b, scratchBuffer + run.windowB, sizeof b);
+    bytes = __builtin_shuffle(a, b, zoomPatterns[run.pattern]);
+}
+
 // BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte.
 QO_LOOP_BODY void zoomRunsBody()
 {
-    // Each run stores all 16 shuffled bytes and the next run overwrites what lies beyond its
-    // length; the band's last run spills into the spare 16 bytes.
-    alignas(32) uint8_t band[kZoomBandRows * kPictureWidth + kRunMaxLength];
-    for (int j = 0; j < kZoomBands; ++j) {
-        for (int i = zoomBandRuns[j]; i < zoomBandRuns[j + 1]; ++i) {
-            const ZoomRun& run = zoomRuns[i];
-            U8x16 a, b;
-            std::memcpy(&a, scratchBuffer + run.windowA, sizeof a);
-            std::memcpy(&b, scratchBuffer + run.windowB, sizeof b);
-            const U8x16 bytes = __builtin_shuffle(a, b, zoomPatterns[run.pattern]);
-            std::memcpy(band + run.position, &bytes, sizeof bytes);
-        }
-        dimBytes(band, workBuffer + j * kZoomBandRows * kPictureWidth, kZoomBandRows * kPictureWidth);
+    dimCopy();
+    // Each run stores all 16 shuffled bytes into the picture and a later run overwrites what
+    // lies beyond its length; the runs at the picture's end store only what is theirs.
+    for (int i = 0; i < zoomTailRun; ++i) {
+        U8x16 bytes;
+        runBytes(zoomRuns[i], bytes);
+        std::memcpy(workBuffer + zoomRuns[i].position, &bytes, sizeof bytes);
+    }
+    for (int i = zoomTailRun; i < zoomRunCount; ++i) {
+        U8x16 bytes;
+        runBytes(zoomRuns[i], bytes);
+        std::memcpy(workBuffer + zoomRuns[i].position, &bytes, kPictureBytes - zoomRuns[i].position);
     }
 }
 
@@ -383,9 +390,8 @@ void packZoomRuns()
     zoomPatternCount = 0;
     findPattern(U8x16{});
     int count = 0;
+    zoomTailRun = -1;
     for (int y = 0; y < kPictureHeight; ++y) {
-        if (y % kZoomBandRows == 0)
-            zoomBandRuns[y / kZoomBandRows] = count;
         const uint8_t* const* entries = zoomMap + y * kPictureWidth;
         for (int x = 0; x < kPictureWidth;) {
             // Window A starts at the first pixel's source and B at the first that misses A;
@@ -412,17 +418,15 @@ void packZoomRuns()
                 index = 0;
                 length = 1;
             }
+            const int position = y * kPictureWidth + x;
+            if (zoomTailRun < 0 && position + kRunMaxLength > kPictureBytes)
+                zoomTailRun = count;
             zoomRuns[count++] = {static_cast<uint32_t>(windowA), static_cast<uint32_t>(windowB < 0 ? windowA : windowB),
-                                 static_cast<uint32_t>(index),
-                                 static_cast<uint32_t>(y % kZoomBandRows * kPictureWidth + x)};
+                                 static_cast<uint32_t>(index), static_cast<uint32_t>(position)};
             x += length;
         }
     }
-    zoomBandRuns[kZoomBands] = count;
+    zoomRunCount = count;
 }
 
-void applyZoomFeedback()
-{
-    std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
-    zoomLoop();
-}
+void applyZoomFeedback() { zoomLoop(); }

@@ -35,7 +35,7 @@ extern PicturePass scale75Loop;             // v = floor(3v / 4) over the pictur
 extern PicturePass scale60Loop;             // v = floor(3v / 5) over the picture
 extern SubtractPass subtractLoop;           // v = max(0, v - level) over the picture
 extern BoxBlurPass boxBlurLoop;             // boxBlur of level 0..7, taking the copy on the way
-extern ZoomPass zoomLoop;                   // applyZoomFeedback's pass from the copy through zoomMap
+extern ZoomPass zoomLoop;                   // applyZoomFeedback: the dimmed copy, then each byte through zoomMap
 extern ExpandPass expandLoop;               // expandGridLayer: grid layer to gridRows and its table
 extern RenderPass renderAddLoop;            // renderDeformAdd's pass
 extern RenderPass renderLitLoop;            // renderDeformLit's pass
@@ -111,7 +111,9 @@ void buildZoomMap();     // fills zoomMap from the scale and a turn by kZoomAngl
 // this packs the map as it stands (any entries into the picture or the zero byte; an entry
 // anywhere else ends the program with a message).
 void packZoomRuns();
-void applyZoomFeedback();  // byte i = scaleTable90[*zoomMap[i]] of a copy of the picture
+// Byte i = scaleTable90[*zoomMap[i]] of a copy of the picture; the ScratchBuffer is left
+// holding the copy dimmed (scaleTable90 of every byte), which is what zoomMap addresses.
+void applyZoomFeedback();
 
 // ---- Deformation tables and renderers ----
 // Grid values are 8.8 fixed point taken modulo 65,536: texel = (value >> 8) & 255.

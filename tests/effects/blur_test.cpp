@@ -217,6 +217,22 @@ TEST_F(BlurTest, ZoomFeedbackDimsTheMappedPicture)
                       });
 }
 
+// Every byte value 0..255 through the dimming: byte i = scaleTable90 of the byte its entry addresses.
+TEST_F(BlurTest, ZoomFeedbackDimsEveryByteValue)
+{
+    std::vector<uint8_t> before(kWorkBufferBytes, 0x5A);
+    for (int i = 0; i < kPictureBytes; ++i)
+        before[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    std::vector<uint8_t> expected = before;
+    for (int i = 0; i < kPictureBytes; ++i)
+        expected[i] = zoomMap[i] == &zoomZeroByte ? 0 : scaleTable90[before[zoomMap[i] - scratchBuffer]];
+    forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+                      [&] {
+                          applyZoomFeedback();
+                          EXPECT_TRUE(snapshot() == expected);
+                      });
+}
+
 // The v2 and wide loops read the map packed into runs; any map packs, and every build follows it: runs
 // of random steps inside 16 bytes (more patterns than the pattern table holds), random sources
 // with zero entries among them, sources that go back, and windows at the picture's last bytes.
