@@ -427,6 +427,8 @@ void packZoomRuns()
         }
     }
     zoomRunCount = count;
+    if (zoomTailRun < 0)
+        zoomTailRun = count;
 }
 
 void applyZoomFeedback() { zoomLoop(); }
