@@ -153,8 +153,8 @@ const Operation kOperations[] = {
     {"renderDeformFog/shrunkPlanes", [] { renderDeformFog(benchTexture, 0, 0); }, true, shrunkPlaneFrame},
     {"addImageShl", [] { addImageShl(benchCaption.data(), 0, 0, 1); }, true},
     {"addImageInterleaved", [] { addImageInterleaved(benchBackdrop.data(), 0, 0); }, true},
-    {"buildTunnelGrid", buildTunnelGrid, false},
-    {"buildPlaneGrid", buildPlaneGrid, false},
+    {"buildTunnelGrid", buildTunnelGrid, true},
+    {"buildPlaneGrid", buildPlaneGrid, true},
 };
 
 // Each operation with each loop build: plain (every x86-64, and the fallback), v2 (x86-64-v2)

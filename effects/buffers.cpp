@@ -97,6 +97,8 @@ RenderShiftPass renderFogShiftLoop = renderFogShiftBuilds[0];
 AddImagePass addImageLoop = addImageBuilds[0];
 AddImageShiftPass addImageShlLoop = addImageShlBuilds[0];
 AddImageShiftPass addImageShrLoop = addImageShrBuilds[0];
+GridPass tunnelGridLoop = tunnelGridBuilds[0];
+GridPass planeGridLoop = planeGridBuilds[0];
 
 bool loopBuildRuns(LoopBuild build)
 {
@@ -150,6 +152,8 @@ void selectLoopBuild(LoopBuild build)
     addImageLoop = addImageBuilds[b];
     addImageShlLoop = addImageShlBuilds[b];
     addImageShrLoop = addImageShrBuilds[b];
+    tunnelGridLoop = tunnelGridBuilds[b];
+    planeGridLoop = planeGridBuilds[b];
 }
 
 // ---- Start state ----

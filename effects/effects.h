@@ -31,6 +31,7 @@ using RenderPass = void (*)(const uint8_t* texture, uint8_t uOffset, uint8_t vOf
 using RenderShiftPass = void (*)(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, int shift);
 using AddImagePass = void (*)(const uint8_t* image, int32_t x, int32_t y, int rowStep);
 using AddImageShiftPass = void (*)(const uint8_t* image, int32_t x, int32_t y, int rowStep, int shift);
+using GridPass = void (*)();
 extern PicturePass scale75Loop;             // v = floor(3v / 4) over the picture
 extern PicturePass scale60Loop;             // v = floor(3v / 5) over the picture
 extern SubtractPass subtractLoop;           // v = max(0, v - level) over the picture
@@ -44,6 +45,8 @@ extern RenderShiftPass renderFogShiftLoop;  // renderDeformFogShift's pass, shif
 extern AddImagePass addImageLoop;           // d = min(63, d + s) on every rowStep-th row from y
 extern AddImageShiftPass addImageShlLoop;   // d = min(63, d + (s << shift)), shift 0..8
 extern AddImageShiftPass addImageShrLoop;   // d = min(63, d + (s >> shift)), shift 0..8
+extern GridPass tunnelGridLoop;             // buildTunnelGrid's 1,066 points, the rotation loaded
+extern GridPass planeGridLoop;              // buildPlaneGrid's 1,066 points, the rotation loaded
 
 // ---- Work buffers and fades ----
 

@@ -12,6 +12,8 @@ typedef uint16_t U16x8 __attribute__((vector_size(16)));
 typedef uint16_t U16x16 __attribute__((vector_size(32)));
 typedef uint16_t U16x32 __attribute__((vector_size(64)));
 typedef uint64_t U64x2 __attribute__((vector_size(16)));
+typedef double F64x2 __attribute__((vector_size(16)));
+typedef double F64x4 __attribute__((vector_size(32)));
 static_assert(std::endian::native == std::endian::little, "a 16-bit lane holds byte 2j in its low half");
 
 // ---- Builds ----
@@ -80,6 +82,8 @@ extern const RenderShiftPass renderFogShiftBuilds[kLoopBuildCount];
 extern const AddImagePass addImageBuilds[kLoopBuildCount];
 extern const AddImageShiftPass addImageShlBuilds[kLoopBuildCount];
 extern const AddImageShiftPass addImageShrBuilds[kLoopBuildCount];
+extern const GridPass tunnelGridBuilds[kLoopBuildCount];
+extern const GridPass planeGridBuilds[kLoopBuildCount];
 
 // ---- Lane helpers ----
 // Byte lanes hold intensities 0..63 and, here and there, a line colour above 63.
