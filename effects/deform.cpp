@@ -16,30 +16,36 @@ uint8_t deformTables[kDeformLayers][kPictureBytes];
 
 namespace {
 
-// Only the low 16 bits of a grid value matter, so every sum is formed modulo 2^32 (unsigned),
-// which keeps those bits exact and can never overflow.
-int32_t wrappingAdd(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 // The difference modulo 65,536 read as -32,768..32,767: the short way round the circle.
 int32_t shortDifference(int32_t from, int32_t to)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from)));
 }
 
+// The horizontal pass a cell at a time: the cell's 16 values p0 + floor(k d / 16) in 32-bit
+// lanes (I: 4 or 8 of them), k d formed once and then stepped on, the sums wrapping as unsigned
+// lanes do. k d stays within 2^19 in size and the shift is arithmetic: floor(k d / 16).
 // DeformTest.ExpansionIsTheBilinearInterpolationOfTheGrid pins this pass to the 64-bit expansion.
+template <typename I>
 QO_LOOP_BODY void expandRows(const int32_t* layer)
 {
+    typedef uint32_t Unsigned __attribute__((vector_size(sizeof(I))));
+    constexpr int kLanes = sizeof(I) / sizeof(int32_t);
+    I k;
+    for (int i = 0; i < kLanes; ++i)
+        k[i] = i;
     for (int j = 0; j < kGridRows; ++j) {
         const int32_t* points = layer + j * kGridColumns;
         int32_t* row = gridRows[j];
         for (int n = 0; n + 1 < kGridColumns; ++n) {
             const int32_t p0 = points[n];
             const int32_t d = shortDifference(p0, points[n + 1]);
-            for (int k = 0; k < kGridCell; ++k)
-                row[kGridCell * n + k] = wrappingAdd(p0, (k * d) >> 4);  // floor(k d / 16)
+            I kd = k * d;
+            for (int i = 0; i < kGridCell; i += kLanes) {
+                const Unsigned value = reinterpret_cast<Unsigned>(kd >> 4) + static_cast<uint32_t>(p0);
+                std::memcpy(row + kGridCell * n + i, &value, sizeof value);
+                kd += kLanes * d;
+            }
         }
     }
 }
@@ -79,9 +85,10 @@ QO_LOOP_BODY void expandColumns(uint8_t* table)
     }
 }
 
+template <typename I>
 QO_LOOP_BODY void expandBody(const int32_t* layer, uint8_t* table)
 {
-    expandRows(layer);
+    expandRows<I>(layer);
     expandColumns(table);
 }
 
@@ -289,7 +296,8 @@ void checkTexture(const uint8_t* texture)
 
 }  // namespace
 
-const ExpandPass expandBuilds[] = {plainBuild<expandBody>, v2Build<expandBody>, wideBuild<expandBody>};
+const ExpandPass expandBuilds[] = {plainBuild<expandBody<I32x4>>, v2Build<expandBody<I32x4>>,
+                                   wideBuild<expandBody<I32x8>>};
 const RenderPass renderAddBuilds[] = {plainBuild<renderFetch<AddTexel>>, v2Build<renderWindows<AddTexel>>,
                                       wideBuild<renderWindows<AddTexel>>};
 const RenderPass renderLitBuilds[] = {plainBuild<renderFetch<LitTexel>>, v2Build<renderWindows<LitTexel>>,
