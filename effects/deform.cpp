@@ -171,13 +171,13 @@ QO_LOOP_BODY void renderFetchBody(const uint8_t* texture, uint8_t uOffset, uint8
     }
 }
 
-// The v2 and wide loops take the texels of a block of 16 pixels with four 16-byte loads and
-// byte shuffles where the block's texels lie in a window of 16 columns and 4 rows, as they do over
-// most of the picture: a tunnel or plane rarely moves by more than a texel per pixel along a
-// row, though it often drifts by two or three rows of the texture across 16 pixels. The
-// window's corner is the block's first or last texel, whichever comes first going forward
-// round the 256 columns (and rows); blocks whose texels spread further are fetched texel by
-// texel. The windows read a copy of the texture with the offsets applied and room for windows
+// The v2 and wide loops take the texels of a block of 16 pixels with 16-byte loads and byte
+// shuffles where the block's texels lie in a window of 16 columns and 2 or 4 rows, as they do
+// over most of the picture: a tunnel or plane rarely moves by more than a texel per pixel along
+// a row, though it may drift by two or three rows of the texture across 16 pixels (a tunnel's
+// blocks nearly all span 2 rows, a plane's near the horizon 4). The window's corner is the
+// block's first or last texel, whichever comes first going forward round the 256 columns (and
+// rows); blocks whose texels spread further are fetched texel by texel. The windows read a copy of the texture with the offsets applied and room for windows
 // across the wrap: each row goes on for 16 more columns from its own start, and rows 256..258
 // repeat rows 0..2.
 constexpr int kWindowColumns = 16;                             // columns of a window: one 16-byte load
@@ -217,9 +217,18 @@ QO_LOOP_BODY U8x16 fetchBlock(const uint8_t* texture, uint8_t uOffset, uint8_t v
     const uint8_t row = forwardStart(v[0], v[kRenderBlock - 1]);
     const U8x16 across = us - column;  // 0..15 inside the window
     const U8x16 down = vs - row;       // 0..3 inside the window
-    const U64x2 outside = reinterpret_cast<U64x2>((across & 0xF0) | (down & 0xFC));
+    const U8x16 columnsOutside = across & 0xF0;
+    const U64x2 outsideTwoRows = reinterpret_cast<U64x2>(columnsOutside | (down & 0xFE));
+    const uint8_t* corner = windowTexture + row * kWindowPitch + column;
+    if ((outsideTwoRows[0] | outsideTwoRows[1]) == 0) {
+        // Two rows, as nearly every block of a tunnel has them.
+        U8x16 row0, row1;
+        std::memcpy(&row0, corner, sizeof row0);
+        std::memcpy(&row1, corner + kWindowPitch, sizeof row1);
+        return (down & 1) != 0 ? __builtin_shuffle(row1, across) : __builtin_shuffle(row0, across);
+    }
+    const U64x2 outside = reinterpret_cast<U64x2>(columnsOutside | (down & 0xFC));
     if ((outside[0] | outside[1]) == 0) {
-        const uint8_t* corner = windowTexture + row * kWindowPitch + column;
         U8x16 row0, row1, row2, row3;
         std::memcpy(&row0, corner, sizeof row0);
         std::memcpy(&row1, corner + kWindowPitch, sizeof row1);
