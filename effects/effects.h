@@ -35,7 +35,7 @@ using GridPass = void (*)();
 extern PicturePass scale75Loop;             // v = floor(3v / 4) over the picture
 extern PicturePass scale60Loop;             // v = floor(3v / 5) over the picture
 extern SubtractPass subtractLoop;           // v = max(0, v - level) over the picture
-extern BoxBlurPass boxBlurLoop;             // boxBlur of level 0..7, taking the copy on the way
+extern BoxBlurPass boxBlurLoop;             // boxBlur of level 0..7: the copy, then the blurred line
 extern ZoomPass zoomLoop;                   // applyZoomFeedback: the dimmed copy, then each byte through zoomMap
 extern ExpandPass expandLoop;               // expandGridLayer: grid layer to gridRows and its table
 extern RenderPass renderAddLoop;            // renderDeformAdd's pass
