@@ -131,7 +131,7 @@ void BM_Memcpy(benchmark::State& state)
 struct Operation {
     const char* name;
     void (*run)();
-    bool twoBuilds;             // has a wide and a baseline build of its loops
+    bool everyBuild;            // runs a loop slot, so each loop build is timed; otherwise once, as "wide"
     void (*frame)() = nullptr;  // the deformation tables it runs on, if not the tunnel frame's
 };
 const Operation kOperations[] = {
@@ -139,7 +139,10 @@ const Operation kOperations[] = {
     {"scaleWork60", scaleWork60, true},
     {"subtractFadeLevel", subtractFadeLevel, true},
     {"boxBlur/0", [] { boxBlur(0); }, true},
+    {"boxBlur/1", [] { boxBlur(1); }, true},
     {"boxBlur/2", [] { boxBlur(2); }, true},
+    {"boxBlur/3", [] { boxBlur(3); }, true},
+    {"boxBlur/4", [] { boxBlur(4); }, true},
     {"boxBlur/5", [] { boxBlur(5); }, true},
     {"boxBlur/6", [] { boxBlur(6); }, true},
     {"boxBlur/7", [] { boxBlur(7); }, true},
@@ -153,21 +156,25 @@ const Operation kOperations[] = {
     {"renderDeformFog/shrunkPlanes", [] { renderDeformFog(benchTexture, 0, 0); }, true, shrunkPlaneFrame},
     {"addImageShl", [] { addImageShl(benchCaption.data(), 0, 0, 1); }, true},
     {"addImageInterleaved", [] { addImageInterleaved(benchBackdrop.data(), 0, 0); }, true},
-    {"buildTunnelGrid", buildTunnelGrid, false},
-    {"buildPlaneGrid", buildPlaneGrid, false},
+    {"buildTunnelGrid", buildTunnelGrid, true},
+    {"buildPlaneGrid", buildPlaneGrid, true},
 };
 
-// Each operation with the loops the processor picks ("wide": AVX2 where it has it) and with
-// the baseline loops that other processors and the Windows build run.
-void runOperation(benchmark::State& state, const Operation* operation, bool wide)
+// Each operation with each loop build: plain (every x86-64, and the fallback), v2 (x86-64-v2)
+// and wide (AVX2). A build the processor does not run is reported as skipped.
+void runOperation(benchmark::State& state, const Operation* operation, LoopBuild build)
 {
+    if (!loopBuildRuns(build)) {
+        state.SkipWithError("this processor does not run the loop build");
+        return;
+    }
     prepare();
     fadeLevel = 3;
     if (operation->frame != nullptr)
         operation->frame();
-    wideLoopsEnabled = wide;
+    selectLoopBuild(build);
     timeAgainstMemcpy(state, operation->run);
-    wideLoopsEnabled = true;
+    selectLoopBuild(fastestLoopBuild());
     if (operation->frame != nullptr)
         tunnelFrame();
     benchCaption = benchImage(kPictureWidth, kPictureHeight, 32);
@@ -176,11 +183,11 @@ void runOperation(benchmark::State& state, const Operation* operation, bool wide
 
 const bool registered = [] {
     for (const Operation& operation : kOperations) {
-        for (bool wide : {true, false}) {
-            if (!wide && !operation.twoBuilds)
+        for (LoopBuild build : {LoopBuild::wide, LoopBuild::v2, LoopBuild::plain}) {
+            if (!operation.everyBuild && build != LoopBuild::wide)
                 continue;
-            const std::string name = std::string("BM_Effects/") + (wide ? "wide/" : "baseline/") + operation.name;
-            benchmark::RegisterBenchmark(name.c_str(), runOperation, &operation, wide);
+            const std::string name = std::string("BM_Effects/") + loopBuildName(build) + "/" + operation.name;
+            benchmark::RegisterBenchmark(name.c_str(), runOperation, &operation, build);
         }
     }
     return true;

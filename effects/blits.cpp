@@ -6,6 +6,7 @@
 
 #include "assets/assets.h"
 #include "core/debug.h"
+#include "effects/lanes.h"
 
 namespace {
 
@@ -78,56 +79,31 @@ uint8_t saturatingAdd(int d, int amount)
 // ---- Additive members ----
 // The additive members add 16 pixels at a time in byte lanes, the row's last few one by one. In
 // the lanes both terms are capped at 63 before the sum (min(63, d + a) is the same then, and no
-// byte sum can wrap), and a shift by a count that is not a constant is a shift of 16-bit lanes
-// with the bits that cross between the two bytes masked off.
-typedef uint8_t U8x16 __attribute__((vector_size(16)));
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
+// byte sum can wrap).
 constexpr int kAddBlock = 16;  // pixels added at a time
-
-QO_LOOP_BODY U8x16 capped(U8x16 a)
-{
-    const U8x16 top = U8x16{} + kIntensityMax;
-    return a > top ? top : a;
-}
 
 struct PlainAmount {
     [[gnu::always_inline]] int operator()(uint8_t s) const { return s; }
     [[gnu::always_inline]] U8x16 operator()(U8x16 s) const { return capped(s); }
 };
 struct LeftShiftedAmount {
-    int count;         // 0..8
-    uint8_t largest;   // 63 >> count: the largest source whose shifted value stays below 64
-    uint8_t keptBits;  // (255 << count) & 255
+    int count;        // 0..8
+    uint8_t largest;  // 63 >> count: the largest source whose shifted value stays below 64
     [[gnu::always_inline]] int operator()(uint8_t s) const { return s << count; }
     [[gnu::always_inline]] U8x16 operator()(U8x16 s) const
     {
-        const U8x16 shifted = reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(s) << count) & keptBits;
-        return s > largest ? U8x16{} + kIntensityMax : shifted;
+        return s > largest ? U8x16{} + kIntensityMax : shiftBytesLeft(s, count);
     }
 };
 struct RightShiftedAmount {
-    int count;         // 0..8
-    uint8_t keptBits;  // 255 >> count
+    int count;  // 0..8
     [[gnu::always_inline]] int operator()(uint8_t s) const { return s >> count; }
-    [[gnu::always_inline]] U8x16 operator()(U8x16 s) const
-    {
-        return capped(reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(s) >> count) & keptBits);
-    }
+    [[gnu::always_inline]] U8x16 operator()(U8x16 s) const { return capped(shiftBytesRight(s, count)); }
 };
 
-LeftShiftedAmount leftShifted(uint8_t shift)
-{
-    const int count = cappedShift(shift);
-    return {count, static_cast<uint8_t>(kIntensityMax >> count), static_cast<uint8_t>((255 << count) & 255)};
-}
-RightShiftedAmount rightShifted(uint8_t shift)
-{
-    const int count = cappedShift(shift);
-    return {count, static_cast<uint8_t>(255 >> count)};
-}
-
+// BlitTest.AdditiveMembersAgreeWithThePerPixelSum pins this loop to the sum of each pixel.
 template <typename Amount>
-QO_LOOP_BODY void addImageLoop(const uint8_t* image, int32_t x, int32_t y, int64_t rowStep, Amount amount)
+QO_LOOP_BODY void addImageRows(const uint8_t* image, int32_t x, int32_t y, int64_t rowStep, Amount amount)
 {
     walkRows(image, x, y, pictureTarget(rowStep), [amount](uint8_t* destination, const uint8_t* source, int64_t count) {
         int64_t i = 0;
@@ -143,28 +119,24 @@ QO_LOOP_BODY void addImageLoop(const uint8_t* image, int32_t x, int32_t y, int64
     });
 }
 
-template <typename Amount>
-void addImageBase(const uint8_t* image, int32_t x, int32_t y, int64_t rowStep, Amount amount)
+QO_LOOP_BODY void addPlainBody(const uint8_t* image, int32_t x, int32_t y, int rowStep)
 {
-    addImageLoop(image, x, y, rowStep, amount);
+    addImageRows(image, x, y, rowStep, PlainAmount{});
 }
-template <typename Amount>
-QO_WIDE_TARGET void addImageWide(const uint8_t* image, int32_t x, int32_t y, int64_t rowStep, Amount amount)
+QO_LOOP_BODY void addShlBody(const uint8_t* image, int32_t x, int32_t y, int rowStep, int count)
 {
-    addImageLoop(image, x, y, rowStep, amount);
+    addImageRows(image, x, y, rowStep, LeftShiftedAmount{count, static_cast<uint8_t>(kIntensityMax >> count)});
 }
-
-// d = min(63, d + amount(s)) over the image, every rowStep-th picture row from y.
-template <typename Amount>
-void addImage(const uint8_t* image, int32_t x, int32_t y, int64_t rowStep, Amount amount)
+QO_LOOP_BODY void addShrBody(const uint8_t* image, int32_t x, int32_t y, int rowStep, int count)
 {
-    if (wideLoopsAvailable())
-        addImageWide(image, x, y, rowStep, amount);
-    else
-        addImageBase(image, x, y, rowStep, amount);
+    addImageRows(image, x, y, rowStep, RightShiftedAmount{count});
 }
 
 }  // namespace
+
+const AddImagePass addImageBuilds[] = {plainBuild<addPlainBody>, v2Build<addPlainBody>, wideBuild<addPlainBody>};
+const AddImageShiftPass addImageShlBuilds[] = {plainBuild<addShlBody>, v2Build<addShlBody>, wideBuild<addShlBody>};
+const AddImageShiftPass addImageShrBuilds[] = {plainBuild<addShrBody>, v2Build<addShrBody>, wideBuild<addShrBody>};
 
 void blitKeyed(const uint8_t* image, int32_t x, int32_t y, uint8_t key)
 {
@@ -183,21 +155,21 @@ void blitSpriteScreen(const uint8_t* image, int32_t x, int32_t y, uint8_t key)
               [key](uint8_t d, uint8_t s) { return s != key ? static_cast<uint8_t>(s + kSpritePaletteBase) : d; });
 }
 
-void addImageInterleaved(const uint8_t* image, int32_t x, int32_t y) { addImage(image, x, y, 2, PlainAmount{}); }
+void addImageInterleaved(const uint8_t* image, int32_t x, int32_t y) { addImageLoop(image, x, y, 2); }
 
 void addImageInterleavedShl(const uint8_t* image, int32_t x, int32_t y, uint8_t shift)
 {
-    addImage(image, x, y, 2, leftShifted(shift));
+    addImageShlLoop(image, x, y, 2, cappedShift(shift));
 }
 
 void addImageInterleavedShr(const uint8_t* image, int32_t x, int32_t y, uint8_t shift)
 {
-    addImage(image, x, y, 2, rightShifted(shift));
+    addImageShrLoop(image, x, y, 2, cappedShift(shift));
 }
 
 void addImageShl(const uint8_t* image, int32_t x, int32_t y, uint8_t shift)
 {
-    addImage(image, x, y, 1, leftShifted(shift));
+    addImageShlLoop(image, x, y, 1, cappedShift(shift));
 }
 
 void addTextImage(const uint8_t* image, int32_t x, int32_t y, uint8_t key, uint8_t shift)

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "engine3d/engine3d.h"
 #include "core/debug.h"
+#include "effects/lanes.h"
 
 const uint8_t** zoomMap = nullptr;
 const uint8_t zoomZeroByte = 0;
@@ -16,167 +19,177 @@ const uint8_t zoomZeroByte = 0;
 namespace {
 
 // ---- Box blur ----
-// The window sum of position p is T[p + R] - T[p - R], T being the running total of the line;
-// the totals are kept modulo 65,536, which loses nothing since a window of 256 bytes sums to
-// at most 65,280. The line is cut in two halves that go side by side, one in each 128-bit half
-// of a 16-lane vector, so that the two running totals do not wait on each other; each half is
-// done in chunks whose totals fit small tables.
+// Output p is min(63, W[p] >> shift), W[p] the sum of the window s[p - R] .. s[p + R - 1]. The
+// window moves on along the line: W[p + 1] = W[p] + s[p + R] - s[p - R], and over two
+// positions W[p + 2] = W[p] + s[p + R] + s[p + R + 1] - s[p - R] - s[p - R + 1]. The bytes go
+// in pairs, one pair to a 16-bit lane (lane j of a run holds positions p + 2j and p + 2j + 1),
+// so that no step widens or narrows them: a scan across the lanes of the pair differences F
+// (entering pair minus leaving pair) gives the even sums, adding the even differences E gives
+// the odd ones, and the two means go back into the low and high bytes of one lane. The sums
+// are exact in 16 bits: a window of 256 bytes sums to at most 65,280.
 //
-// The bytes go in pairs, one pair to a 16-bit lane, so that no step has to widen or narrow
-// them: lane j holds positions 2j and 2j + 1, and the scan of the pair sums gives the totals
-// at the even positions, TE[j] = T[2j]; adding the even byte gives TO[j] = T[2j + 1]. An even
-// output takes its two totals from the same one of the tables, an odd output from the other,
-// and the two means go back into the low and high bytes of one lane.
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
-typedef uint16_t U16x16 __attribute__((vector_size(32)));
-typedef uint8_t U8x16 __attribute__((vector_size(16)));
-static_assert(std::endian::native == std::endian::little, "a 16-bit lane holds byte 2j in its low half");
-
-// GCC's two-source variable byte shuffle: mask lanes 0..15 pick a's bytes, 16..31 b's. Clang
-// (the WebAssembly build, which never takes the wide loops) has no such builtin: lane by lane.
-QO_LOOP_BODY U8x16 shuffleBytes(U8x16 a, U8x16 b, U8x16 mask)
-{
-#if defined(__clang__)
-    U8x16 out;
-    for (int i = 0; i < 16; ++i) {
-        const int k = mask[i] & 31;
-        out[i] = k < 16 ? a[k] : b[k - 16];
-    }
-    return out;
-#else
-    return __builtin_shuffle(a, b, mask);
-#endif
-}
-
+// The line is cut in two halves that go side by side, one in each half of the vector, so that
+// every shuffle stays inside a half and the two running sums do not wait on each other. The
+// bytes entering and leaving the window are read from the copy in the ScratchBuffer; where the
+// window reaches before the picture, from a copy of the line's start behind zeros.
 constexpr int kBlurOutputs = kPictureBytes - 2 * kPictureWidth;  // 254,720: rows 398, 399 stay
-constexpr int kBlurHalf = kBlurOutputs / 2;                      // outputs of each half
-constexpr int kBlurChunk = 2048;                                 // outputs per chunk and half
-constexpr int kBlurStep = 16;                                    // input bytes per half and scan step
-static_assert(kBlurChunk % 32 == 0 && kBlurHalf % 32 == 0, "chunks are whole blocks of 32");
-constexpr int kMaxRadius = 128;  // R of level 7
-// Pair totals of one chunk and half: one per output pair, R + 1 more ahead, rounded up to whole
-// steps, and room for the last block's reads past the end.
-constexpr int kPairRoom = kBlurChunk / 2 + kMaxRadius + 1 + kBlurStep / 2 + 16;
+constexpr int kBlurHalf = kBlurOutputs / 2;                      // 127,360 outputs in each half
+constexpr int kBlurHead = 128;                                   // zeros before the line: the largest R
 
-// The wide loop scans both halves in one 16-lane vector (lanes 0..7 and 8..15, each 128-bit
-// half on its own, so that every shuffle stays a single instruction); the baseline loop scans
-// them in two 8-lane vectors, which its instruction set shuffles more cheaply.
-// (Vectors go by reference: a 32-byte vector by value would change the calling convention
-// between the two builds.)
-QO_LOOP_BODY void addSpreadLane3(U16x8& x) { x += __builtin_shufflevector(x, U16x8{}, 8, 8, 8, 8, 3, 3, 3, 3); }
-QO_LOOP_BODY void addSpreadLane3(U16x16& x)
-{
-    x += __builtin_shufflevector(x, U16x16{}, 16, 16, 16, 16, 3, 3, 3, 3, 16, 16, 16, 16, 11, 11, 11, 11);
-}
-QO_LOOP_BODY void addSpreadLane7(U16x8& x, const U16x8& from)
-{
-    x += __builtin_shufflevector(from, from, 7, 7, 7, 7, 7, 7, 7, 7);
-}
-QO_LOOP_BODY void addSpreadLane7(U16x16& x, const U16x16& from)
-{
-    x += __builtin_shufflevector(from, from, 7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15);
-}
+// The byte lanes of a vector the size of V.
 template <typename V>
-QO_LOOP_BODY void addShiftedWithin64(V& x, int bits)
+using BytesOf = std::conditional_t<sizeof(V) == 16, U8x16, U8x32>;
+
+// Inclusive scan across the lanes of each half of x, and each half's last lane (its total)
+// spread over that half. Within each 64-bit word by shifts of whole words; with 128-bit halves,
+// then lane 3 onto lanes 4..7 (the word's top lane spread, then moved up a word). The vectors
+// go by reference: a 32-byte vector by value would change the calling convention between the
+// builds.
+template <typename V>
+QO_LOOP_BODY void scanHalves(V& x, V& totals)
 {
     typedef uint64_t Words __attribute__((vector_size(sizeof(V))));
-    x += reinterpret_cast<V>(reinterpret_cast<Words>(x) << bits);
-}
-
-// One scan step of 8 byte pairs per half: the totals TE and TO of the 8 pairs, the carry moved
-// on past them.
-template <typename V>
-QO_LOOP_BODY void scanPairs(const V& pairs, V& carry, V& evenTotals, V& oddTotals)
-{
-    const V even = pairs & 255;
-    const V sums = even + (pairs >> 8);
-    // Inclusive scan of the 8 pair sums of each half: within 64 bits by shifts of whole 64-bit
-    // lanes, then lane 3 onto lanes 4..7.
-    V scan = sums;
-    addShiftedWithin64(scan, 16);
-    addShiftedWithin64(scan, 32);
-    addSpreadLane3(scan);
-    evenTotals = carry + scan - sums;
-    oddTotals = evenTotals + even;
-    addSpreadLane7(carry, scan);
-}
-
-template <bool Wide>
-QO_LOOP_BODY void boxBlurLoop(int radius, int shift)
-{
-    const uint8_t* line = scratchBuffer;
-    // The first chunk's totals start before the picture: those samples count 0.
-    alignas(32) uint8_t head[2 * kPairRoom];
-    alignas(32) uint16_t evenA[kPairRoom], oddA[kPairRoom], evenB[kPairRoom], oddB[kPairRoom];
-    // The totals start at an even position "lead" bytes before the chunk: R for an even R, so
-    // that output 2m takes TE[m + R] - TE[m] and output 2m + 1 takes TO[m + R] - TO[m]; R + 1
-    // for R = 1, so that output 2m takes TO[m + 1] - TO[m] and output 2m + 1 takes TE[m + 2] - TE[m + 1].
-    const bool oddRadius = (radius & 1) != 0;
-    const int lead = oddRadius ? radius + 1 : radius;
-    const int oddAhead = oddRadius ? radius + 1 : radius;
-    const int oddBehind = oddRadius ? 1 : 0;
-    const U16x16 top = U16x16{} + kIntensityMax;
-    for (int first = 0; first < kBlurHalf; first += kBlurChunk) {
-        const int count = kBlurHalf - first < kBlurChunk ? kBlurHalf - first : kBlurChunk;
-        const int steps = (count / 2 + radius + 2 + kBlurStep / 2 - 1) / (kBlurStep / 2);
-        const uint8_t* inA = head;
-        if (first >= lead) {
-            inA = line + (first - lead);
-        } else {
-            std::memset(head, 0, lead - first);
-            std::memcpy(head + (lead - first), line, kBlurStep * steps - (lead - first));
-        }
-        const uint8_t* inB = line + (kBlurHalf + first - lead);
-        U16x16 carry = {};
-        U16x8 carryA = {}, carryB = {};
-        for (int k = 0; k < steps; ++k) {
-            U8x16 bytesA, bytesB;
-            std::memcpy(&bytesA, inA + kBlurStep * k, sizeof bytesA);
-            std::memcpy(&bytesB, inB + kBlurStep * k, sizeof bytesB);
-            const int at = kBlurStep / 2 * k;
-            if constexpr (Wide) {
-                const U16x16 pairs = reinterpret_cast<U16x16>(
-                    __builtin_shufflevector(bytesA, bytesB, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                            17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
-                U16x16 evenTotals, oddTotals;
-                scanPairs(pairs, carry, evenTotals, oddTotals);
-                std::memcpy(evenA + at, &evenTotals, 16);
-                std::memcpy(evenB + at, reinterpret_cast<const uint8_t*>(&evenTotals) + 16, 16);
-                std::memcpy(oddA + at, &oddTotals, 16);
-                std::memcpy(oddB + at, reinterpret_cast<const uint8_t*>(&oddTotals) + 16, 16);
-            } else {
-                U16x8 evenTotalsA, oddTotalsA, evenTotalsB, oddTotalsB;
-                scanPairs(reinterpret_cast<U16x8>(bytesA), carryA, evenTotalsA, oddTotalsA);
-                scanPairs(reinterpret_cast<U16x8>(bytesB), carryB, evenTotalsB, oddTotalsB);
-                std::memcpy(evenA + at, &evenTotalsA, 16);
-                std::memcpy(evenB + at, &evenTotalsB, 16);
-                std::memcpy(oddA + at, &oddTotalsA, 16);
-                std::memcpy(oddB + at, &oddTotalsB, 16);
-            }
-        }
-        for (int half = 0; half < 2; ++half) {
-            const uint16_t* evenTable = half == 0 ? (oddRadius ? oddA : evenA) : (oddRadius ? oddB : evenB);
-            const uint16_t* oddTable = half == 0 ? (oddRadius ? evenA : oddA) : (oddRadius ? evenB : oddB);
-            uint8_t* out = workBuffer + first + half * kBlurHalf;
-            for (int m = 0; m < count / 2; m += 16) {
-                U16x16 evenAhead, evenBehind, oddAheadSum, oddBehindSum;
-                std::memcpy(&evenAhead, evenTable + m + radius, 32);
-                std::memcpy(&evenBehind, evenTable + m, 32);
-                std::memcpy(&oddAheadSum, oddTable + m + oddAhead, 32);
-                std::memcpy(&oddBehindSum, oddTable + m + oddBehind, 32);
-                U16x16 evenMean = (evenAhead - evenBehind) >> shift;
-                U16x16 oddMean = (oddAheadSum - oddBehindSum) >> shift;
-                evenMean = evenMean > top ? top : evenMean;
-                oddMean = oddMean > top ? top : oddMean;
-                const U16x16 both = evenMean | oddMean << 8;
-                std::memcpy(out + 2 * m, &both, 32);
-            }
-        }
+    x += reinterpret_cast<V>(reinterpret_cast<Words>(x) << 16);
+    x += reinterpret_cast<V>(reinterpret_cast<Words>(x) << 32);
+    if constexpr (sizeof(V) == 16) {
+        totals = __builtin_shufflevector(x, x, 3, 3, 3, 3, 7, 7, 7, 7);
+    } else {
+        const V spread = __builtin_shufflevector(x, x, 3, 3, 3, 3, 4, 5, 6, 7, 11, 11, 11, 11, 12, 13, 14, 15);
+        x += __builtin_shufflevector(V{}, spread, 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+        const V high = __builtin_shufflevector(x, x, 0, 1, 2, 3, 7, 7, 7, 7, 8, 9, 10, 11, 15, 15, 15, 15);
+        totals = __builtin_shufflevector(high, high, 4, 5, 6, 7, 4, 5, 6, 7, 12, 13, 14, 15, 12, 13, 14, 15);
     }
 }
 
-void boxBlurBase(int radius, int shift) { boxBlurLoop<false>(radius, shift); }
-QO_WIDE_TARGET void boxBlurWide(int radius, int shift) { boxBlurLoop<true>(radius, shift); }
+// The bytes at a and at b side by side, half a vector from each; and back.
+QO_LOOP_BODY void loadHalves(const uint8_t* a, const uint8_t* b, U8x16& out)
+{
+    uint64_t low, high;
+    std::memcpy(&low, a, 8);
+    std::memcpy(&high, b, 8);
+    out = reinterpret_cast<U8x16>(U64x2{low, high});
+}
+QO_LOOP_BODY void loadHalves(const uint8_t* a, const uint8_t* b, U8x32& out)
+{
+    U8x16 low, high;
+    std::memcpy(&low, a, 16);
+    std::memcpy(&high, b, 16);
+    out = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                  21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+}
+QO_LOOP_BODY void storeHalves(const U8x16& in, uint8_t* a, uint8_t* b)
+{
+    const U64x2 words = reinterpret_cast<U64x2>(in);
+    const uint64_t low = words[0], high = words[1];
+    std::memcpy(a, &low, 8);
+    std::memcpy(b, &high, 8);
+}
+QO_LOOP_BODY void storeHalves(const U8x32& in, uint8_t* a, uint8_t* b)
+{
+    const U8x16 low = __builtin_shufflevector(in, in, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const U8x16 high = __builtin_shufflevector(in, in, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    std::memcpy(a, &low, 16);
+    std::memcpy(b, &high, 16);
+}
+
+// Every bit of the vector's low half.
+template <typename V>
+constexpr V kLowHalf = sizeof(V) == 16 ? V{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}
+                                       : V{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+// Level 0, R = 1: the floor mean of s[p - 1] and s[p], formed in bytes, s[-1] counting 0.
+template <typename V>
+QO_LOOP_BODY void blurNeighbours()
+{
+    using Bytes = BytesOf<V>;
+    constexpr int kBlock = sizeof(V);
+    const Bytes top = Bytes{} + kIntensityMax;
+    std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
+    alignas(32) uint8_t head[2 * kBlock] = {};
+    std::memcpy(head + 1, scratchBuffer, kBlock);
+    for (int p = 0; p < kBlurOutputs; p += kBlock) {
+        Bytes current, before;
+        std::memcpy(&current, scratchBuffer + p, kBlock);
+        std::memcpy(&before, p == 0 ? head : scratchBuffer + p - 1, kBlock);
+        const Bytes halfDifference = reinterpret_cast<Bytes>(reinterpret_cast<V>(before ^ current) >> 1) & 127;
+        Bytes mean = (before & current) + halfDifference;
+        mean = mean > top ? top : mean;
+        std::memcpy(workBuffer + p, &mean, kBlock);
+    }
+}
+
+// Levels 1..7: the running window of radius R, 2R = 2^shift.
+template <int R, int shift, typename V>
+QO_LOOP_BODY void blurWindow()
+{
+    using Bytes = BytesOf<V>;
+    constexpr int kStep = sizeof(V) / 2;  // outputs per step in each half
+    const Bytes top = Bytes{} + kIntensityMax;
+    std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
+    const uint8_t* line = scratchBuffer;
+    // The line's start behind R zeros, for the steps whose leaving bytes lie before it.
+    alignas(32) uint8_t head[kBlurHead + R + kStep] = {};
+    std::memcpy(head + kBlurHead, line, R + kStep);
+    // The windows of positions 0 and kBlurHalf, the samples before the picture counting 0.
+    uint16_t firstSums[2] = {0, 0};
+    for (int q = 0; q < R; ++q)
+        firstSums[0] = static_cast<uint16_t>(firstSums[0] + line[q]);
+    for (int q = kBlurHalf - R; q < kBlurHalf + R; ++q)
+        firstSums[1] = static_cast<uint16_t>(firstSums[1] + line[q]);
+    // W of the step's first position in each half, in every lane of that half.
+    V sum = (V{} + firstSums[0]) & kLowHalf<V>;
+    sum |= (V{} + firstSums[1]) & ~kLowHalf<V>;
+    for (int p = 0; p < kBlurHalf; p += kStep) {
+        Bytes entering, leaving;
+        loadHalves(line + p + R, line + kBlurHalf + p + R, entering);
+        loadHalves(p >= R ? line + p - R : head + kBlurHead + p - R, line + kBlurHalf + p - R, leaving);
+        const V in = reinterpret_cast<V>(entering);
+        const V out = reinterpret_cast<V>(leaving);
+        const V evenDifference = (in & 255) - (out & 255);                 // E
+        const V pairDifference = evenDifference + (in >> 8) - (out >> 8);  // F
+        V scan = pairDifference, totals;
+        scanHalves(scan, totals);
+        const V even = sum + scan - pairDifference;  // W[p + 2j]
+        const V odd = even + evenDifference;         // W[p + 2j + 1]
+        sum += totals;
+        // Each mean is below 256 (the sum of 2R bytes over 2R), so it fits its byte.
+        Bytes mean = reinterpret_cast<Bytes>((even >> shift) | (odd >> shift) << 8);
+        mean = mean > top ? top : mean;
+        storeHalves(mean, workBuffer + p, workBuffer + kBlurHalf + p);
+    }
+}
+
+// BlurTest.BoxBlurIsTheRunningMeanAtEveryLevel pins this loop to the plain running sum.
+template <typename V>
+QO_LOOP_BODY void boxBlurBody(int level)
+{
+    switch (level) {
+    case 0:
+        blurNeighbours<V>();
+        break;
+    case 1:
+        blurWindow<blurLevels[1].radius, blurLevels[1].shift, V>();
+        break;
+    case 2:
+        blurWindow<blurLevels[2].radius, blurLevels[2].shift, V>();
+        break;
+    case 3:
+        blurWindow<blurLevels[3].radius, blurLevels[3].shift, V>();
+        break;
+    case 4:
+        blurWindow<blurLevels[4].radius, blurLevels[4].shift, V>();
+        break;
+    case 5:
+        blurWindow<blurLevels[5].radius, blurLevels[5].shift, V>();
+        break;
+    case 6:
+        blurWindow<blurLevels[6].radius, blurLevels[6].shift, V>();
+        break;
+    default:
+        blurWindow<blurLevels[7].radius, blurLevels[7].shift, V>();
+        break;
+    }
+}
 
 // ---- Vertical blur ----
 constexpr int kVerticalFirstRow = 5;   // first row written
@@ -188,13 +201,16 @@ constexpr int kVerticalBelow = 7;      // window rows below row y: y + 1 .. y + 
 const uint8_t* copiedRow(int y) { return y >= 0 && y < kPictureHeight ? scratchBuffer + y * kPictureWidth : nullptr; }
 
 // ---- Zoom feedback ----
-// Both loops dim with the formula of scaleTable90: floor(9v / 10) = (v * 58983) >> 16 for every
-// byte v (58983 exceeds 0.9 * 65536 by 0.6, too little to lift any v to the next whole number;
-// the tests compare all 256 values with the table). The bytes go two to a 16-bit lane, each
-// product taken in place, so that no instruction has to widen or narrow them.
-QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out, int count)
+// The copy is dimmed as it is taken, with the formula of scaleTable90: floor(9v / 10) =
+// (v * 58983) >> 16 for every byte v (58983 exceeds 0.9 * 65536 by 0.6, too little to lift any
+// v to the next whole number; the tests compare all 256 values with the table). The bytes go two
+// to a 16-bit lane, each product taken in place, so that no instruction has to widen or narrow
+// them. Then every picture byte takes its mapped byte of the dimmed copy (the zero byte dims to
+// itself), which the ScratchBuffer keeps.
+// BlurTest.ZoomFeedbackDimsEveryByteValue pins this loop to scaleTable90 of all 256 byte values.
+QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out)
 {
-    for (int i = 0; i < count; i += 2) {
+    for (int i = 0; i < kPictureBytes; i += 2) {
         uint16_t pair;
         std::memcpy(&pair, source + i, 2);
         const uint16_t low = static_cast<uint16_t>(((pair & 255u) * 58983u) >> 16);
@@ -203,47 +219,46 @@ QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out, int count)
         std::memcpy(out + i, &dimmed, 2);
     }
 }
+QO_LOOP_BODY void dimCopy() { dimBytes(workBuffer, scratchBuffer); }
 
-// The plain loop fetches every source byte through zoomMap, one by one.
-constexpr int kZoomChunk = 1024;  // pixels per chunk of the plain loop
-static_assert(kPictureBytes % kZoomChunk == 0, "the picture is whole chunks");
-
-void zoomBase()
+// The plain build fetches every byte through zoomMap, one by one: without a byte shuffle by a
+// register (SSSE3) the runs below cost more than the pointer loads.
+// BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte.
+QO_LOOP_BODY void zoomMapBody()
 {
-    alignas(32) uint8_t source[kZoomChunk];
-    for (int first = 0; first < kPictureBytes; first += kZoomChunk) {
-        const uint8_t* const* map = zoomMap + first;
-        for (int i = 0; i < kZoomChunk; ++i)
-            source[i] = *map[i];
-        dimBytes(source, workBuffer + first, kZoomChunk);
+    dimCopy();
+    const uint8_t* const* map = zoomMap;
+    uint8_t* out = workBuffer;
+    for (int i = 0; i < kPictureBytes; i += 4) {
+        const uint32_t four = static_cast<uint32_t>(*map[i]) | static_cast<uint32_t>(*map[i + 1]) << 8 |
+                              static_cast<uint32_t>(*map[i + 2]) << 16 | static_cast<uint32_t>(*map[i + 3]) << 24;
+        std::memcpy(out + i, &four, 4);
     }
 }
 
-// The wide loop reads the map in runs: neighbouring pixels of a picture row take neighbouring
-// source bytes (the map scales by 0.9 and turns by 8.4 degrees, so a row's source moves on by
-// 0 or 1 byte per pixel and changes row every 7 or 8 pixels). A run is up to 16 pixels of one
-// picture row whose sources lie in two windows of 16 bytes, A and B (for the built-in map,
-// mostly one source row and the next one up); two 16-byte loads and one byte shuffle by the
-// run's pattern deliver all of them. The patterns repeat (279 distinct ones for the built-in
-// map), so each run names its pattern by index. Entries of zoomZeroByte take their bytes from
-// the zeros allocated after the ScratchBuffer. The fields are whole 32-bit words: narrower
-// ones made the loop slower.
+// The v2 and wide loops read the map in runs: neighbouring pixels of a picture row take
+// neighbouring source bytes (the map scales by 0.9 and turns by 8.4 degrees, so a row's source
+// moves on by 0 or 1 byte per pixel and changes row every 7 or 8 pixels). A run is up to 16
+// pixels of one picture row whose sources lie in two windows of 16 bytes, A and B (for the
+// built-in map, mostly one source row and the next one up); two 16-byte loads and one byte
+// shuffle by the run's pattern deliver all of them. The patterns repeat (279 distinct ones for
+// the built-in map), so each run names its pattern by index. Entries of zoomZeroByte take their
+// bytes from the zeros allocated after the ScratchBuffer. The fields are whole 32-bit words:
+// narrower ones made the loop slower.
 struct ZoomRun {
     uint32_t windowA;   // offset of window A in the ScratchBuffer allocation
     uint32_t windowB;   // offset of window B
     uint32_t pattern;   // index into zoomPatterns
-    uint32_t position;  // offset of the run's first pixel in its band of rows
+    uint32_t position;  // offset of the run's first pixel in the picture
 };
-constexpr int kRunMaxLength = 16;       // pixels per run, and bytes per window
-constexpr int kZoomPatternRoom = 1024;  // patterns the table holds
-constexpr int kZoomBandRows = 16;       // picture rows per band, shuffled into one buffer, then dimmed
-constexpr int kZoomBands = kPictureHeight / kZoomBandRows;
+constexpr int kRunMaxLength = 16;                  // pixels per run, and bytes per window
+constexpr int kZoomPatternRoom = 1024;             // patterns the table holds
 constexpr int kZoomZeroOffset = kWorkBufferBytes;  // the zeros after the ScratchBuffer's 500 rows
-static_assert(kPictureHeight % kZoomBandRows == 0, "the picture is whole bands");
 static_assert(kScratchZeroBytes >= kRunMaxLength, "the zero window is whole");
 
 ZoomRun zoomRuns[kPictureBytes];       // the runs of rows 0..399 in order; at most one per pixel
-int zoomBandRuns[kZoomBands + 1];      // index of the first run of each band; the last: the run count
+int zoomRunCount = 0;                  // runs in use
+int zoomTailRun = 0;                   // the first run whose 16 bytes would pass the picture's end
 U8x16 zoomPatterns[kZoomPatternRoom];  // byte k of a run = byte p[k] of A (p < 16) or p[k] - 16 of B
 int zoomPatternCount = 0;              // patterns in use; pattern 0 is all zeros
 
@@ -270,30 +285,40 @@ long sourceOffset(const uint8_t* entry)
     return offset;
 }
 
-QO_LOOP_BODY void zoomRunsLoop()
+QO_LOOP_BODY void runBytes(const ZoomRun& run, U8x16& bytes)
 {
-    // Each run stores all 16 shuffled bytes and the next run overwrites what lies beyond its
-    // length; the band's last run spills into the spare 16 bytes.
-    alignas(32) uint8_t band[kZoomBandRows * kPictureWidth + kRunMaxLength];
-    for (int j = 0; j < kZoomBands; ++j) {
-        for (int i = zoomBandRuns[j]; i < zoomBandRuns[j + 1]; ++i) {
-            const ZoomRun& run = zoomRuns[i];
-            U8x16 a, b;
-            std::memcpy(&a, scratchBuffer + run.windowA, sizeof a);
-            std::memcpy(&b, scratchBuffer + run.windowB, sizeof b);
-            const U8x16 bytes = shuffleBytes(a, b, zoomPatterns[run.pattern]);
-            std::memcpy(band + run.position, &bytes, sizeof bytes);
-        }
-        dimBytes(band, workBuffer + j * kZoomBandRows * kPictureWidth, kZoomBandRows * kPictureWidth);
-    }
+    U8x16 a, b;
+    std::memcpy(&a, scratchBuffer + run.windowA, sizeof a);
+    std::memcpy(&b, scratchBuffer + run.windowB, sizeof b);
+    bytes = shuffleBytes(a, b, zoomPatterns[run.pattern]);
 }
 
-QO_WIDE_TARGET void zoomWide() { zoomRunsLoop(); }
+// BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte.
+QO_LOOP_BODY void zoomRunsBody()
+{
+    dimCopy();
+    // Each run stores all 16 shuffled bytes into the picture and a later run overwrites what
+    // lies beyond its length; the runs at the picture's end store only what is theirs.
+    for (int i = 0; i < zoomTailRun; ++i) {
+        U8x16 bytes;
+        runBytes(zoomRuns[i], bytes);
+        std::memcpy(workBuffer + zoomRuns[i].position, &bytes, sizeof bytes);
+    }
+    for (int i = zoomTailRun; i < zoomRunCount; ++i) {
+        U8x16 bytes;
+        runBytes(zoomRuns[i], bytes);
+        std::memcpy(workBuffer + zoomRuns[i].position, &bytes, kPictureBytes - zoomRuns[i].position);
+    }
+}
 
 // Allocated before the program's entry, so that the start-up never meets an empty map.
 const bool zoomMapAllocatedEarly = (allocateZoomMap(), true);
 
 }  // namespace
+
+const BoxBlurPass boxBlurBuilds[] = {plainBuild<boxBlurBody<U16x8>>, v2Build<boxBlurBody<U16x8>>,
+                                     wideBuild<boxBlurBody<U16x16>>};
+const ZoomPass zoomBuilds[] = {plainBuild<zoomMapBody>, v2Build<zoomRunsBody>, wideBuild<zoomRunsBody>};
 
 void boxBlur(int level)
 {
@@ -302,12 +327,7 @@ void boxBlur(int level)
         std::snprintf(message, sizeof message, "boxBlur: blur level %d is outside 0..7", level);
         fatalError(message);
     }
-    std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
-    const BlurLevel& chosen = blurLevels[level];
-    if (wideLoopsAvailable())
-        boxBlurWide(chosen.radius, chosen.shift);
-    else
-        boxBlurBase(chosen.radius, chosen.shift);
+    boxBlurLoop(level);
 }
 
 void verticalBlur16()
@@ -370,9 +390,8 @@ void packZoomRuns()
     zoomPatternCount = 0;
     findPattern(U8x16{});
     int count = 0;
+    zoomTailRun = -1;
     for (int y = 0; y < kPictureHeight; ++y) {
-        if (y % kZoomBandRows == 0)
-            zoomBandRuns[y / kZoomBandRows] = count;
         const uint8_t* const* entries = zoomMap + y * kPictureWidth;
         for (int x = 0; x < kPictureWidth;) {
             // Window A starts at the first pixel's source and B at the first that misses A;
@@ -399,20 +418,17 @@ void packZoomRuns()
                 index = 0;
                 length = 1;
             }
+            const int position = y * kPictureWidth + x;
+            if (zoomTailRun < 0 && position + kRunMaxLength > kPictureBytes)
+                zoomTailRun = count;
             zoomRuns[count++] = {static_cast<uint32_t>(windowA), static_cast<uint32_t>(windowB < 0 ? windowA : windowB),
-                                 static_cast<uint32_t>(index),
-                                 static_cast<uint32_t>(y % kZoomBandRows * kPictureWidth + x)};
+                                 static_cast<uint32_t>(index), static_cast<uint32_t>(position)};
             x += length;
         }
     }
-    zoomBandRuns[kZoomBands] = count;
+    zoomRunCount = count;
+    if (zoomTailRun < 0)
+        zoomTailRun = count;
 }
 
-void applyZoomFeedback()
-{
-    std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
-    if (wideLoopsAvailable())
-        zoomWide();
-    else
-        zoomBase();
-}
+void applyZoomFeedback() { zoomLoop(); }

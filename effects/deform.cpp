@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "core/debug.h"
+#include "effects/lanes.h"
 
 DeformGrid deformGrid;
 int32_t gridRows[kGridRows][kPictureWidth];
@@ -15,29 +16,36 @@ uint8_t deformTables[kDeformLayers][kPictureBytes];
 
 namespace {
 
-// Only the low 16 bits of a grid value matter, so every sum is formed modulo 2^32 (unsigned),
-// which keeps those bits exact and can never overflow.
-int32_t wrappingAdd(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 // The difference modulo 65,536 read as -32,768..32,767: the short way round the circle.
 int32_t shortDifference(int32_t from, int32_t to)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from)));
 }
 
+// The horizontal pass a cell at a time: the cell's 16 values p0 + floor(k d / 16) in 32-bit
+// lanes (I: 4 or 8 of them), k d formed once and then stepped on, the sums wrapping as unsigned
+// lanes do. k d stays within 2^19 in size and the shift is arithmetic: floor(k d / 16).
+// DeformTest.ExpansionIsTheBilinearInterpolationOfTheGrid pins this pass to the 64-bit expansion.
+template <typename I>
 QO_LOOP_BODY void expandRows(const int32_t* layer)
 {
+    typedef uint32_t Unsigned __attribute__((vector_size(sizeof(I))));
+    constexpr int kLanes = sizeof(I) / sizeof(int32_t);
+    I k;
+    for (int i = 0; i < kLanes; ++i)
+        k[i] = i;
     for (int j = 0; j < kGridRows; ++j) {
         const int32_t* points = layer + j * kGridColumns;
         int32_t* row = gridRows[j];
         for (int n = 0; n + 1 < kGridColumns; ++n) {
             const int32_t p0 = points[n];
             const int32_t d = shortDifference(p0, points[n + 1]);
-            for (int k = 0; k < kGridCell; ++k)
-                row[kGridCell * n + k] = wrappingAdd(p0, (k * d) >> 4);  // floor(k d / 16)
+            I kd = k * d;
+            for (int i = 0; i < kGridCell; i += kLanes) {
+                const Unsigned value = reinterpret_cast<Unsigned>(kd >> 4) + static_cast<uint32_t>(p0);
+                std::memcpy(row + kGridCell * n + i, &value, sizeof value);
+                kd += kLanes * d;
+            }
         }
     }
 }
@@ -47,12 +55,11 @@ QO_LOOP_BODY void expandRows(const int32_t* layer)
 // carry A = t0 + k q and F = k r, each growing by a constant per row, and the table byte is
 // ((A + (F >> 4)) >> 8) & 255. Only the low 16 bits of a value matter, and 16-bit lanes keep
 // exactly those. The columns go 32 at a time down all 16 rows of a band.
-typedef uint16_t U16x32 __attribute__((vector_size(64)));
-typedef uint8_t U8x32 __attribute__((vector_size(32)));
 constexpr int kExpandLanes = 32;  // columns per block
 static_assert(kPictureWidth % kExpandLanes == 0, "rows are whole blocks");
 
-QO_LOOP_BODY void expandColumnsLoop(uint8_t* table)
+// DeformTest.ExpansionIsTheBilinearInterpolationOfTheGrid pins this pass to the 64-bit expansion.
+QO_LOOP_BODY void expandColumns(uint8_t* table)
 {
     for (int j = 0; j + 1 < kGridRows; ++j) {
         const int32_t* top = gridRows[j];
@@ -78,47 +85,20 @@ QO_LOOP_BODY void expandColumnsLoop(uint8_t* table)
     }
 }
 
-void expandLayerBase(const int32_t* layer, uint8_t* table)
+template <typename I>
+QO_LOOP_BODY void expandBody(const int32_t* layer, uint8_t* table)
 {
-    expandRows(layer);
-    expandColumnsLoop(table);
-}
-QO_WIDE_TARGET void expandLayerWide(const int32_t* layer, uint8_t* table)
-{
-    expandRows(layer);
-    expandColumnsLoop(table);
+    expandRows<I>(layer);
+    expandColumns(table);
 }
 
 // ---- Renderers ----
 // The combinations work on 16 pixels at a time in byte lanes: an amount is capped at 63 before
 // it is added, and so is the picture byte (a line colour above 63 gives 63 either way), so that
 // no byte sum can wrap.
-typedef uint8_t U8x16 __attribute__((vector_size(16)));
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
-typedef uint64_t U64x2 __attribute__((vector_size(16)));
-static_assert(std::endian::native == std::endian::little, "bytes u, v side by side make the 16-bit address v << 8 | u");
 constexpr int kRenderBlock = 16;  // pixels combined at a time
 static_assert(kPictureBytes % kRenderBlock == 0, "the picture is whole blocks");
 
-// GCC's one-source variable byte shuffle: lane i takes table[index[i] mod 16]. Clang (the
-// WebAssembly build, which never takes the wide loops) has no such builtin: lane by lane.
-QO_LOOP_BODY U8x16 pickBytes(U8x16 table, U8x16 index)
-{
-#if defined(__clang__)
-    U8x16 out;
-    for (int i = 0; i < 16; ++i)
-        out[i] = table[index[i] & 15];
-    return out;
-#else
-    return __builtin_shuffle(table, index);
-#endif
-}
-
-QO_LOOP_BODY U8x16 capped(U8x16 a)
-{
-    const U8x16 top = U8x16{} + kIntensityMax;
-    return a > top ? top : a;
-}
 QO_LOOP_BODY U8x16 addCapped(U8x16 d, U8x16 amount) { return capped(capped(d) + amount); }  // amount <= 63
 QO_LOOP_BODY U8x16 floorDifference(U8x16 t, U8x16 s) { return (t > s ? t : s) - s; }        // max(0, t - s)
 
@@ -138,16 +118,11 @@ struct FogTexel {
         return addCapped(d, capped(floorDifference(t, s)));
     }
 };
-// A byte shift by a count that is not a constant: the 16-bit lanes shift by it and the bits
-// that cross from one byte into the next are masked off.
 struct FogShiftTexel {
-    int shift;         // 0..8
-    uint8_t keptBits;  // 255 >> shift
+    int shift;  // 0..8
     [[gnu::always_inline]] U8x16 operator()(U8x16 d, U8x16 t, U8x16 s) const
     {
-        const U8x16 shifted =
-            reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(floorDifference(t, s)) >> shift) & keptBits;
-        return addCapped(d, capped(shifted));
+        return addCapped(d, capped(shiftBytesRight(floorDifference(t, s), shift)));
     }
 };
 
@@ -168,10 +143,11 @@ QO_LOOP_BODY void combineChunk(const uint8_t* texel, const uint8_t* shade, uint8
     }
 }
 
-// The baseline loop: each chunk forms the texel addresses with byte arithmetic, fetches the
+// The plain build's loop: each chunk forms the texel addresses with byte arithmetic, fetches the
 // texels one by one and then combines texel, shade and picture.
+// DeformTest.RenderersAddTheTexelOfEveryPixel pins this loop to the per-pixel formulas.
 template <typename Combine>
-void renderBase(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
+QO_LOOP_BODY void renderFetchBody(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
 {
     const uint8_t* uTable = deformTables[kLayerU];
     const uint8_t* vTable = deformTables[kLayerV];
@@ -195,13 +171,13 @@ void renderBase(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combin
     }
 }
 
-// The wide loop takes the texels of a block of 16 pixels with four 16-byte loads and byte
-// shuffles where the block's texels lie in a window of 16 columns and 4 rows, as they do over
-// most of the picture: a tunnel or plane rarely moves by more than a texel per pixel along a
-// row, though it often drifts by two or three rows of the texture across 16 pixels. The
-// window's corner is the block's first or last texel, whichever comes first going forward
-// round the 256 columns (and rows); blocks whose texels spread further are fetched texel by
-// texel. The windows read a copy of the texture with the offsets applied and room for windows
+// The v2 and wide loops take the texels of a block of 16 pixels with 16-byte loads and byte
+// shuffles where the block's texels lie in a window of 16 columns and 2 or 4 rows, as they do
+// over most of the picture: a tunnel or plane rarely moves by more than a texel per pixel along
+// a row, though it may drift by two or three rows of the texture across 16 pixels (a tunnel's
+// blocks nearly all span 2 rows, a plane's near the horizon 4). The window's corner is the
+// block's first or last texel, whichever comes first going forward round the 256 columns (and
+// rows); blocks whose texels spread further are fetched texel by texel. The windows read a copy of the texture with the offsets applied and room for windows
 // across the wrap: each row goes on for 16 more columns from its own start, and rows 256..258
 // repeat rows 0..2.
 constexpr int kWindowColumns = 16;                             // columns of a window: one 16-byte load
@@ -241,9 +217,18 @@ QO_LOOP_BODY U8x16 fetchBlock(const uint8_t* texture, uint8_t uOffset, uint8_t v
     const uint8_t row = forwardStart(v[0], v[kRenderBlock - 1]);
     const U8x16 across = us - column;  // 0..15 inside the window
     const U8x16 down = vs - row;       // 0..3 inside the window
-    const U64x2 outside = reinterpret_cast<U64x2>((across & 0xF0) | (down & 0xFC));
+    const U8x16 columnsOutside = across & 0xF0;
+    const U64x2 outsideTwoRows = reinterpret_cast<U64x2>(columnsOutside | (down & 0xFE));
+    const uint8_t* corner = windowTexture + row * kWindowPitch + column;
+    if ((outsideTwoRows[0] | outsideTwoRows[1]) == 0) {
+        // Two rows, as nearly every block of a tunnel has them.
+        U8x16 row0, row1;
+        std::memcpy(&row0, corner, sizeof row0);
+        std::memcpy(&row1, corner + kWindowPitch, sizeof row1);
+        return (down & 1) != 0 ? pickBytes(row1, across) : pickBytes(row0, across);
+    }
+    const U64x2 outside = reinterpret_cast<U64x2>(columnsOutside | (down & 0xFC));
     if ((outside[0] | outside[1]) == 0) {
-        const uint8_t* corner = windowTexture + row * kWindowPitch + column;
         U8x16 row0, row1, row2, row3;
         std::memcpy(&row0, corner, sizeof row0);
         std::memcpy(&row1, corner + kWindowPitch, sizeof row1);
@@ -274,8 +259,9 @@ QO_LOOP_BODY U8x16 fetchBlock(const uint8_t* texture, uint8_t uOffset, uint8_t v
     return (t0 | t1) | (t2 | t3);
 }
 
+// DeformTest.RenderersOverSmoothTablesAndAcrossTheWrap pins this loop to the per-pixel formulas.
 template <typename Combine>
-QO_WIDE_TARGET void renderWide(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
+QO_LOOP_BODY void renderWindowBody(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
 {
     copyWindowTexture(texture, uOffset, vOffset);
     const uint8_t* uTable = deformTables[kLayerU];
@@ -291,18 +277,44 @@ QO_WIDE_TARGET void renderWide(const uint8_t* texture, uint8_t uOffset, uint8_t 
     }
 }
 
+// Each renderer's body for one build, the texel formula fixed.
 template <typename Combine>
-void render(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
+QO_LOOP_BODY void renderFetch(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
+{
+    renderFetchBody(texture, uOffset, vOffset, Combine{});
+}
+template <typename Combine>
+QO_LOOP_BODY void renderWindows(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
+{
+    renderWindowBody(texture, uOffset, vOffset, Combine{});
+}
+QO_LOOP_BODY void renderFogShiftFetch(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, int shift)
+{
+    renderFetchBody(texture, uOffset, vOffset, FogShiftTexel{shift});
+}
+QO_LOOP_BODY void renderFogShiftWindows(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, int shift)
+{
+    renderWindowBody(texture, uOffset, vOffset, FogShiftTexel{shift});
+}
+
+void checkTexture(const uint8_t* texture)
 {
     if (texture == nullptr)
         fatalError("a deformation renderer was given no texture");
-    if (wideLoopsAvailable())
-        renderWide(texture, uOffset, vOffset, combine);
-    else
-        renderBase(texture, uOffset, vOffset, combine);
 }
 
 }  // namespace
+
+const ExpandPass expandBuilds[] = {plainBuild<expandBody<I32x4>>, v2Build<expandBody<I32x4>>,
+                                   wideBuild<expandBody<I32x8>>};
+const RenderPass renderAddBuilds[] = {plainBuild<renderFetch<AddTexel>>, v2Build<renderWindows<AddTexel>>,
+                                      wideBuild<renderWindows<AddTexel>>};
+const RenderPass renderLitBuilds[] = {plainBuild<renderFetch<LitTexel>>, v2Build<renderWindows<LitTexel>>,
+                                      wideBuild<renderWindows<LitTexel>>};
+const RenderPass renderFogBuilds[] = {plainBuild<renderFetch<FogTexel>>, v2Build<renderWindows<FogTexel>>,
+                                      wideBuild<renderWindows<FogTexel>>};
+const RenderShiftPass renderFogShiftBuilds[] = {plainBuild<renderFogShiftFetch>, v2Build<renderFogShiftWindows>,
+                                                wideBuild<renderFogShiftWindows>};
 
 void expandGridLayer(int layer)
 {
@@ -311,10 +323,7 @@ void expandGridLayer(int layer)
         std::snprintf(message, sizeof message, "expandGridLayer: layer %d is outside 0..2", layer);
         fatalError(message);
     }
-    if (wideLoopsAvailable())
-        expandLayerWide(deformGrid[layer], deformTables[layer]);
-    else
-        expandLayerBase(deformGrid[layer], deformTables[layer]);
+    expandLoop(deformGrid[layer], deformTables[layer]);
 }
 
 void buildPolarTables()
@@ -334,21 +343,24 @@ void buildPolarTables()
 
 void renderDeformAdd(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
 {
-    render(texture, uOffset, vOffset, AddTexel{});
+    checkTexture(texture);
+    renderAddLoop(texture, uOffset, vOffset);
 }
 
 void renderDeformLit(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
 {
-    render(texture, uOffset, vOffset, LitTexel{});
+    checkTexture(texture);
+    renderLitLoop(texture, uOffset, vOffset);
 }
 
 void renderDeformFog(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
 {
-    render(texture, uOffset, vOffset, FogTexel{});
+    checkTexture(texture);
+    renderFogLoop(texture, uOffset, vOffset);
 }
 
 void renderDeformFogShift(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, uint8_t shift)
 {
-    const int capped = shift > 8 ? 8 : shift;
-    render(texture, uOffset, vOffset, FogShiftTexel{capped, static_cast<uint8_t>(255 >> capped)});
+    checkTexture(texture);
+    renderFogShiftLoop(texture, uOffset, vOffset, shift > 8 ? 8 : shift);
 }

@@ -4,19 +4,49 @@
 
 #include "core/core.h"
 
-// ---- Wide loops ----
-// The whole-picture loops are plain C++ written once and compiled twice: for the baseline
-// instruction set and, on x86-64, for AVX2, taken where the processor has it. Windows builds
-// keep to the baseline: their GCC cannot align spilled AVX registers on the stack.
-#if defined(__x86_64__) && !defined(_WIN32)
-#define QO_WIDE_TARGET [[gnu::target("avx2")]]
-#else
-#define QO_WIDE_TARGET
-#endif
-#define QO_LOOP_BODY [[gnu::always_inline]] static inline
+// ---- Loop builds ----
+// The whole-picture loops are compiled for three builds of x86-64: the baseline (plain: SSE2,
+// every x86-64), x86-64-v2 (v2: SSSE3, SSE4.1, SSE4.2) and AVX2 (wide). Each loop slot below
+// points at one build's compilation; every build gives the same bytes (the tests run each
+// against the same oracles). selectLoopBuild fills the slots: start-up takes the fastest build
+// that runs, the tests take each in turn.
+enum class LoopBuild : uint8_t { plain, v2, wide };
+constexpr int kLoopBuildCount = 3;
 
-extern bool wideLoopsEnabled;  // true at start; false keeps every loop on the baseline build (tests run both)
-bool wideLoopsAvailable();     // wideLoopsEnabled and the processor has AVX2: the AVX2 builds run
+extern LoopBuild loopBuild;                  // the build the slots point at; plain at start
+bool loopBuildRuns(LoopBuild build);         // this processor and platform run it (plain always does)
+LoopBuild fastestLoopBuild();                // the last of plain, v2, wide that runs
+const char* loopBuildName(LoopBuild build);  // "plain", "v2" or "wide"
+// Points every loop slot at the build's compilation; a build that cannot run here ends the
+// program with a message.
+void selectLoopBuild(LoopBuild build);
+
+// The loop slots. Picture loops work on the WorkBuffer's 256,000 picture bytes.
+using PicturePass = void (*)(uint8_t* picture);
+using SubtractPass = void (*)(uint8_t* picture, uint8_t level);
+using BoxBlurPass = void (*)(int level);
+using ZoomPass = void (*)();
+using ExpandPass = void (*)(const int32_t* layer, uint8_t* table);
+using RenderPass = void (*)(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset);
+using RenderShiftPass = void (*)(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, int shift);
+using AddImagePass = void (*)(const uint8_t* image, int32_t x, int32_t y, int rowStep);
+using AddImageShiftPass = void (*)(const uint8_t* image, int32_t x, int32_t y, int rowStep, int shift);
+using GridPass = void (*)();
+extern PicturePass scale75Loop;             // v = floor(3v / 4) over the picture
+extern PicturePass scale60Loop;             // v = floor(3v / 5) over the picture
+extern SubtractPass subtractLoop;           // v = max(0, v - level) over the picture
+extern BoxBlurPass boxBlurLoop;             // boxBlur of level 0..7: the copy, then the blurred line
+extern ZoomPass zoomLoop;                   // applyZoomFeedback: the dimmed copy, then each byte through zoomMap
+extern ExpandPass expandLoop;               // expandGridLayer: grid layer to gridRows and its table
+extern RenderPass renderAddLoop;            // renderDeformAdd's pass
+extern RenderPass renderLitLoop;            // renderDeformLit's pass
+extern RenderPass renderFogLoop;            // renderDeformFog's pass
+extern RenderShiftPass renderFogShiftLoop;  // renderDeformFogShift's pass, shift 0..8
+extern AddImagePass addImageLoop;           // d = min(63, d + s) on every rowStep-th row from y
+extern AddImageShiftPass addImageShlLoop;   // d = min(63, d + (s << shift)), shift 0..8
+extern AddImageShiftPass addImageShrLoop;   // d = min(63, d + (s >> shift)), shift 0..8
+extern GridPass tunnelGridLoop;             // buildTunnelGrid's 1,066 points, the rotation loaded
+extern GridPass planeGridLoop;              // buildPlaneGrid's 1,066 points, the rotation loaded
 
 // ---- Work buffers and fades ----
 
@@ -80,11 +110,13 @@ void boxBlur(int level);
 void verticalBlur16();   // rows 5..394: mean of rows y - 8 .. y + 7 of the column; rows off the picture count 0
 void allocateZoomMap();  // kZoomMapEntries entries; run by a static initialiser, later calls do nothing
 void buildZoomMap();     // fills zoomMap from the scale and a turn by kZoomAngle; sets deformAngleZ; packZoomRuns
-// The wide loop of applyZoomFeedback reads zoomMap packed into runs of neighbouring sources;
+// The v2 and wide loops of applyZoomFeedback read zoomMap packed into runs of neighbouring sources;
 // this packs the map as it stands (any entries into the picture or the zero byte; an entry
 // anywhere else ends the program with a message).
 void packZoomRuns();
-void applyZoomFeedback();  // byte i = scaleTable90[*zoomMap[i]] of a copy of the picture
+// Byte i = scaleTable90[*zoomMap[i]] of a copy of the picture; the ScratchBuffer is left
+// holding the copy dimmed (scaleTable90 of every byte), which is what zoomMap addresses.
+void applyZoomFeedback();
 
 // ---- Deformation tables and renderers ----
 // Grid values are 8.8 fixed point taken modulo 65,536: texel = (value >> 8) & 255.
@@ -143,7 +175,8 @@ void buildTunnelGrid();
 void buildPlaneGrid();
 
 // ---- Start state ----
-// fadeLevel, the deformation angles, scrolls and grid cursor to 0; the grid, its expanded rows and
-// tables and both picture buffers (when allocated) cleared. The start-up tables (scale tables,
-// zoom map, polar tables) are rebuilt by initEffects and kept.
+// fadeLevel, the deformation angles, scrolls and grid cursor to 0; the loop slots to the plain
+// build; the grid, its expanded rows and tables and both picture buffers (when allocated)
+// cleared. The start-up tables (scale tables, zoom map, polar tables) are rebuilt by
+// initEffects and kept, and initEffects selects the fastest loop build.
 void resetEffectsState();

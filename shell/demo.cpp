@@ -62,6 +62,7 @@ void initEffects()
     initLineTables();
     buildZoomMap();  // holds addresses inside the ScratchBuffer, so after the allocation
     buildPolarTables();
+    selectLoopBuild(fastestLoopBuild());
 }
 
 bool mainLoopPass(int* exitCode)

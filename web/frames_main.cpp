@@ -20,27 +20,6 @@ static int64_t framesDone = 0;  // frames shown so far
 static double workMs = 0.0;     // time spent in the show's passes, ms
 static int exitCode = 0;        // the show's exit code
 
-// FNV-1a 64 over the 640 x 480 shown pixels row by row, then the 256 palette entries (red, green,
-// blue, flags): the frame hash of the capture tool's --hashes lines.
-static uint64_t hashFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette)
-{
-    uint64_t hash = 0xcbf29ce484222325ull;
-    const auto add = [&hash](uint8_t byte) { hash = (hash ^ byte) * 0x100000001b3ull; };
-    for (int y = 0; y < kDisplayHeight; ++y) {
-        const uint8_t* row = pixels + static_cast<size_t>(y) * pitch;
-        for (int x = 0; x < kDisplayWidth; ++x) {
-            add(row[x]);
-        }
-    }
-    for (int i = 0; i < 256; ++i) {
-        add(palette[i].red);
-        add(palette[i].green);
-        add(palette[i].blue);
-        add(palette[i].flags);
-    }
-    return hash;
-}
-
 static void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette)
 {
     framesDone = frame + 1;
@@ -49,7 +28,7 @@ static void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const Ha
     }
     char line[kHashLineBytes];
     const int length = std::snprintf(line, sizeof line, "%" PRId64 " %04x %d %u %016" PRIx64 "\n", frame, songKey,
-                                     timelineIndex, paletteState, hashFrame(pixels, pitch, palette));
+                                     timelineIndex, paletteState, offlineFrameHash(pixels, pitch, palette));
     // Within the reserved room, so appending allocates nothing while the show runs.
     if (length > 0 && hashLines.size() + static_cast<size_t>(length) <= hashLines.capacity()) {
         hashLines.append(line, static_cast<size_t>(length));

@@ -1,6 +1,7 @@
-// The offline backend's control: settings in force, virtual time, counters, trace and the reset of a run.
+// The offline backend's control: settings in force, virtual time, counters, trace, the reset of a run, the frame hash.
 #include "platform/offline/internal.h"
 
+#include <cstddef>
 #include <cstdio>
 
 OfflineSettings offlineSettings;                     // the run's settings, as given to offlineReset
@@ -62,4 +63,22 @@ void offlineReset(const OfflineSettings& settings)
     offlineTrace.reserve(kOfflineTraceCapacity);
     offlineMessageBoxes.clear();
     offlineResetWindow();
+}
+
+uint64_t offlineFrameHash(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    const auto add = [&hash](uint8_t byte) { hash = (hash ^ byte) * 0x100000001b3ull; };
+    for (int y = 0; y < kDisplayHeight; ++y) {
+        const uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < kDisplayWidth; ++x)
+            add(row[x]);
+    }
+    for (int i = 0; i < 256; ++i) {
+        add(palette[i].red);
+        add(palette[i].green);
+        add(palette[i].blue);
+        add(palette[i].flags);
+    }
+    return hash;
 }

@@ -169,6 +169,12 @@ struct OfflineMessageBox {
 };
 extern std::vector<OfflineMessageBox> offlineMessageBoxes;  // every box shown, in order
 
+// ---- Frame hash ----
+// FNV-1a 64 (offset basis 0xcbf29ce484222325, prime 0x100000001b3) over the 640 x 480 shown
+// pixels row by row, then the 256 palette entries as red, green, blue and flags bytes: what a
+// flip shows, as the --hashes lines and the golden files record it.
+uint64_t offlineFrameHash(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette);
+
 // ---- State a test may inspect ----
 bool offlineWindowAlive();                       // a window was created and not yet destroyed
 bool offlineWindowShown();                       // windowShow was called on the live window

@@ -131,7 +131,7 @@ TEST_F(BlitTest, AdditiveMembersSaturateAtSixtyThree)
 }
 
 // The additive members add 16 pixels at a time and a row's last few one by one: every source
-// byte, shifts up to and past 8, rows cut by the left and the right edge, in both loop builds,
+// byte, shifts up to and past 8, rows cut by the left and the right edge, in every loop build,
 // against the sum of each pixel; over a random picture and over a picture of 0, where each sum
 // below 63 shows.
 TEST_F(BlitTest, AdditiveMembersAgreeWithThePerPixelSum)
@@ -186,7 +186,7 @@ TEST_F(BlitTest, AdditiveMembersAgreeWithThePerPixelSum)
                             d = static_cast<uint8_t>(std::min(63, d + amount));
                         }
                     }
-                    forBothLoopBuilds([&] { std::memcpy(workBuffer, before->data(), kWorkBufferBytes); },
+                    forEveryLoopBuild([&] { std::memcpy(workBuffer, before->data(), kWorkBufferBytes); },
                                       [&] {
                                           member.draw(image.data(), at[0], at[1], shift);
                                           EXPECT_TRUE(snapshot() == expected);

@@ -1,4 +1,4 @@
-// Box blur, vertical blur and feedback zoom: against plain oracles in both loop builds, and the worked examples.
+// Box blur, vertical blur and feedback zoom: against plain oracles in every loop build, and the worked examples.
 #include "effects_fixture.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ TEST_F(BlurTest, BoxBlurIsTheRunningMeanAtEveryLevel)
         SCOPED_TRACE("level " + std::to_string(level));
         const std::vector<uint8_t> expected = plainBoxBlur(before, level);
         // The ScratchBuffer is spoilt first, so that every run has to make its own copy.
-        forBothLoopBuilds(
+        forEveryLoopBuild(
             [&] {
                 std::memcpy(workBuffer, before.data(), kWorkBufferBytes);
                 std::memset(scratchBuffer, 0x5A, kWorkBufferBytes);
@@ -190,7 +190,7 @@ TEST_F(BlurTest, BuildingTheZoomMapSetsTheDeformationTurnAndNeedsTheBuffers)
 TEST_F(BlurTest, ZoomFeedbackDimsTheMappedPicture)
 {
     // A picture of 63: 56 everywhere but the 3,509 pixels whose source lies off the picture.
-    forBothLoopBuilds([] { std::memset(workBuffer, 63, kPictureBytes); },
+    forEveryLoopBuild([] { std::memset(workBuffer, 63, kPictureBytes); },
                       [] {
                           applyZoomFeedback();
                           int zeros = 0, others = 0;
@@ -209,7 +209,7 @@ TEST_F(BlurTest, ZoomFeedbackDimsTheMappedPicture)
         const uint8_t* entry = zoomMap[i];
         expected[i] = entry == &zoomZeroByte ? 0 : scaleTable90[before[entry - scratchBuffer]];
     }
-    forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+    forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
                       [&] {
                           applyZoomFeedback();
                           EXPECT_TRUE(snapshot() == expected);
@@ -217,7 +217,23 @@ TEST_F(BlurTest, ZoomFeedbackDimsTheMappedPicture)
                       });
 }
 
-// The wide loop reads the map packed into runs; any map packs, and both loops follow it: runs
+// Every byte value 0..255 through the dimming: byte i = scaleTable90 of the byte its entry addresses.
+TEST_F(BlurTest, ZoomFeedbackDimsEveryByteValue)
+{
+    std::vector<uint8_t> before(kWorkBufferBytes, 0x5A);
+    for (int i = 0; i < kPictureBytes; ++i)
+        before[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    std::vector<uint8_t> expected = before;
+    for (int i = 0; i < kPictureBytes; ++i)
+        expected[i] = zoomMap[i] == &zoomZeroByte ? 0 : scaleTable90[before[zoomMap[i] - scratchBuffer]];
+    forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+                      [&] {
+                          applyZoomFeedback();
+                          EXPECT_TRUE(snapshot() == expected);
+                      });
+}
+
+// The v2 and wide loops read the map packed into runs; any map packs, and every build follows it: runs
 // of random steps inside 16 bytes (more patterns than the pattern table holds), random sources
 // with zero entries among them, sources that go back, and windows at the picture's last bytes.
 TEST_F(BlurTest, ZoomFeedbackFollowsAnyMap)
@@ -250,7 +266,7 @@ TEST_F(BlurTest, ZoomFeedbackFollowsAnyMap)
     std::vector<uint8_t> expected = before;
     for (int i = 0; i < kPictureBytes; ++i)
         expected[i] = zoomMap[i] == &zoomZeroByte ? 0 : scaleTable90[before[zoomMap[i] - scratchBuffer]];
-    forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+    forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
                       [&] {
                           applyZoomFeedback();
                           EXPECT_TRUE(snapshot() == expected);

@@ -63,7 +63,7 @@ TEST_F(DeformTest, ExpansionOfOneCellInEitherPass)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        forBothLoopBuilds(
+        forEveryLoopBuild(
             [&] {
                 // Horizontal: grid column 0 holds from, the rest to; all rows alike.
                 fillLayer(kLayerV, c.to);
@@ -77,7 +77,7 @@ TEST_F(DeformTest, ExpansionOfOneCellInEitherPass)
                     EXPECT_EQ(deformTables[kLayerV][399 * kPictureWidth + k], c.expected[k]) << "column " << k;
                 }
             });
-        forBothLoopBuilds(
+        forEveryLoopBuild(
             [&] {
                 // Vertical: grid row 0 holds from, the rest to; all columns alike.
                 fillLayer(kLayerU, c.to);
@@ -123,7 +123,7 @@ TEST_F(DeformTest, ExpansionIsTheBilinearInterpolationOfTheGrid)
         std::vector<int64_t> rows;
         std::vector<uint8_t> table;
         plainExpand(layer, rows, table);
-        forBothLoopBuilds([] {},
+        forEveryLoopBuild([] {},
                           [&] {
                               expandGridLayer(layer);
                               EXPECT_EQ(std::memcmp(deformTables[layer], table.data(), kPictureBytes), 0);
@@ -245,7 +245,7 @@ TEST_F(DeformTest, RenderersAddTheTexelOfEveryPixel)
             expected[i] =
                 plainRender(c.renderer, before[i], texture[v * 256 + u], deformTables[kLayerShade][i], c.shift);
         }
-        forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+        forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
                           [&] {
                               render(c.renderer, texture, c.uOffset, c.vOffset, c.shift);
                               EXPECT_TRUE(snapshot() == expected);
@@ -307,9 +307,60 @@ TEST_F(DeformTest, RenderersOverSmoothTablesAndAcrossTheWrap)
             expected[i] =
                 plainRender(c.renderer, before[i], texture[v * 256 + u], deformTables[kLayerShade][i], c.shift);
         }
-        forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+        forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
                           [&] {
                               render(c.renderer, texture, c.uOffset, c.vOffset, c.shift);
+                              EXPECT_TRUE(snapshot() == expected);
+                          });
+    }
+}
+
+// Blocks whose texels lie in 16 columns and 2 rows, as a tunnel's do: going forward, going back,
+// across the wrap of either circle, beside blocks one row or one column too wide for them.
+TEST_F(DeformTest, RenderersOverTwoRowWindows)
+{
+    std::mt19937 random(33);
+    static uint8_t texture[kTextureSize * kTextureSize];
+    for (uint8_t& texel : texture)
+        texel = static_cast<uint8_t>(random());
+    for (int i = 0; i < kPictureBytes; ++i) {
+        const int block = i / 16, k = i % 16;
+        int u = block * 53, v = block * 29;  // corners all round both circles
+        switch (block % 4) {
+        case 0:
+            u += k;
+            v += k / 8;
+            break;  // 16 columns, 2 rows, forward
+        case 1:
+            u -= k;
+            v -= k / 8;
+            break;  // back
+        case 2:
+            u += k / 2;
+            v += k / 6;
+            break;  // 3 rows
+        default:
+            u += k + k / 15;
+            v += k & 1;
+            break;  // 17 columns
+        }
+        deformTables[kLayerU][i] = static_cast<uint8_t>(u);
+        deformTables[kLayerV][i] = static_cast<uint8_t>(v);
+        deformTables[kLayerShade][i] = static_cast<uint8_t>(random() % 64);
+    }
+    fillRandomPicture(34);
+    const std::vector<uint8_t> before = snapshot();
+    for (const Renderer renderer : {Renderer::kAdd, Renderer::kLit, Renderer::kFog, Renderer::kFogShift}) {
+        SCOPED_TRACE("renderer " + std::to_string(int(renderer)));
+        std::vector<uint8_t> expected = before;
+        for (int i = 0; i < kPictureBytes; ++i) {
+            const int u = (deformTables[kLayerU][i] + 5) & 255;
+            const int v = deformTables[kLayerV][i];
+            expected[i] = plainRender(renderer, before[i], texture[v * 256 + u], deformTables[kLayerShade][i], 2);
+        }
+        forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+                          [&] {
+                              render(renderer, texture, 5, 0, 2);
                               EXPECT_TRUE(snapshot() == expected);
                           });
     }

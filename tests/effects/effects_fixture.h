@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "assets/assets.h"
 #include "effects/effects.h"
 
 // The start-up of the effects once (scale tables, buffers, zoom map, polar tables), then per
-// test: the effects' start state (both buffers zeroed in all 500 rows), the fade level as the
-// start-up leaves it and the wide loops switched on.
+// test: the effects' start state (both buffers zeroed in all 500 rows), the fade level and the
+// loop build as the start-up leaves them.
 class EffectsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -29,10 +30,8 @@ protected:
     {
         resetEffectsState();
         fadeLevel = kIntensityMax;
-        wideLoopsEnabled = true;
+        selectLoopBuild(fastestLoopBuild());
     }
-
-    void TearDown() override { wideLoopsEnabled = true; }
 
     static uint8_t& pixel(int x, int y) { return workBuffer[y * kPictureWidth + x]; }
 
@@ -51,18 +50,23 @@ protected:
         std::memset(workBuffer + kPictureBytes, 0xA5, kWorkBufferBytes - kPictureBytes);
     }
 
-    // Runs check once with the baseline loops and once with the wide ones (where the
-    // processor has them), each from the same starting state that prepare sets up.
+    // Runs check once with each loop build the processor runs (plain, v2, wide), each from
+    // the same starting state that prepare sets up. A build the processor lacks is left out
+    // and named on the test's output.
     template <typename Prepare, typename Check>
-    static void forBothLoopBuilds(Prepare prepare, Check check)
+    static void forEveryLoopBuild(Prepare prepare, Check check)
     {
-        for (bool wide : {false, true}) {
-            SCOPED_TRACE(wide ? "wide loops" : "baseline loops");
-            wideLoopsEnabled = wide;
+        for (LoopBuild build : {LoopBuild::plain, LoopBuild::v2, LoopBuild::wide}) {
+            if (!loopBuildRuns(build)) {
+                RecordProperty(std::string("untested loop build ") + loopBuildName(build), "not run by this processor");
+                continue;
+            }
+            SCOPED_TRACE(std::string(loopBuildName(build)) + " loop build");
+            selectLoopBuild(build);
             prepare();
             check();
         }
-        wideLoopsEnabled = true;
+        selectLoopBuild(fastestLoopBuild());
     }
 };
 

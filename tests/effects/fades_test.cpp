@@ -46,7 +46,7 @@ TEST_F(FadeTest, FadesTakeEveryByteValueThroughTheirFormula)
     std::memset(before.data() + kPictureBytes, 0x5A, kWorkBufferBytes - kPictureBytes);
     for (const Fade& fade : fades) {
         SCOPED_TRACE(fade.name);
-        forBothLoopBuilds([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+        forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
                           [&] {
                               fadeLevel = fade.level;
                               fade.run();

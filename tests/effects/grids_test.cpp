@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "engine3d/engine3d.h"
 
@@ -97,6 +99,95 @@ TEST_F(GridTest, ScrollsShiftEveryPoint)
             ASSERT_EQ(deformGrid[kLayerU][i], still[i] + 256) << i;
             ASSERT_EQ(deformGrid[kLayerV][i], still[kGridPoints + i] - 77) << i;
             ASSERT_EQ(deformGrid[kLayerShade][i], still[2 * kGridPoints + i]) << i;
+        }
+    }
+}
+
+// The builders point by point, through the engine's turns and pushGridPoint.
+void plainTunnelGrid()
+{
+    loadDeformRotation();
+    gridCursor = 0;
+    for (int j = 0; j < kGridRows; ++j) {
+        const double y = -200.0 + 16 * j;
+        for (int n = 0; n < kGridColumns; ++n) {
+            const double x = -320.0 + 16 * n;
+            currentPoint = {x / 320.0, 0.65 * y / 200.0, 1.0};
+            rotateY();
+            rotateX();
+            rotateZ();
+            const double a = std::atan2(currentPoint.x, currentPoint.z);
+            const int32_t v = roundGridValue(16384.0 * (currentPoint.y / currentPoint.z) * std::cos(a));
+            const int32_t u = roundGridValue(32768.0 * a / std::numbers::pi);
+            const double r = std::sqrt(currentPoint.x * currentPoint.x + currentPoint.z * currentPoint.z);
+            const int32_t shade = kTunnelShadeMax - roundGridValue(3840.0 * r);
+            pushGridPoint(u, v, shade < 0 ? 0 : shade);
+        }
+    }
+}
+
+void plainPlaneGrid()
+{
+    loadDeformRotation();
+    gridCursor = 0;
+    for (int j = 0; j < kGridRows; ++j) {
+        const double y = -100.0 + 8.0 * j;
+        for (int n = 0; n < kGridColumns; ++n) {
+            currentPoint = {-160.0 + 8.0 * n, y, 256.0};
+            rotateY();
+            rotateX();
+            rotateZ();
+            const double zPlane = 0.045 * currentPoint.z;
+            const bool facing = roundGridValue(zPlane) >= 0;
+            const double u = 256.0 * currentPoint.x / zPlane;
+            const double v = 256.0 * currentPoint.y / zPlane;
+            const int32_t shade = kPlaneShadeMax - roundGridValue(10000.0 * std::fabs(zPlane));
+            pushGridPointClamped(roundGridValue(facing ? -u : u), roundGridValue(facing ? -v : v), shade);
+        }
+    }
+}
+
+// Every build against the point-by-point form, at turns that put rays on the horizon, behind
+// the viewer and along the tunnel's axis, with scrolls: every grid value, the cursor and the
+// last point's ray left in currentPoint.
+TEST_F(GridTest, BuildersFollowThePointByPointForm)
+{
+    const double turns[][3] = {{0, 0, 0},         {16384, 0, 0},     {0, 16384, 0},
+                               {32768, 0, 0},     {1200, 800, 3000}, {15616, 10240, 2560},
+                               {16384, 16384, 0}, {40000, 51000, 7}, {8191.5, 123, 65535}};
+    struct Builder {
+        const char* name;
+        void (*build)();
+        void (*plain)();
+    };
+    const Builder builders[] = {{"tunnel", buildTunnelGrid, plainTunnelGrid},
+                                {"planes", buildPlaneGrid, plainPlaneGrid}};
+    for (const Builder& builder : builders) {
+        for (const auto& turn : turns) {
+            SCOPED_TRACE(std::string(builder.name) + " at " + std::to_string(turn[0]) + ", " + std::to_string(turn[1]) +
+                         ", " + std::to_string(turn[2]));
+            deformAngleX = turn[0];
+            deformAngleY = turn[1];
+            deformAngleZ = turn[2];
+            deformScrollU = 70000;
+            deformScrollV = -300;
+            builder.plain();
+            const std::vector<int32_t> expected(&deformGrid[0][0], &deformGrid[0][0] + kDeformLayers * kGridPoints);
+            const Point3D lastRay = currentPoint;
+            forEveryLoopBuild(
+                [] {
+                    std::memset(deformGrid, 0x5A, sizeof deformGrid);
+                    gridCursor = 7;
+                },
+                [&] {
+                    builder.build();
+                    EXPECT_EQ(gridCursor, kGridPoints);
+                    EXPECT_TRUE(std::vector<int32_t>(&deformGrid[0][0],
+                                                     &deformGrid[0][0] + kDeformLayers * kGridPoints) == expected);
+                    EXPECT_EQ(currentPoint.x, lastRay.x);
+                    EXPECT_EQ(currentPoint.y, lastRay.y);
+                    EXPECT_EQ(currentPoint.z, lastRay.z);
+                });
         }
     }
 }

@@ -87,23 +87,6 @@ TEST(WholeShow, PlaysEveryEntryInOrderToTheSoundtrackAndEndsAtTheWrap)
     }
 }
 
-// FNV-1a 64 over the shown pixels, row by row, then the palette's bytes.
-uint64_t frameHash(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette)
-{
-    uint64_t hash = 0xcbf29ce484222325ull;
-    auto add = [&hash](uint8_t byte) { hash = (hash ^ byte) * 0x100000001b3ull; };
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            add(pixels[y * pitch + x]);
-    for (int i = 0; i < 256; ++i) {
-        add(palette[i].red);
-        add(palette[i].green);
-        add(palette[i].blue);
-        add(palette[i].flags);
-    }
-    return hash;
-}
-
 // A second start in the same process, after a whole show has left every global behind, shows
 // the same frames as the first.
 TEST(WholeShow, TwoStartsInOneProcessShowTheSameFrames)
@@ -117,7 +100,7 @@ TEST(WholeShow, TwoStartsInOneProcessShowTheSameFrames)
         settings.framesPerSecond = kFramesPerSecond;
         settings.stopAfterFrames = 10 * 60 * kFramesPerSecond;  // only if the song never wrapped
         settings.onFlip = [&hashes](int64_t, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette) {
-            hashes.push_back(frameHash(pixels, pitch, palette));
+            hashes.push_back(offlineFrameHash(pixels, pitch, palette));
         };
         offlineReset(settings);
         EXPECT_EQ(demoMain(), 0);

@@ -83,7 +83,7 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
     std::string error;
     if (run.hashes != nullptr && frame % run.options.hashEvery == 0)
         std::fprintf(run.hashes, "%lld %04x %d %u %016llx\n", static_cast<long long>(frame), songKey, timelineIndex,
-                     paletteState, static_cast<unsigned long long>(hashFrame(pixels, pitch, palette)));
+                     paletteState, static_cast<unsigned long long>(offlineFrameHash(pixels, pitch, palette)));
     if (!run.options.pngDir.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame%06lld.png", static_cast<long long>(frame));

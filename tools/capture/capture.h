@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/core.h"                // kDisplayWidth x kDisplayHeight: the frames
+#include "platform/common/player.h"  // kMusicSampleRate: the song, stereo int16
 #include "platform/display.h"
-
-constexpr int kCaptureWidth = 640;   // screen columns
-constexpr int kCaptureHeight = 480;  // screen rows
-constexpr int kAudioRate = 48000;    // Hz, stereo int16
 
 // ---- Options ----
 struct Options {
@@ -70,8 +68,6 @@ double progressSeconds();                     // wall time since progressStart, 
 // RGB24 of the shown surface through its palette, each pixel repeated scale x scale times.
 void convertFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale,
                   std::vector<uint8_t>& rgb);
-// FNV-1a 64 over the 640 x 480 pixels row by row, then the 256 palette entries (r, g, b, flags).
-uint64_t hashFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette);
 
 // ---- Writers ----
 bool writePng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error);

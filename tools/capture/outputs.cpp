@@ -9,13 +9,13 @@
 void convertFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale,
                   std::vector<uint8_t>& rgb)
 {
-    const int width = kCaptureWidth * scale;
-    rgb.resize(static_cast<size_t>(width) * kCaptureHeight * scale * 3);
+    const int width = kDisplayWidth * scale;
+    rgb.resize(static_cast<size_t>(width) * kDisplayHeight * scale * 3);
     uint8_t* out = rgb.data();
-    for (int y = 0; y < kCaptureHeight; ++y) {
+    for (int y = 0; y < kDisplayHeight; ++y) {
         const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
         uint8_t* first = out;
-        for (int x = 0; x < kCaptureWidth; ++x) {
+        for (int x = 0; x < kDisplayWidth; ++x) {
             const HardwareColour& c = palette[row[x]];
             for (int s = 0; s < scale; ++s) {
                 *out++ = c.red;
@@ -28,27 +28,6 @@ void convertFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* pa
             out += static_cast<size_t>(width) * 3;
         }
     }
-}
-
-uint64_t hashFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette)
-{
-    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a 64 offset basis
-    auto mix = [&h](uint8_t byte) {
-        h ^= byte;
-        h *= 0x100000001b3ull;  // FNV-1a 64 prime
-    };
-    for (int y = 0; y < kCaptureHeight; ++y) {
-        const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < kCaptureWidth; ++x)
-            mix(row[x]);
-    }
-    for (int i = 0; i < 256; ++i) {
-        mix(palette[i].red);
-        mix(palette[i].green);
-        mix(palette[i].blue);
-        mix(palette[i].flags);
-    }
-    return h;
 }
 
 namespace {
@@ -121,7 +100,7 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, int32_t pit
     PngFile p;
     if (!pngStart(p, path, error))
         return false;
-    std::vector<uint8_t> row(static_cast<size_t>(kCaptureWidth) * scale);
+    std::vector<uint8_t> row(static_cast<size_t>(kDisplayWidth) * scale);
     if (setjmp(png_jmpbuf(p.png))) {
         error = "cannot encode " + path;
         return false;
@@ -129,14 +108,14 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, int32_t pit
     png_color colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
-    png_set_IHDR(p.png, p.info, static_cast<png_uint_32>(kCaptureWidth * scale),
-                 static_cast<png_uint_32>(kCaptureHeight * scale), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(p.png, p.info, static_cast<png_uint_32>(kDisplayWidth * scale),
+                 static_cast<png_uint_32>(kDisplayHeight * scale), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(p.png, p.info, colours, 256);
     png_write_info(p.png, p.info);
-    for (int y = 0; y < kCaptureHeight; ++y) {
+    for (int y = 0; y < kDisplayHeight; ++y) {
         const uint8_t* src = pixels + static_cast<ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < kCaptureWidth; ++x)
+        for (int x = 0; x < kDisplayWidth; ++x)
             std::memset(row.data() + static_cast<size_t>(x) * scale, src[x], static_cast<size_t>(scale));
         for (int s = 0; s < scale; ++s)
             png_write_row(p.png, row.data());
@@ -161,8 +140,8 @@ static void wavHeader(std::FILE* f, uint64_t frames)
     putLe(f, 16, 4);              // fmt chunk size
     putLe(f, 1, 2);               // PCM
     putLe(f, 2, 2);               // channels
-    putLe(f, kAudioRate, 4);      // frames per second
-    putLe(f, kAudioRate * 4, 4);  // bytes per second
+    putLe(f, kMusicSampleRate, 4);      // frames per second
+    putLe(f, kMusicSampleRate * 4, 4);  // bytes per second
     putLe(f, 4, 2);               // bytes per frame
     putLe(f, 16, 2);              // bits per sample
     std::fwrite("data", 1, 4, f);

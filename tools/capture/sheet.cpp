@@ -27,14 +27,14 @@ struct Canvas {
 void drawThumbnail(Canvas& c, int left, int top, const std::vector<uint8_t>& frame)
 {
     for (int ty = 0; ty < kThumbHeight; ++ty) {
-        const int y0 = ty * kCaptureHeight / kThumbHeight, y1 = (ty + 1) * kCaptureHeight / kThumbHeight;
+        const int y0 = ty * kDisplayHeight / kThumbHeight, y1 = (ty + 1) * kDisplayHeight / kThumbHeight;
         for (int tx = 0; tx < kThumbWidth; ++tx) {
-            const int x0 = tx * kCaptureWidth / kThumbWidth, x1 = (tx + 1) * kCaptureWidth / kThumbWidth;
+            const int x0 = tx * kDisplayWidth / kThumbWidth, x1 = (tx + 1) * kDisplayWidth / kThumbWidth;
             int sum[3] = {0, 0, 0};
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x)
                     for (int k = 0; k < 3; ++k)
-                        sum[k] += frame[(static_cast<size_t>(y) * kCaptureWidth + x) * 3 + k];
+                        sum[k] += frame[(static_cast<size_t>(y) * kDisplayWidth + x) * 3 + k];
             const int n = (y1 - y0) * (x1 - x0);
             uint8_t* out = &c.rgb[(static_cast<size_t>(top + ty) * c.width + left + tx) * 3];
             for (int k = 0; k < 3; ++k)

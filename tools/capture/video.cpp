@@ -65,7 +65,7 @@ bool videoStart(const std::string& path, int scale, int fps, std::string& error)
     audioTemp = besideOutput(path, ".wav");
     if (!wavOpen(audio, audioTemp, error))
         return false;
-    const std::string size = std::to_string(kCaptureWidth * scale) + "x" + std::to_string(kCaptureHeight * scale);
+    const std::string size = std::to_string(kDisplayWidth * scale) + "x" + std::to_string(kDisplayHeight * scale);
     return spawnProgram({ffmpeg,     "-v",    "error",    "-y",      "-f",      "rawvideo",
                          "-pix_fmt", "rgb24", "-s",       size,      "-r",      std::to_string(fps),
                          "-i",       "-",     "-c:v",     "libx264", "-preset", "medium",

@@ -1,0 +1,129 @@
+// The vector lanes of the whole-picture loops, the three builds they are compiled for, and the lane helpers.
+#pragma once
+#include <bit>
+#include <cstdint>
+
+#include "effects/effects.h"
+
+// ---- Vector lanes ----
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+typedef uint8_t U8x32 __attribute__((vector_size(32)));
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+typedef uint16_t U16x32 __attribute__((vector_size(64)));
+typedef int32_t I32x4 __attribute__((vector_size(16)));
+typedef int32_t I32x8 __attribute__((vector_size(32)));
+typedef uint64_t U64x2 __attribute__((vector_size(16)));
+typedef double F64x2 __attribute__((vector_size(16)));
+typedef double F64x4 __attribute__((vector_size(32)));
+static_assert(std::endian::native == std::endian::little, "a 16-bit lane holds byte 2j in its low half");
+
+// ---- Builds ----
+// A loop body is plain C++ over the lanes above, marked QO_LOOP_BODY so that it is inlined
+// into each build's compilation of it: plainBuild<body> for the x86-64 baseline (SSE2),
+// v2Build<body> for x86-64-v2 (SSSE3, SSE4.1, SSE4.2) and wideBuild<body> for AVX2. Where a
+// build cannot run, its compilation is the one below it and processorRunsBuild says no: on
+// other processors only plain runs. On Windows the stack keeps 16-byte alignment only, so the
+// 32-byte spills of the AVX2 build must be unaligned moves: the Windows toolchain file has the
+// assembler make them so (scripts/mingw-w64.cmake).
+#define QO_LOOP_BODY [[gnu::always_inline]] static inline
+#if defined(__x86_64__)
+#define QO_V2_TARGET [[gnu::target("ssse3,sse4.1,sse4.2,popcnt")]]
+#define QO_WIDE_TARGET [[gnu::target("avx2")]]
+inline bool processorRunsBuild(LoopBuild build)
+{
+    switch (build) {
+    case LoopBuild::plain:
+        return true;
+    case LoopBuild::v2:
+        return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1") &&
+               __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt");
+    case LoopBuild::wide:
+        return __builtin_cpu_supports("avx2");
+    }
+    return false;
+}
+#else
+#define QO_V2_TARGET
+#define QO_WIDE_TARGET
+inline bool processorRunsBuild(LoopBuild build) { return build == LoopBuild::plain; }
+#endif
+
+template <auto body, typename... Args>
+void plainBuild(Args... args)
+{
+    body(args...);
+}
+template <auto body, typename... Args>
+QO_V2_TARGET void v2Build(Args... args)
+{
+    body(args...);
+}
+template <auto body, typename... Args>
+QO_WIDE_TARGET void wideBuild(Args... args)
+{
+    body(args...);
+}
+
+// Each slot's three compilations in LoopBuild order, from which selectLoopBuild fills the slots.
+extern const PicturePass scale75Builds[kLoopBuildCount];
+extern const PicturePass scale60Builds[kLoopBuildCount];
+extern const SubtractPass subtractBuilds[kLoopBuildCount];
+extern const BoxBlurPass boxBlurBuilds[kLoopBuildCount];
+extern const ZoomPass zoomBuilds[kLoopBuildCount];
+extern const ExpandPass expandBuilds[kLoopBuildCount];
+extern const RenderPass renderAddBuilds[kLoopBuildCount];
+extern const RenderPass renderLitBuilds[kLoopBuildCount];
+extern const RenderPass renderFogBuilds[kLoopBuildCount];
+extern const RenderShiftPass renderFogShiftBuilds[kLoopBuildCount];
+extern const AddImagePass addImageBuilds[kLoopBuildCount];
+extern const AddImageShiftPass addImageShlBuilds[kLoopBuildCount];
+extern const AddImageShiftPass addImageShrBuilds[kLoopBuildCount];
+extern const GridPass tunnelGridBuilds[kLoopBuildCount];
+extern const GridPass planeGridBuilds[kLoopBuildCount];
+
+// ---- Lane helpers ----
+// Byte lanes hold intensities 0..63 and, here and there, a line colour above 63.
+// GCC's variable byte shuffles; clang (the WebAssembly build, which never takes the v2 or wide
+// loops) has no such builtin, so there they go lane by lane with the same results.
+QO_LOOP_BODY U8x16 pickBytes(U8x16 table, U8x16 index)  // lane i: table[index[i] mod 16]
+{
+#if defined(__clang__)
+    U8x16 out;
+    for (int i = 0; i < 16; ++i)
+        out[i] = table[index[i] & 15];
+    return out;
+#else
+    return __builtin_shuffle(table, index);
+#endif
+}
+QO_LOOP_BODY U8x16 shuffleBytes(U8x16 a, U8x16 b, U8x16 mask)  // lane i: (a then b)[mask[i] mod 32]
+{
+#if defined(__clang__)
+    U8x16 out;
+    for (int i = 0; i < 16; ++i) {
+        const int k = mask[i] & 31;
+        out[i] = k < 16 ? a[k] : b[k - 16];
+    }
+    return out;
+#else
+    return __builtin_shuffle(a, b, mask);
+#endif
+}
+
+QO_LOOP_BODY U8x16 capped(U8x16 a)  // min(63, a)
+{
+    const U8x16 top = U8x16{} + kIntensityMax;
+    return a > top ? top : a;
+}
+
+// A byte shift by a count that is not a constant (0..8): the 16-bit lanes shift by it and the
+// bits that cross from one byte into its neighbour are masked off.
+QO_LOOP_BODY U8x16 shiftBytesRight(U8x16 a, int count)  // a >> count in every byte
+{
+    return reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(a) >> count) & static_cast<uint8_t>(255 >> count);
+}
+QO_LOOP_BODY U8x16 shiftBytesLeft(U8x16 a, int count)  // (a << count) & 255 in every byte
+{
+    return reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(a) << count) & static_cast<uint8_t>((255 << count) & 255);
+}
