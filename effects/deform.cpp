@@ -307,14 +307,18 @@ void checkTexture(const uint8_t* texture)
 
 const ExpandPass expandBuilds[] = {plainBuild<expandBody<I32x4>>, v2Build<expandBody<I32x4>>,
                                    wideBuild<expandBody<I32x8>>};
+// The renderers work on 16-byte vectors only, which AVX2 does not widen; their x86-64-v2
+// compilation serves the wide build too, as it runs faster there (its legacy encodings of the
+// byte blends and inserts take fewer micro-operations than the AVX forms on the machines we
+// measured: the shrunk planes 15x against 19x).
 const RenderPass renderAddBuilds[] = {plainBuild<renderFetch<AddTexel>>, v2Build<renderWindows<AddTexel>>,
-                                      wideBuild<renderWindows<AddTexel>>};
+                                      v2Build<renderWindows<AddTexel>>};
 const RenderPass renderLitBuilds[] = {plainBuild<renderFetch<LitTexel>>, v2Build<renderWindows<LitTexel>>,
-                                      wideBuild<renderWindows<LitTexel>>};
+                                      v2Build<renderWindows<LitTexel>>};
 const RenderPass renderFogBuilds[] = {plainBuild<renderFetch<FogTexel>>, v2Build<renderWindows<FogTexel>>,
-                                      wideBuild<renderWindows<FogTexel>>};
+                                      v2Build<renderWindows<FogTexel>>};
 const RenderShiftPass renderFogShiftBuilds[] = {plainBuild<renderFogShiftFetch>, v2Build<renderFogShiftWindows>,
-                                                wideBuild<renderFogShiftWindows>};
+                                                v2Build<renderFogShiftWindows>};
 
 void expandGridLayer(int layer)
 {
