@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -201,7 +202,8 @@ void expectFatal(const std::function<void()>& statement, const testing::Matcher<
     for (char& c : name) {
         c = c == '/' ? '_' : c;
     }
-    const std::string outPath = testing::TempDir() + "huffman-stdout-" + name;
+    // The process id too: test programs of other build folders may run beside this one.
+    const std::string outPath = testing::TempDir() + "huffman-stdout-" + std::to_string(getpid()) + "-" + name;
     std::remove(outPath.c_str());
     EXPECT_EXIT(
         {
