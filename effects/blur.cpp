@@ -98,6 +98,7 @@ constexpr V kLowHalf = sizeof(V) == 16 ? V{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}
                                        : V{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 
 // Level 0, R = 1: the floor mean of s[p - 1] and s[p], formed in bytes, s[-1] counting 0.
+// BlurTest.BoxBlurIsTheRunningMeanAtEveryLevel pins this loop to the plain running sum.
 template <typename V>
 QO_LOOP_BODY void blurNeighbours()
 {
@@ -119,6 +120,7 @@ QO_LOOP_BODY void blurNeighbours()
 }
 
 // Levels 1..7: the running window of radius R, 2R = 2^shift.
+// BlurTest.BoxBlurIsTheRunningMeanAtEveryLevel pins this loop to the plain running sum.
 template <int R, int shift, typename V>
 QO_LOOP_BODY void blurWindow()
 {
@@ -159,7 +161,7 @@ QO_LOOP_BODY void blurWindow()
     }
 }
 
-// BlurTest.BoxBlurIsTheRunningMeanAtEveryLevel pins this loop to the plain running sum.
+// The level's loop, its radius and shift fixed.
 template <typename V>
 QO_LOOP_BODY void boxBlurBody(int level)
 {

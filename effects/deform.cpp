@@ -177,9 +177,9 @@ QO_LOOP_BODY void renderFetchBody(const uint8_t* texture, uint8_t uOffset, uint8
 // a row, though it may drift by two or three rows of the texture across 16 pixels (a tunnel's
 // blocks nearly all span 2 rows, a plane's near the horizon 4). The window's corner is the
 // block's first or last texel, whichever comes first going forward round the 256 columns (and
-// rows); blocks whose texels spread further are fetched texel by texel. The windows read a copy of the texture with the offsets applied and room for windows
-// across the wrap: each row goes on for 16 more columns from its own start, and rows 256..258
-// repeat rows 0..2.
+// rows); blocks whose texels spread further are fetched texel by texel. The windows read a
+// copy of the texture with the offsets applied and room for windows across the wrap: each row
+// goes on for 16 more columns from its own start, and rows 256..258 repeat rows 0..2.
 constexpr int kWindowColumns = 16;                             // columns of a window: one 16-byte load
 constexpr int kWindowHeight = 4;                               // rows of a window
 constexpr int kWindowPitch = kTextureSize + kWindowColumns;    // bytes per row of the copy

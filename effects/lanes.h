@@ -121,9 +121,11 @@ QO_LOOP_BODY U8x16 capped(U8x16 a)  // min(63, a)
 // bits that cross from one byte into its neighbour are masked off.
 QO_LOOP_BODY U8x16 shiftBytesRight(U8x16 a, int count)  // a >> count in every byte
 {
-    return reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(a) >> count) & static_cast<uint8_t>(255 >> count);
+    const uint8_t kept = static_cast<uint8_t>(255 >> count);
+    return reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(a) >> count) & kept;
 }
 QO_LOOP_BODY U8x16 shiftBytesLeft(U8x16 a, int count)  // (a << count) & 255 in every byte
 {
-    return reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(a) << count) & static_cast<uint8_t>((255 << count) & 255);
+    const uint8_t kept = static_cast<uint8_t>((255 << count) & 255);
+    return reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(a) << count) & kept;
 }
