@@ -54,17 +54,13 @@ work="$(mktemp -d "$cache/build.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 mkdir "$work/src"
-# apt fetches as its own user where it can write the folder.
-if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
-    chown _apt "$work/src"
-fi
-# apt-get source verifies every file against the signed release index before unpacking it.
-# shellcheck disable=SC2086
-(cd "$work/src" && apt-get source -q $sources) >"$work/source.log" 2>&1 || {
-    cat "$work/source.log" >&2
-    echo "setup-windows: apt-get source failed" >&2
-    exit 1
-}
+# apt-get source verifies every file against the signed release index before it is unpacked.
+for s in $sources; do
+    debsrcFetchNewest "$s" "$work/src" >/dev/null || {
+        echo "setup-windows: fetching the source of $s failed" >&2
+        exit 1
+    }
+done
 srcdir() { find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n 1; }
 
 # ---- The builds ----
@@ -167,8 +163,7 @@ EOF
 
 # The versions built, for the record.
 for s in $sources; do
-    dsc="$(find "$work/src" -maxdepth 1 -name "${s}_*.dsc" | head -n 1)"
-    echo "$s $(basename "$dsc" .dsc | sed "s/^${s}_//")"
+    echo "$s $(basename "$(srcdir "$s")" | sed "s/^${s}-//")"
 done >"$prefix/versions.txt"
 touch "$prefix/complete"
 # Prefixes of earlier recipes are not used any more.
