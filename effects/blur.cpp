@@ -215,8 +215,18 @@ constexpr int kVerticalLastRow = 394;  // last row written
 constexpr int kVerticalAbove = 8;      // window rows above row y: y - 8 .. y - 1
 constexpr int kVerticalBelow = 7;      // window rows below row y: y + 1 .. y + 7
 
-// Row y of the copy, or nothing for rows off the picture (they count 0).
-const uint8_t* copiedRow(int y) { return y >= 0 && y < kPictureHeight ? scratchBuffer + y * kPictureWidth : nullptr; }
+const uint8_t zeroRow[kPictureWidth] = {};  // what a row off the picture adds to the window: 0
+
+// Row y of the copy, or the zero row for rows off the picture (they count 0).
+const uint8_t* copiedRow(int y) { return y >= 0 && y < kPictureHeight ? scratchBuffer + y * kPictureWidth : zeroRow; }
+
+// Row y copied into the ScratchBuffer and then that copy, or the zero row off the picture.
+const uint8_t* enterRow(int y)
+{
+    if (y >= 0 && y < kPictureHeight)
+        std::memcpy(scratchBuffer + y * kPictureWidth, workBuffer + y * kPictureWidth, kPictureWidth);
+    return copiedRow(y);
+}
 
 // ---- Zoom feedback ----
 // The copy is dimmed as it is taken, with the formula of scaleTable90: floor(9v / 10) =
@@ -350,24 +360,24 @@ void boxBlur(int level)
 
 void verticalBlur16()
 {
-    std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
-    // Column sums of the window, carried down the picture: add the row entering below, take
-    // away the row leaving above.
+    // Column sums of the window, carried down the picture in one pass over each row: add the row
+    // entering below, write the mean, take away the row leaving above. Each row is copied as it
+    // enters, before any output reaches it, and leaves from the copy.
     uint16_t sums[kPictureWidth] = {};
-    for (int y = kVerticalFirstRow - kVerticalAbove; y < kVerticalFirstRow + kVerticalBelow; ++y)
-        if (const uint8_t* row = copiedRow(y))
-            for (int x = 0; x < kPictureWidth; ++x)
-                sums[x] = static_cast<uint16_t>(sums[x] + row[x]);
-    for (int y = kVerticalFirstRow; y <= kVerticalLastRow; ++y) {
-        if (const uint8_t* entering = copiedRow(y + kVerticalBelow))
-            for (int x = 0; x < kPictureWidth; ++x)
-                sums[x] = static_cast<uint16_t>(sums[x] + entering[x]);
-        uint8_t* out = workBuffer + y * kPictureWidth;
+    for (int y = kVerticalFirstRow - kVerticalAbove; y < kVerticalFirstRow + kVerticalBelow; ++y) {
+        const uint8_t* row = enterRow(y);
         for (int x = 0; x < kPictureWidth; ++x)
-            out[x] = static_cast<uint8_t>(sums[x] >> 4);
-        if (const uint8_t* leaving = copiedRow(y - kVerticalAbove))
-            for (int x = 0; x < kPictureWidth; ++x)
-                sums[x] = static_cast<uint16_t>(sums[x] - leaving[x]);
+            sums[x] = static_cast<uint16_t>(sums[x] + row[x]);
+    }
+    for (int y = kVerticalFirstRow; y <= kVerticalLastRow; ++y) {
+        const uint8_t* __restrict entering = enterRow(y + kVerticalBelow);
+        const uint8_t* __restrict leaving = copiedRow(y - kVerticalAbove);
+        uint8_t* __restrict out = workBuffer + y * kPictureWidth;
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const uint16_t sum = static_cast<uint16_t>(sums[x] + entering[x]);
+            out[x] = static_cast<uint8_t>(sum >> 4);
+            sums[x] = static_cast<uint16_t>(sum - leaving[x]);
+        }
     }
 }
 

@@ -118,6 +118,7 @@ TEST_F(BlurTest, VerticalBlurIsTheSixteenRowMeanWithRowsOffThePictureCountingZer
     }
     verticalBlur16();
     EXPECT_TRUE(snapshot() == expected);
+    EXPECT_EQ(std::memcmp(scratchBuffer, before.data(), kPictureBytes), 0) << "the ScratchBuffer holds the copy";
 
     // A flat 32: full windows keep it; row 5 sees 13 rows, row 394 sees 14.
     std::memset(workBuffer, 32, kPictureBytes);
