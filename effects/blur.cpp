@@ -33,7 +33,7 @@ namespace {
 // ScratchBuffer as it reads the bytes, forms their sums kBlurLead pairs ahead of what the window
 // needs (so that no load of the sums waits for a store just made), and writes the outputs.
 constexpr int kBlurOutputs = kPictureBytes - 2 * kPictureWidth;  // 254,720: rows 398, 399 stay
-constexpr int kBlurBlock = 4096;                                 // outputs per block, but the last (768)
+constexpr int kBlurBlock = 8192;                                 // outputs per block, but the last (768)
 constexpr int kBlurKeep = 80;                   // pairs kept before a block's first: R / 2 + 1 at most, in vectors
 constexpr int kBlurLead = 64;                   // pairs summed beyond what the window needs
 constexpr int kBlurAheadRoom = 64 + kBlurLead;  // pairs summed past a block's own: R / 2 in vectors, and the lead
