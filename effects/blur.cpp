@@ -19,83 +19,94 @@ const uint8_t zoomZeroByte = 0;
 namespace {
 
 // ---- Box blur ----
-// Output p is min(63, W[p] >> shift), W[p] the sum of the window s[p - R] .. s[p + R - 1]. The
-// window moves on along the line: W[p + 1] = W[p] + s[p + R] - s[p - R], and over two
-// positions W[p + 2] = W[p] + s[p + R] + s[p + R + 1] - s[p - R] - s[p - R + 1]. The bytes go
-// in pairs, one pair to a 16-bit lane (lane j of a run holds positions p + 2j and p + 2j + 1),
-// so that no step widens or narrows them: a scan across the lanes of the pair differences F
-// (entering pair minus leaving pair) gives the even sums, adding the even differences E gives
-// the odd ones, and the two means go back into the low and high bytes of one lane. The sums
-// are exact in 16 bits: a window of 256 bytes sums to at most 65,280.
+// Output p is min(63, W[p] >> shift), W[p] the sum of the window s[p - R] .. s[p + R - 1]. With
+// P(y) the sum of the bytes before position y, taken modulo 65,536 (samples before the picture
+// count 0), W[p] = P(p + R) - P(p - R) exactly, since a window of 256 bytes sums to at most
+// 65,280. The bytes go in pairs, one pair to a 16-bit lane (lane j holds positions 2j and
+// 2j + 1), so that no step widens or narrows them: a scan of the pair sums across the lanes gives
+// P at the even positions after each pair, and taking away each pair's second byte gives P at the
+// odd positions inside it. The window sums of the even and of the odd outputs are then each one
+// difference of two loads of those sums, R lanes apart, and the two means go back into the low
+// and high bytes of one lane.
 //
-// The line is cut in two halves that go side by side, one in each half of the vector, so that
-// every shuffle stays inside a half and the two running sums do not wait on each other. The
-// bytes entering and leaving the window are read from the copy in the ScratchBuffer; where the
-// window reaches before the picture, from a copy of the line's start behind zeros.
+// The line goes in blocks whose sums stay in the L1 cache. One loop takes the copy into the
+// ScratchBuffer as it reads the bytes, forms their sums kBlurLead pairs ahead of what the window
+// needs (so that no load of the sums waits for a store just made), and writes the outputs.
 constexpr int kBlurOutputs = kPictureBytes - 2 * kPictureWidth;  // 254,720: rows 398, 399 stay
-constexpr int kBlurHalf = kBlurOutputs / 2;                      // 127,360 outputs in each half
-constexpr int kBlurHead = 128;                                   // zeros before the line: the largest R
+constexpr int kBlurBlock = 8192;                                 // outputs per block, but the last (768)
+constexpr int kBlurKeep = 80;                   // pairs kept before a block's first: R / 2 + 1 at most, in vectors
+constexpr int kBlurLead = 64;                   // pairs summed beyond what the window needs
+constexpr int kBlurAheadRoom = 64 + kBlurLead;  // pairs summed past a block's own: R / 2 in vectors, and the lead
+constexpr int kBlurRoom = kBlurKeep + kBlurBlock / 2 + kBlurAheadRoom;  // entries of each sum table
+
+// Entry i holds pair k = b / 2 - kBlurKeep + i of the line, b the block's first output.
+alignas(64) uint16_t pairEnds[kBlurRoom];  // P(2k + 2): the bytes 0 .. 2k + 1 summed, modulo 65,536
+alignas(64) uint16_t pairMids[kBlurRoom];  // P(2k + 1): the bytes 0 .. 2k summed, modulo 65,536
 
 // The byte lanes of a vector the size of V.
 template <typename V>
 using BytesOf = std::conditional_t<sizeof(V) == 16, U8x16, U8x32>;
 
-// Inclusive scan across the lanes of each half of x, and each half's last lane (its total)
-// spread over that half. Within each 64-bit word by shifts of whole words; with 128-bit halves,
-// then lane 3 onto lanes 4..7 (the word's top lane spread, then moved up a word). The vectors
-// go by reference: a 32-byte vector by value would change the calling convention between the
-// builds.
-template <typename V>
-QO_LOOP_BODY void scanHalves(V& x, V& totals)
+// Inclusive scan across the lanes of each 128-bit half of x: lane i gains the lanes below it,
+// by moves of 1, 2 and 4 lanes that take zeros in from below (one byte alignment each). The
+// vectors go by reference: a 32-byte vector by value would change the calling convention
+// between the builds.
+QO_LOOP_BODY void scanHalves(U16x8& x)
 {
-    typedef uint64_t Words __attribute__((vector_size(sizeof(V))));
-    x += reinterpret_cast<V>(reinterpret_cast<Words>(x) << 16);
-    x += reinterpret_cast<V>(reinterpret_cast<Words>(x) << 32);
-    if constexpr (sizeof(V) == 16) {
-        totals = __builtin_shufflevector(x, x, 3, 3, 3, 3, 7, 7, 7, 7);
-    } else {
-        const V spread = __builtin_shufflevector(x, x, 3, 3, 3, 3, 4, 5, 6, 7, 11, 11, 11, 11, 12, 13, 14, 15);
-        x += __builtin_shufflevector(V{}, spread, 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
-        const V high = __builtin_shufflevector(x, x, 0, 1, 2, 3, 7, 7, 7, 7, 8, 9, 10, 11, 15, 15, 15, 15);
-        totals = __builtin_shufflevector(high, high, 4, 5, 6, 7, 4, 5, 6, 7, 12, 13, 14, 15, 12, 13, 14, 15);
-    }
+    const U16x8 zero{};
+    x += __builtin_shufflevector(zero, x, 7, 8, 9, 10, 11, 12, 13, 14);
+    x += __builtin_shufflevector(zero, x, 6, 7, 8, 9, 10, 11, 12, 13);
+    x += __builtin_shufflevector(zero, x, 4, 5, 6, 7, 8, 9, 10, 11);
+}
+QO_LOOP_BODY void scanHalves(U16x16& x)
+{
+    const U16x16 zero{};
+    x += __builtin_shufflevector(zero, x, 7, 16, 17, 18, 19, 20, 21, 22, 15, 24, 25, 26, 27, 28, 29, 30);
+    x += __builtin_shufflevector(zero, x, 6, 7, 16, 17, 18, 19, 20, 21, 14, 15, 24, 25, 26, 27, 28, 29);
+    x += __builtin_shufflevector(zero, x, 4, 5, 6, 7, 16, 17, 18, 19, 12, 13, 14, 15, 24, 25, 26, 27);
 }
 
-// The bytes at a and at b side by side, half a vector from each; and back.
-QO_LOOP_BODY void loadHalves(const uint8_t* a, const uint8_t* b, U8x16& out)
+// The last lane of each half of x (its total, after the scan) spread over that half.
+QO_LOOP_BODY void spreadLastOfHalves(const U16x8& x, U16x8& out)
 {
-    uint64_t low, high;
-    std::memcpy(&low, a, 8);
-    std::memcpy(&high, b, 8);
-    out = reinterpret_cast<U8x16>(U64x2{low, high});
+    out = __builtin_shufflevector(x, x, 7, 7, 7, 7, 7, 7, 7, 7);
 }
-QO_LOOP_BODY void loadHalves(const uint8_t* a, const uint8_t* b, U8x32& out)
+QO_LOOP_BODY void spreadLastOfHalves(const U16x16& x, U16x16& out)
 {
-    U8x16 low, high;
-    std::memcpy(&low, a, 16);
-    std::memcpy(&high, b, 16);
-    out = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                  21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-}
-QO_LOOP_BODY void storeHalves(const U8x16& in, uint8_t* a, uint8_t* b)
-{
-    const U64x2 words = reinterpret_cast<U64x2>(in);
-    const uint64_t low = words[0], high = words[1];
-    std::memcpy(a, &low, 8);
-    std::memcpy(b, &high, 8);
-}
-QO_LOOP_BODY void storeHalves(const U8x32& in, uint8_t* a, uint8_t* b)
-{
-    const U8x16 low = __builtin_shufflevector(in, in, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const U8x16 high = __builtin_shufflevector(in, in, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    std::memcpy(a, &low, 16);
-    std::memcpy(b, &high, 16);
+    out = __builtin_shufflevector(x, x, 7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15);
 }
 
-// Every bit of the vector's low half.
+// What the sums of one vector of pairs add to those before them. With one half, carry is the
+// total of all earlier vectors. With two, carry holds that total in the low half and the total
+// up to the vector's own low half in the high half: from vector v - 1 to v it gains the two
+// halves' totals of v - 1 in the low half, and the high total of v - 1 and the low total of v in
+// the high half. previous holds the totals of v - 1, spread (zero before the first vector).
+QO_LOOP_BODY void carryOn(U16x8& carry, const U16x8& previous, const U16x8&) { carry += previous; }
+QO_LOOP_BODY void carryOn(U16x16& carry, const U16x16& previous, const U16x16& totals)
+{
+    carry += previous +
+             __builtin_shufflevector(previous, totals, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23);
+}
+
+// One vector of pairs: the bytes at from go to copy, and their sums P(2k + 2) and P(2k + 1) to
+// ends and mids.
 template <typename V>
-constexpr V kLowHalf = sizeof(V) == 16 ? V{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}
-                                       : V{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+QO_LOOP_BODY void sumPairs(const uint8_t* from, uint8_t* copy, uint16_t* ends, uint16_t* mids, V& carry, V& previous)
+{
+    V pairs;
+    std::memcpy(&pairs, from, sizeof pairs);
+    std::memcpy(copy, &pairs, sizeof pairs);
+    const V second = pairs >> 8;
+    V scan = (pairs & 255) + second, totals;
+    scanHalves(scan);
+    spreadLastOfHalves(scan, totals);
+    carryOn(carry, previous, totals);
+    previous = totals;
+    const V endSums = carry + scan;
+    const V midSums = endSums - second;
+    std::memcpy(ends, &endSums, sizeof endSums);
+    std::memcpy(mids, &midSums, sizeof midSums);
+}
 
 // Level 0, R = 1: the floor mean of s[p - 1] and s[p], formed in bytes, s[-1] counting 0.
 // BlurTest.BoxBlurIsTheRunningMeanAtEveryLevel pins this loop to the plain running sum.
@@ -119,46 +130,51 @@ QO_LOOP_BODY void blurNeighbours()
     }
 }
 
-// Levels 1..7: the running window of radius R, 2R = 2^shift.
+// Levels 1..7: the window of radius R, 2R = 2^shift, from the sums of the pairs.
 // BlurTest.BoxBlurIsTheRunningMeanAtEveryLevel pins this loop to the plain running sum.
 template <int R, int shift, typename V>
 QO_LOOP_BODY void blurWindow()
 {
     using Bytes = BytesOf<V>;
-    constexpr int kStep = sizeof(V) / 2;  // outputs per step in each half
+    constexpr int kLanes = sizeof(V) / 2;                                       // pairs per vector
+    constexpr int kAhead = (R / 2 + kLanes - 1) / kLanes * kLanes + kBlurLead;  // pairs summed past the block's
+    static_assert(R / 2 + 1 <= kBlurKeep && kAhead <= kBlurAheadRoom, "the sum tables hold every window");
     const Bytes top = Bytes{} + kIntensityMax;
-    std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
-    const uint8_t* line = scratchBuffer;
-    // The line's start behind R zeros, for the steps whose leaving bytes lie before it.
-    alignas(32) uint8_t head[kBlurHead + R + kStep] = {};
-    std::memcpy(head + kBlurHead, line, R + kStep);
-    // The windows of positions 0 and kBlurHalf, the samples before the picture counting 0.
-    uint16_t firstSums[2] = {0, 0};
-    for (int q = 0; q < R; ++q)
-        firstSums[0] = static_cast<uint16_t>(firstSums[0] + line[q]);
-    for (int q = kBlurHalf - R; q < kBlurHalf + R; ++q)
-        firstSums[1] = static_cast<uint16_t>(firstSums[1] + line[q]);
-    // W of the step's first position in each half, in every lane of that half.
-    V sum = (V{} + firstSums[0]) & kLowHalf<V>;
-    sum |= (V{} + firstSums[1]) & ~kLowHalf<V>;
-    for (int p = 0; p < kBlurHalf; p += kStep) {
-        Bytes entering, leaving;
-        loadHalves(line + p + R, line + kBlurHalf + p + R, entering);
-        loadHalves(p >= R ? line + p - R : head + kBlurHead + p - R, line + kBlurHalf + p - R, leaving);
-        const V in = reinterpret_cast<V>(entering);
-        const V out = reinterpret_cast<V>(leaving);
-        const V evenDifference = (in & 255) - (out & 255);                 // E
-        const V pairDifference = evenDifference + (in >> 8) - (out >> 8);  // F
-        V scan = pairDifference, totals;
-        scanHalves(scan, totals);
-        const V even = sum + scan - pairDifference;  // W[p + 2j]
-        const V odd = even + evenDifference;         // W[p + 2j + 1]
-        sum += totals;
-        // Each mean is below 256 (the sum of 2R bytes over 2R), so it fits its byte.
-        Bytes mean = reinterpret_cast<Bytes>((even >> shift) | (odd >> shift) << 8);
-        mean = mean > top ? top : mean;
-        storeHalves(mean, workBuffer + p, workBuffer + kBlurHalf + p);
+    const uint8_t* line = workBuffer;  // each byte is read, 2 * kAhead bytes ahead, before its output is written
+    // The pairs before the picture sum to 0; then the pairs up to kAhead.
+    std::memset(pairEnds, 0, sizeof pairEnds[0] * kBlurKeep);
+    std::memset(pairMids, 0, sizeof pairMids[0] * kBlurKeep);
+    V carry{}, previous{};
+    for (int k = 0; k < kAhead; k += kLanes)
+        sumPairs(line + 2 * k, scratchBuffer + 2 * k, pairEnds + kBlurKeep + k, pairMids + kBlurKeep + k, carry,
+                 previous);
+    for (int b = 0; b < kBlurOutputs; b += kBlurBlock) {
+        const int pairs = (kBlurOutputs - b < kBlurBlock ? kBlurOutputs - b : kBlurBlock) / 2;
+        const uint16_t* ends = pairEnds + kBlurKeep;  // pair b / 2
+        const uint16_t* mids = pairMids + kBlurKeep;
+        for (int j = 0; j < pairs; j += kLanes) {
+            const int ahead = b + 2 * (j + kAhead);
+            sumPairs(line + ahead, scratchBuffer + ahead, pairEnds + kBlurKeep + kAhead + j,
+                     pairMids + kBlurKeep + kAhead + j, carry, previous);
+            // Outputs b + 2j + 2i (even) and b + 2j + 2i + 1 (odd), i the lane.
+            V evenEnd, evenStart, oddEnd, oddStart;
+            std::memcpy(&evenEnd, ends + j + R / 2 - 1, sizeof evenEnd);
+            std::memcpy(&evenStart, ends + j - R / 2 - 1, sizeof evenStart);
+            std::memcpy(&oddEnd, mids + j + R / 2, sizeof oddEnd);
+            std::memcpy(&oddStart, mids + j - R / 2, sizeof oddStart);
+            const V even = evenEnd - evenStart;
+            const V odd = oddEnd - oddStart;
+            // Each mean is below 256 (the sum of 2R bytes over 2R), so it fits its byte.
+            Bytes mean = reinterpret_cast<Bytes>((even >> shift) | ((odd << (8 - shift)) & 0xFF00));
+            mean = mean > top ? top : mean;
+            std::memcpy(workBuffer + b + 2 * j, &mean, sizeof mean);
+        }
+        // The next block starts kBlurKeep pairs before its first, with the sums ahead of it.
+        std::memcpy(pairEnds, pairEnds + pairs, sizeof pairEnds[0] * (kBlurKeep + kAhead));
+        std::memcpy(pairMids, pairMids + pairs, sizeof pairMids[0] * (kBlurKeep + kAhead));
     }
+    const int copied = kBlurOutputs + 2 * kAhead;
+    std::memcpy(scratchBuffer + copied, workBuffer + copied, kPictureBytes - copied);
 }
 
 // The level's loop, its radius and shift fixed.
@@ -199,8 +215,18 @@ constexpr int kVerticalLastRow = 394;  // last row written
 constexpr int kVerticalAbove = 8;      // window rows above row y: y - 8 .. y - 1
 constexpr int kVerticalBelow = 7;      // window rows below row y: y + 1 .. y + 7
 
-// Row y of the copy, or nothing for rows off the picture (they count 0).
-const uint8_t* copiedRow(int y) { return y >= 0 && y < kPictureHeight ? scratchBuffer + y * kPictureWidth : nullptr; }
+const uint8_t zeroRow[kPictureWidth] = {};  // what a row off the picture adds to the window: 0
+
+// Row y of the copy, or the zero row for rows off the picture (they count 0).
+const uint8_t* copiedRow(int y) { return y >= 0 && y < kPictureHeight ? scratchBuffer + y * kPictureWidth : zeroRow; }
+
+// Row y copied into the ScratchBuffer and then that copy, or the zero row off the picture.
+const uint8_t* enterRow(int y)
+{
+    if (y >= 0 && y < kPictureHeight)
+        std::memcpy(scratchBuffer + y * kPictureWidth, workBuffer + y * kPictureWidth, kPictureWidth);
+    return copiedRow(y);
+}
 
 // ---- Zoom feedback ----
 // The copy is dimmed as it is taken, with the formula of scaleTable90: floor(9v / 10) =
@@ -334,24 +360,24 @@ void boxBlur(int level)
 
 void verticalBlur16()
 {
-    std::memcpy(scratchBuffer, workBuffer, kPictureBytes);
-    // Column sums of the window, carried down the picture: add the row entering below, take
-    // away the row leaving above.
+    // Column sums of the window, carried down the picture in one pass over each row: add the row
+    // entering below, write the mean, take away the row leaving above. Each row is copied as it
+    // enters, before any output reaches it, and leaves from the copy.
     uint16_t sums[kPictureWidth] = {};
-    for (int y = kVerticalFirstRow - kVerticalAbove; y < kVerticalFirstRow + kVerticalBelow; ++y)
-        if (const uint8_t* row = copiedRow(y))
-            for (int x = 0; x < kPictureWidth; ++x)
-                sums[x] = static_cast<uint16_t>(sums[x] + row[x]);
-    for (int y = kVerticalFirstRow; y <= kVerticalLastRow; ++y) {
-        if (const uint8_t* entering = copiedRow(y + kVerticalBelow))
-            for (int x = 0; x < kPictureWidth; ++x)
-                sums[x] = static_cast<uint16_t>(sums[x] + entering[x]);
-        uint8_t* out = workBuffer + y * kPictureWidth;
+    for (int y = kVerticalFirstRow - kVerticalAbove; y < kVerticalFirstRow + kVerticalBelow; ++y) {
+        const uint8_t* row = enterRow(y);
         for (int x = 0; x < kPictureWidth; ++x)
-            out[x] = static_cast<uint8_t>(sums[x] >> 4);
-        if (const uint8_t* leaving = copiedRow(y - kVerticalAbove))
-            for (int x = 0; x < kPictureWidth; ++x)
-                sums[x] = static_cast<uint16_t>(sums[x] - leaving[x]);
+            sums[x] = static_cast<uint16_t>(sums[x] + row[x]);
+    }
+    for (int y = kVerticalFirstRow; y <= kVerticalLastRow; ++y) {
+        const uint8_t* __restrict entering = enterRow(y + kVerticalBelow);
+        const uint8_t* __restrict leaving = copiedRow(y - kVerticalAbove);
+        uint8_t* __restrict out = workBuffer + y * kPictureWidth;
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const uint16_t sum = static_cast<uint16_t>(sums[x] + entering[x]);
+            out[x] = static_cast<uint8_t>(sum >> 4);
+            sums[x] = static_cast<uint16_t>(sum - leaving[x]);
+        }
     }
 }
 

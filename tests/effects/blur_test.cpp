@@ -55,14 +55,21 @@ TEST_F(BlurTest, BoxBlurIsTheRunningMeanAtEveryLevel)
 
 TEST_F(BlurTest, BoxBlurWorkedExamples)
 {
-    // A flat picture keeps its value wherever the window lies inside the picture.
-    for (int level = 0; level < kBlurLevelCount; ++level) {
-        std::memset(workBuffer, 40, kPictureBytes);
-        boxBlur(level);
-        const int radius = blurLevels[level].radius;
-        for (int p = radius; p < kBlurredBytes; ++p)
-            if (workBuffer[p] != 40)
-                FAIL() << "level " << level << ", byte " << p << ": " << int(workBuffer[p]);
+    // A flat picture keeps its value, held at 63, wherever the window lies inside the picture;
+    // a flat 255 gives the largest window sums, 65,280 at level 7.
+    const struct {
+        uint8_t value, blurred;
+    } flats[] = {{40, 40}, {255, 63}};
+    for (const auto& flat : flats) {
+        for (int level = 0; level < kBlurLevelCount; ++level) {
+            std::memset(workBuffer, flat.value, kPictureBytes);
+            boxBlur(level);
+            const int radius = blurLevels[level].radius;
+            for (int p = radius; p < kBlurredBytes; ++p)
+                if (workBuffer[p] != flat.blurred)
+                    FAIL() << "flat " << int(flat.value) << ", level " << level << ", byte " << p << ": "
+                           << int(workBuffer[p]);
+        }
     }
     // Level 0 is the floor mean of p - 1 and p: one pixel of 63 gives 31 twice.
     std::memset(workBuffer, 0, kPictureBytes);
@@ -111,6 +118,7 @@ TEST_F(BlurTest, VerticalBlurIsTheSixteenRowMeanWithRowsOffThePictureCountingZer
     }
     verticalBlur16();
     EXPECT_TRUE(snapshot() == expected);
+    EXPECT_EQ(std::memcmp(scratchBuffer, before.data(), kPictureBytes), 0) << "the ScratchBuffer holds the copy";
 
     // A flat 32: full windows keep it; row 5 sees 13 rows, row 394 sees 14.
     std::memset(workBuffer, 32, kPictureBytes);
