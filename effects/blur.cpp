@@ -238,31 +238,31 @@ QO_LOOP_BODY void zoomMapBody()
     }
 }
 
-// The v2 and wide loops read the map in runs: neighbouring pixels of a picture row take
-// neighbouring source bytes (the map scales by 0.9 and turns by 8.4 degrees, so a row's source
-// moves on by 0 or 1 byte per pixel and changes row every 7 or 8 pixels). A run is up to 16
-// pixels of one picture row whose sources lie in two windows of 16 bytes, A and B (for the
-// built-in map, mostly one source row and the next one up); two 16-byte loads and one byte
-// shuffle by the run's pattern deliver all of them. The patterns repeat (279 distinct ones for
-// the built-in map), so each run names its pattern by index. Entries of zoomZeroByte take their
-// bytes from the zeros allocated after the ScratchBuffer. The fields are whole 32-bit words:
-// narrower ones made the loop slower.
-struct ZoomRun {
-    uint32_t windowA;   // offset of window A in the ScratchBuffer allocation
-    uint32_t windowB;   // offset of window B
-    uint32_t pattern;   // index into zoomPatterns
-    uint32_t position;  // offset of the run's first pixel in the picture
-};
-constexpr int kRunMaxLength = 16;                  // pixels per run, and bytes per window
-constexpr int kZoomPatternRoom = 1024;             // patterns the table holds
-constexpr int kZoomZeroOffset = kWorkBufferBytes;  // the zeros after the ScratchBuffer's 500 rows
-static_assert(kScratchZeroBytes >= kRunMaxLength, "the zero window is whole");
+// The v2 and wide loops take the picture in blocks of 16 pixels. The map scales by 0.9 and
+// turns by 8.4 degrees, so the sources of a block lie within 15 neighbouring columns of three
+// neighbouring rows (a row's source moves on by 0 or 1 column per pixel and changes row every 7
+// or 8 pixels). A block loads its three windows of 16 bytes, one per row, shuffles each by the
+// block's pattern and keeps, byte by byte, the shuffle of the row that the pattern names. A
+// pattern byte is c + 64 * (j >= 1) + 32 * (j >= 2) for column c of the window of row j, or 128
+// for the zero byte, which the shuffle delivers as 0 from every row. The patterns repeat (299
+// distinct ones for the built-in map), so each block names its pattern by index. A block whose
+// sources fit no such windows, or whose pattern finds the table full, is a fix-up: its bytes are
+// fetched one by one through zoomMap after the blocks.
+constexpr int kZoomBlockPixels = 16;                               // pixels per block, and bytes per window
+constexpr int kZoomBlockCount = kPictureBytes / kZoomBlockPixels;  // 16,000 blocks
+constexpr int kZoomWindowRows = 3;                                 // windows per block: rows top, top + 1, top + 2
+constexpr int kZoomPatternBits = 10;                               // low bits of a block's plan: its pattern
+constexpr int kZoomPatternRoom = 1 << kZoomPatternBits;            // patterns the table holds
+constexpr uint8_t kZoomZeroLane = 128;                             // pattern byte of a zero-byte entry
+static_assert(kPictureBytes % (2 * kZoomBlockPixels) == 0, "the wide loop takes whole pairs of blocks");
+static_assert((kPictureHeight + kZoomWindowRows - 1) * kPictureWidth <= kWorkBufferBytes,
+              "the windows lie inside the allocation");
 
-ZoomRun zoomRuns[kPictureBytes];       // the runs of rows 0..399 in order; at most one per pixel
-int zoomRunCount = 0;                  // runs in use
-int zoomTailRun = 0;                   // the first run whose 16 bytes would pass the picture's end
-U8x16 zoomPatterns[kZoomPatternRoom];  // byte k of a run = byte p[k] of A (p < 16) or p[k] - 16 of B
-int zoomPatternCount = 0;              // patterns in use; pattern 0 is all zeros
+uint32_t zoomBlocks[kZoomBlockCount];  // plan of block b (pixels 16b..16b+15): window offset << 10 | pattern index
+U8x16 zoomPatterns[kZoomPatternRoom];  // lane k: 128 (zero), or c + 64 * (j >= 1) + 32 * (j >= 2)
+int zoomPatternCount = 0;              // patterns in use; pattern 0 delivers zeros
+int32_t zoomFixups[kZoomBlockCount];   // the blocks fetched byte by byte, in order
+int zoomFixupCount = 0;                // fix-ups in use
 
 // Index of a pattern, added to the table if it is new; -1 when the table is full.
 int findPattern(const U8x16& pattern)
@@ -276,40 +276,91 @@ int findPattern(const U8x16& pattern)
     return zoomPatternCount++;
 }
 
-// Offset in the ScratchBuffer allocation of the byte an entry delivers.
+// Offset in the picture of the byte an entry delivers, or -1 for the zero byte.
 long sourceOffset(const uint8_t* entry)
 {
     if (entry == &zoomZeroByte)
-        return kZoomZeroOffset;
+        return -1;
     const long offset = entry - scratchBuffer;
     if (offset < 0 || offset >= kPictureBytes)
         fatalError("packZoomRuns: a zoom map entry lies outside the picture in the ScratchBuffer");
     return offset;
 }
 
-QO_LOOP_BODY void runBytes(const ZoomRun& run, U8x16& bytes)
+// The plan of the block of pixels first..first + 15, or -1 when its sources fit no windows.
+long planBlock(int first)
 {
-    U8x16 a, b;
-    std::memcpy(&a, scratchBuffer + run.windowA, sizeof a);
-    std::memcpy(&b, scratchBuffer + run.windowB, sizeof b);
-    bytes = shuffleBytes(a, b, zoomPatterns[run.pattern]);
+    long top = kPictureHeight, left = kPictureWidth;
+    for (int k = 0; k < kZoomBlockPixels; ++k) {
+        const long source = sourceOffset(zoomMap[first + k]);
+        if (source >= 0) {
+            top = source / kPictureWidth < top ? source / kPictureWidth : top;
+            left = source % kPictureWidth < left ? source % kPictureWidth : left;
+        }
+    }
+    U8x16 pattern;
+    for (int k = 0; k < kZoomBlockPixels; ++k) {
+        const long source = sourceOffset(zoomMap[first + k]);
+        const long row = source / kPictureWidth - top, column = source % kPictureWidth - left;
+        if (source < 0)
+            pattern[k] = kZoomZeroLane;
+        else if (row < kZoomWindowRows && column < kZoomBlockPixels)
+            pattern[k] = static_cast<uint8_t>(column + (row >= 1 ? 64 : 0) + (row >= 2 ? 32 : 0));
+        else
+            return -1;
+    }
+    const int index = findPattern(pattern);
+    const long window = top == kPictureHeight ? 0 : top * kPictureWidth + left;
+    return index < 0 ? -1 : window << kZoomPatternBits | index;
+}
+
+// The window of row j of a block's plan, and its pattern.
+QO_LOOP_BODY void loadPlan(uint32_t plan, int j, U8x16& window, U8x16& pattern)
+{
+    std::memcpy(&window, scratchBuffer + (plan >> kZoomPatternBits) + j * kPictureWidth, sizeof window);
+    pattern = zoomPatterns[plan & (kZoomPatternRoom - 1)];
+}
+
+// The windows of block b, one per row, and its pattern; or those of blocks b and b + 1 side by side.
+QO_LOOP_BODY void loadBlocks(int b, U8x16 (&rows)[kZoomWindowRows], U8x16& pattern)
+{
+    for (int j = 0; j < kZoomWindowRows; ++j)
+        loadPlan(zoomBlocks[b], j, rows[j], pattern);
+}
+QO_LOOP_BODY void loadBlocks(int b, U8x32 (&rows)[kZoomWindowRows], U8x32& pattern)
+{
+    for (int j = 0; j < kZoomWindowRows; ++j) {
+        U8x16 low, high, lowPattern, highPattern;
+        loadPlan(zoomBlocks[b], j, low, lowPattern);
+        loadPlan(zoomBlocks[b + 1], j, high, highPattern);
+        joinHalves(low, high, rows[j]);
+        joinHalves(lowPattern, highPattern, pattern);
+    }
 }
 
 // BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte.
-QO_LOOP_BODY void zoomRunsBody()
+template <typename Lanes>
+QO_LOOP_BODY void zoomBlocksBody()
 {
     dimCopy();
-    // Each run stores all 16 shuffled bytes into the picture and a later run overwrites what
-    // lies beyond its length; the runs at the picture's end store only what is theirs.
-    for (int i = 0; i < zoomTailRun; ++i) {
-        U8x16 bytes;
-        runBytes(zoomRuns[i], bytes);
-        std::memcpy(workBuffer + zoomRuns[i].position, &bytes, sizeof bytes);
+    constexpr int blocks = sizeof(Lanes) / kZoomBlockPixels;  // blocks per vector
+    for (int b = 0; b < kZoomBlockCount; b += blocks) {
+        Lanes rows[kZoomWindowRows], pattern;
+        loadBlocks(b, rows, pattern);
+        const Lanes second = pattern + pattern;  // top bit: the byte comes from row 1 or 2
+        const Lanes third = second + second;     // top bit: the byte comes from row 2
+        Lanes row0, row1, row2, bytes;
+        shuffleOrZero(rows[0], pattern, row0);
+        shuffleOrZero(rows[1], pattern, row1);
+        shuffleOrZero(rows[2], pattern, row2);
+        selectByTopBit(second, row0, row1, bytes);
+        selectByTopBit(third, bytes, row2, bytes);
+        std::memcpy(workBuffer + b * kZoomBlockPixels, &bytes, sizeof bytes);
     }
-    for (int i = zoomTailRun; i < zoomRunCount; ++i) {
-        U8x16 bytes;
-        runBytes(zoomRuns[i], bytes);
-        std::memcpy(workBuffer + zoomRuns[i].position, &bytes, kPictureBytes - zoomRuns[i].position);
+    for (int f = 0; f < zoomFixupCount; ++f) {
+        const int first = zoomFixups[f] * kZoomBlockPixels;
+        for (int i = first; i < first + kZoomBlockPixels; ++i)
+            workBuffer[i] = *zoomMap[i];
     }
 }
 
@@ -320,7 +371,8 @@ const bool zoomMapAllocatedEarly = (allocateZoomMap(), true);
 
 const BoxBlurPass boxBlurBuilds[] = {plainBuild<boxBlurBody<U16x8>>, v2Build<boxBlurBody<U16x8>>,
                                      wideBuild<boxBlurBody<U16x16>>};
-const ZoomPass zoomBuilds[] = {plainBuild<zoomMapBody>, v2Build<zoomRunsBody>, wideBuild<zoomRunsBody>};
+const ZoomPass zoomBuilds[] = {plainBuild<zoomMapBody>, v2Build<zoomBlocksBody<U8x16>>,
+                               wideBuild<zoomBlocksBody<U8x32>>};
 
 void boxBlur(int level)
 {
@@ -390,47 +442,14 @@ void buildZoomMap()
 void packZoomRuns()
 {
     zoomPatternCount = 0;
-    findPattern(U8x16{});
-    int count = 0;
-    zoomTailRun = -1;
-    for (int y = 0; y < kPictureHeight; ++y) {
-        const uint8_t* const* entries = zoomMap + y * kPictureWidth;
-        for (int x = 0; x < kPictureWidth;) {
-            // Window A starts at the first pixel's source and B at the first that misses A;
-            // the run ends at the first pixel that misses both.
-            const long windowA = sourceOffset(entries[x]);
-            long windowB = -1;
-            U8x16 pattern = {};
-            int length = 1;
-            for (; length < kRunMaxLength && x + length < kPictureWidth; ++length) {
-                const long source = sourceOffset(entries[x + length]);
-                if (source >= windowA && source < windowA + kRunMaxLength) {
-                    pattern[length] = static_cast<uint8_t>(source - windowA);
-                    continue;
-                }
-                if (windowB < 0)
-                    windowB = source;
-                if (source < windowB || source >= windowB + kRunMaxLength)
-                    break;
-                pattern[length] = static_cast<uint8_t>(kRunMaxLength + source - windowB);
-            }
-            int index = findPattern(pattern);
-            if (index < 0) {
-                // A full pattern table: this pixel alone, with the all-zero pattern.
-                index = 0;
-                length = 1;
-            }
-            const int position = y * kPictureWidth + x;
-            if (zoomTailRun < 0 && position + kRunMaxLength > kPictureBytes)
-                zoomTailRun = count;
-            zoomRuns[count++] = {static_cast<uint32_t>(windowA), static_cast<uint32_t>(windowB < 0 ? windowA : windowB),
-                                 static_cast<uint32_t>(index), static_cast<uint32_t>(position)};
-            x += length;
-        }
+    findPattern(U8x16{} + kZoomZeroLane);
+    zoomFixupCount = 0;
+    for (int b = 0; b < kZoomBlockCount; ++b) {
+        const long plan = planBlock(b * kZoomBlockPixels);
+        zoomBlocks[b] = plan < 0 ? 0 : static_cast<uint32_t>(plan);
+        if (plan < 0)
+            zoomFixups[zoomFixupCount++] = b;
     }
-    zoomRunCount = count;
-    if (zoomTailRun < 0)
-        zoomTailRun = count;
 }
 
 void applyZoomFeedback() { zoomLoop(); }

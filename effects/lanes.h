@@ -129,3 +129,56 @@ QO_LOOP_BODY U8x16 shiftBytesLeft(U8x16 a, int count)  // (a << count) & 255 in 
     const uint8_t kept = static_cast<uint8_t>((255 << count) & 255);
     return reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(a) << count) & kept;
 }
+
+// ---- Zoom ----
+// The 32-byte helpers take and give their vectors by reference, so that no call crosses the
+// AVX calling convention outside the AVX2 build.
+typedef char C8x16 __attribute__((vector_size(16)));
+typedef char C8x32 __attribute__((vector_size(32)));
+typedef int8_t I8x16 __attribute__((vector_size(16)));
+typedef int8_t I8x32 __attribute__((vector_size(32)));
+
+// The byte shuffle of SSSE3 and AVX2, within each 16-byte lane: out[i] = 0 where index[i] has its
+// top bit, else table[index[i] mod 16] of the same 16-byte lane. Clang (the WebAssembly build,
+// which never takes these loops) goes lane by lane with the same results.
+QO_LOOP_BODY void shuffleOrZero(const U8x16& table, const U8x16& index, U8x16& out)
+{
+#if defined(__clang__) || !defined(__x86_64__)
+    for (int i = 0; i < 16; ++i)
+        out[i] = index[i] >= 128 ? 0 : table[index[i] & 15];
+#else
+    out = reinterpret_cast<U8x16>(
+        __builtin_ia32_pshufb128(reinterpret_cast<C8x16>(table), reinterpret_cast<C8x16>(index)));
+#endif
+}
+QO_LOOP_BODY void shuffleOrZero(const U8x32& table, const U8x32& index, U8x32& out)
+{
+#if defined(__clang__) || !defined(__x86_64__)
+    for (int i = 0; i < 32; ++i)
+        out[i] = index[i] >= 128 ? 0 : table[(i & 16) + (index[i] & 15)];
+#else
+// The builtin's 32-byte value never crosses a call: the helper is inlined into the AVX2 build.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    out = reinterpret_cast<U8x32>(
+        __builtin_ia32_pshufb256(reinterpret_cast<C8x32>(table), reinterpret_cast<C8x32>(index)));
+#pragma GCC diagnostic pop
+#endif
+}
+
+// low in the first 16 lanes, high in the last 16.
+QO_LOOP_BODY void joinHalves(const U8x16& low, const U8x16& high, U8x32& out)
+{
+    out = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                  21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+}
+
+// out[i] = b[i] where mask[i] has its top bit, else a[i].
+QO_LOOP_BODY void selectByTopBit(const U8x16& mask, const U8x16& a, const U8x16& b, U8x16& out)
+{
+    out = reinterpret_cast<I8x16>(mask) < 0 ? b : a;
+}
+QO_LOOP_BODY void selectByTopBit(const U8x32& mask, const U8x32& a, const U8x32& b, U8x32& out)
+{
+    out = reinterpret_cast<I8x32>(mask) < 0 ? b : a;
+}
