@@ -238,43 +238,45 @@ QO_LOOP_BODY void zoomMapBody()
     }
 }
 
-// The v2 and wide loops take the picture in blocks of 16 pixels. The map scales by 0.9 and
-// turns by 8.4 degrees, so the sources of a block lie within 15 neighbouring columns of three
-// neighbouring rows (a row's source moves on by 0 or 1 column per pixel and changes row every 7
-// or 8 pixels). A block loads its three windows of 16 bytes, one per row, shuffles each by the
-// block's pattern and keeps, byte by byte, the shuffle of the row that the pattern names. A
-// pattern byte is c + 64 * (j >= 1) + 32 * (j >= 2) for column c of the window of row j, or 128
-// for the zero byte, which the shuffle delivers as 0 from every row. The patterns repeat (299
-// distinct ones for the built-in map), so each block names its pattern by index. A block whose
-// sources fit no such windows, or whose pattern finds the table full, is a fix-up: its bytes are
-// fetched one by one through zoomMap after the blocks.
-constexpr int kZoomBlockPixels = 16;                               // pixels per block, and bytes per window
-constexpr int kZoomBlockCount = kPictureBytes / kZoomBlockPixels;  // 16,000 blocks
-constexpr int kZoomWindowRows = 3;                                 // windows per block: rows top, top + 1, top + 2
-constexpr int kZoomPatternBits = 10;                               // low bits of a block's plan: its pattern
-constexpr int kZoomPatternRoom = 1 << kZoomPatternBits;            // patterns the table holds
-constexpr uint8_t kZoomZeroLane = 128;                             // pattern byte of a zero-byte entry
-static_assert(kPictureBytes % (2 * kZoomBlockPixels) == 0, "the wide loop takes whole pairs of blocks");
-static_assert((kPictureHeight + kZoomWindowRows - 1) * kPictureWidth <= kWorkBufferBytes,
-              "the windows lie inside the allocation");
+// The v2 and wide loops take the picture in tiles of 16 columns: a block of one row (v2) or a
+// pair of blocks at the same columns of rows y and y + 1, y even (wide). The map scales by 0.9
+// and turns by 8.4 degrees: along a row the source moves on by 0 or 1 column per pixel and
+// changes row every 7 or 8 pixels, and from one row to the next it moves down by 0 or 1 row. So
+// the sources of a block lie within 15 neighbouring columns of three neighbouring rows, and those
+// of a pair within 16 columns of four rows. A tile loads one window of 16 bytes per source row,
+// all at the same column, shuffles each by the tile's pattern and keeps, byte by byte, the
+// shuffle of the row that the pattern names: a pattern byte is c + 64 * (j & 1) + 32 * (j >> 1)
+// for column c of window j, or 128 for the zero byte, which the shuffle delivers as 0 from every
+// window. A pair's windows fill both 16-byte lanes of a vector alike; the low lane shuffles
+// block y's pattern and the high lane block y + 1's. The patterns repeat (299 distinct ones for
+// the blocks of the built-in map, 1,010 for its pairs), so each tile names its pattern by
+// offset. A tile whose sources fit no windows, or whose pattern finds the table full, is a
+// fix-up: its bytes are fetched one by one through zoomMap after the tiles.
+constexpr int kZoomTileWidth = 16;                                // pixels per block, and bytes per window
+constexpr int kZoomTilesPerRow = kPictureWidth / kZoomTileWidth;  // 40 tiles across the picture
+constexpr uint8_t kZoomZeroLane = 128;                            // pattern byte of a zero-byte entry
+static_assert(kPictureHeight % 2 == 0, "the pairs cover the picture");
 
-uint32_t zoomBlocks[kZoomBlockCount];  // plan of block b (pixels 16b..16b+15): window offset << 10 | pattern index
-U8x16 zoomPatterns[kZoomPatternRoom];  // lane k: 128 (zero), or c + 64 * (j >= 1) + 32 * (j >= 2)
-int zoomPatternCount = 0;              // patterns in use; pattern 0 delivers zeros
-int32_t zoomFixups[kZoomBlockCount];   // the blocks fetched byte by byte, in order
-int zoomFixupCount = 0;                // fix-ups in use
-
-// Index of a pattern, added to the table if it is new; -1 when the table is full.
-int findPattern(const U8x16& pattern)
-{
-    for (int i = 0; i < zoomPatternCount; ++i)
-        if (std::memcmp(&zoomPatterns[i], &pattern, sizeof pattern) == 0)
-            return i;
-    if (zoomPatternCount == kZoomPatternRoom)
-        return -1;
-    zoomPatterns[zoomPatternCount] = pattern;
-    return zoomPatternCount++;
-}
+struct ZoomTile {
+    uint32_t window;   // offset of window 0 (source row top, column left) in the ScratchBuffer allocation
+    uint32_t pattern;  // offset of the tile's pattern in its plan's table, in bytes
+};
+// The tiles of one loop: tileRows picture rows a tile, windowRows windows, patterns of Pattern.
+template <int tileRows, int windowRows, typename Pattern, int patternRoom>
+struct ZoomPlan {
+    static constexpr int kTileRows = tileRows;                                  // picture rows a tile
+    static constexpr int kWindowRows = windowRows;                              // source rows a tile
+    static constexpr int kPatternRoom = patternRoom;                            // patterns the table holds
+    static constexpr int kTiles = kPictureBytes / (kZoomTileWidth * tileRows);  // tiles in the picture
+    static_assert((kPictureHeight + windowRows - 1) * kPictureWidth <= kWorkBufferBytes, "windows fit");
+    ZoomTile tiles[kTiles];         // tile t: rows tileRows * (t / 40).., columns 16 * (t % 40)..
+    Pattern patterns[patternRoom];  // lane k: 128 (zero), or c + 64 * (j & 1) + 32 * (j >> 1)
+    int patternCount;               // patterns in use; pattern 0 delivers zeros
+    int32_t fixups[kTiles];         // the tiles fetched byte by byte, in order
+    int fixupCount;                 // fix-ups in use
+};
+ZoomPlan<1, 3, U8x16, 1024> zoomBlocks;  // the v2 loop's blocks
+ZoomPlan<2, 4, U8x32, 2048> zoomPairs;   // the wide loop's pairs of blocks
 
 // Offset in the picture of the byte an entry delivers, or -1 for the zero byte.
 long sourceOffset(const uint8_t* entry)
@@ -287,81 +289,136 @@ long sourceOffset(const uint8_t* entry)
     return offset;
 }
 
-// The plan of the block of pixels first..first + 15, or -1 when its sources fit no windows.
-long planBlock(int first)
+// First pixel of tile t of a plan.
+template <typename Plan>
+int tileStart(int t)
 {
+    return t / kZoomTilesPerRow * Plan::kTileRows * kPictureWidth + t % kZoomTilesPerRow * kZoomTileWidth;
+}
+
+// Index of a pattern in the plan's table, added if it is new; -1 when the table is full.
+template <typename Plan, typename Pattern>
+int findPattern(Plan& plan, const Pattern& pattern)
+{
+    for (int i = 0; i < plan.patternCount; ++i)
+        if (std::memcmp(&plan.patterns[i], &pattern, sizeof pattern) == 0)
+            return i;
+    if (plan.patternCount == Plan::kPatternRoom)
+        return -1;
+    plan.patterns[plan.patternCount] = pattern;
+    return plan.patternCount++;
+}
+
+// The windows and pattern of tile t; false when its sources fit no windows or no pattern.
+template <typename Plan>
+bool planTile(Plan& plan, int t)
+{
+    const int first = tileStart<Plan>(t);
     long top = kPictureHeight, left = kPictureWidth;
-    for (int k = 0; k < kZoomBlockPixels; ++k) {
-        const long source = sourceOffset(zoomMap[first + k]);
-        if (source >= 0) {
-            top = source / kPictureWidth < top ? source / kPictureWidth : top;
-            left = source % kPictureWidth < left ? source % kPictureWidth : left;
+    for (int r = 0; r < Plan::kTileRows; ++r) {
+        for (int k = 0; k < kZoomTileWidth; ++k) {
+            const long source = sourceOffset(zoomMap[first + r * kPictureWidth + k]);
+            if (source >= 0) {
+                top = source / kPictureWidth < top ? source / kPictureWidth : top;
+                left = source % kPictureWidth < left ? source % kPictureWidth : left;
+            }
         }
     }
-    U8x16 pattern;
-    for (int k = 0; k < kZoomBlockPixels; ++k) {
-        const long source = sourceOffset(zoomMap[first + k]);
-        const long row = source / kPictureWidth - top, column = source % kPictureWidth - left;
-        if (source < 0)
-            pattern[k] = kZoomZeroLane;
-        else if (row < kZoomWindowRows && column < kZoomBlockPixels)
-            pattern[k] = static_cast<uint8_t>(column + (row >= 1 ? 64 : 0) + (row >= 2 ? 32 : 0));
-        else
-            return -1;
+    decltype(plan.patterns[0] + 0) pattern;
+    for (int r = 0; r < Plan::kTileRows; ++r) {
+        for (int k = 0; k < kZoomTileWidth; ++k) {
+            const long source = sourceOffset(zoomMap[first + r * kPictureWidth + k]);
+            const long row = source / kPictureWidth - top, column = source % kPictureWidth - left;
+            uint8_t& lane = pattern[r * kZoomTileWidth + k];
+            if (source < 0)
+                lane = kZoomZeroLane;
+            else if (row < Plan::kWindowRows && column < kZoomTileWidth)
+                lane = static_cast<uint8_t>(column + 64 * (row & 1) + 32 * (row >> 1));
+            else
+                return false;
+        }
     }
-    const int index = findPattern(pattern);
+    const int index = findPattern(plan, pattern);
     const long window = top == kPictureHeight ? 0 : top * kPictureWidth + left;
-    return index < 0 ? -1 : window << kZoomPatternBits | index;
+    plan.tiles[t] = {static_cast<uint32_t>(window), static_cast<uint32_t>(index * sizeof pattern)};
+    return index >= 0;
 }
 
-// The window of row j of a block's plan, and its pattern.
-QO_LOOP_BODY void loadPlan(uint32_t plan, int j, U8x16& window, U8x16& pattern)
+template <typename Plan>
+void planTiles(Plan& plan)
 {
-    std::memcpy(&window, scratchBuffer + (plan >> kZoomPatternBits) + j * kPictureWidth, sizeof window);
-    pattern = zoomPatterns[plan & (kZoomPatternRoom - 1)];
+    plan.patternCount = 0;
+    findPattern(plan, decltype(plan.patterns[0] + 0){} + kZoomZeroLane);
+    plan.fixupCount = 0;
+    for (int t = 0; t < Plan::kTiles; ++t) {
+        if (!planTile(plan, t)) {
+            plan.tiles[t] = {0, 0};
+            plan.fixups[plan.fixupCount++] = t;
+        }
+    }
 }
 
-// The windows of block b, one per row, and its pattern; or those of blocks b and b + 1 side by side.
-QO_LOOP_BODY void loadBlocks(int b, U8x16 (&rows)[kZoomWindowRows], U8x16& pattern)
+// The tiles that fit no windows, byte by byte.
+template <typename Plan>
+QO_LOOP_BODY void fetchFixups(const Plan& plan)
 {
-    for (int j = 0; j < kZoomWindowRows; ++j)
-        loadPlan(zoomBlocks[b], j, rows[j], pattern);
-}
-QO_LOOP_BODY void loadBlocks(int b, U8x32 (&rows)[kZoomWindowRows], U8x32& pattern)
-{
-    for (int j = 0; j < kZoomWindowRows; ++j) {
-        U8x16 low, high, lowPattern, highPattern;
-        loadPlan(zoomBlocks[b], j, low, lowPattern);
-        loadPlan(zoomBlocks[b + 1], j, high, highPattern);
-        joinHalves(low, high, rows[j]);
-        joinHalves(lowPattern, highPattern, pattern);
+    for (int f = 0; f < plan.fixupCount; ++f) {
+        const int first = tileStart<Plan>(plan.fixups[f]);
+        for (int r = 0; r < Plan::kTileRows; ++r)
+            for (int i = first + r * kPictureWidth; i < first + r * kPictureWidth + kZoomTileWidth; ++i)
+                workBuffer[i] = *zoomMap[i];
     }
 }
 
 // BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte.
-template <typename Lanes>
 QO_LOOP_BODY void zoomBlocksBody()
 {
     dimCopy();
-    constexpr int blocks = sizeof(Lanes) / kZoomBlockPixels;  // blocks per vector
-    for (int b = 0; b < kZoomBlockCount; b += blocks) {
-        Lanes rows[kZoomWindowRows], pattern;
-        loadBlocks(b, rows, pattern);
-        const Lanes second = pattern + pattern;  // top bit: the byte comes from row 1 or 2
-        const Lanes third = second + second;     // top bit: the byte comes from row 2
-        Lanes row0, row1, row2, bytes;
-        shuffleOrZero(rows[0], pattern, row0);
-        shuffleOrZero(rows[1], pattern, row1);
-        shuffleOrZero(rows[2], pattern, row2);
-        selectByTopBit(second, row0, row1, bytes);
-        selectByTopBit(third, bytes, row2, bytes);
-        std::memcpy(workBuffer + b * kZoomBlockPixels, &bytes, sizeof bytes);
+    const uint8_t* patterns = reinterpret_cast<const uint8_t*>(zoomBlocks.patterns);
+    for (int t = 0; t < zoomBlocks.kTiles; ++t) {
+        const uint8_t* window = scratchBuffer + zoomBlocks.tiles[t].window;
+        U8x16 pattern, rows[3];
+        std::memcpy(&pattern, patterns + zoomBlocks.tiles[t].pattern, sizeof pattern);
+        for (int j = 0; j < 3; ++j) {
+            std::memcpy(&rows[j], window + j * kPictureWidth, sizeof rows[j]);
+            shuffleOrZero(rows[j], pattern, rows[j]);
+        }
+        const U8x16 odd = pattern + pattern;  // top bit: window 1 (or 3)
+        const U8x16 far = odd + odd;          // top bit: window 2 (or 3)
+        U8x16 bytes;
+        selectByTopBit(odd, rows[0], rows[1], bytes);
+        selectByTopBit(far, bytes, rows[2], bytes);
+        std::memcpy(workBuffer + t * kZoomTileWidth, &bytes, sizeof bytes);
     }
-    for (int f = 0; f < zoomFixupCount; ++f) {
-        const int first = zoomFixups[f] * kZoomBlockPixels;
-        for (int i = first; i < first + kZoomBlockPixels; ++i)
-            workBuffer[i] = *zoomMap[i];
+    fetchFixups(zoomBlocks);
+}
+
+// BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte.
+QO_LOOP_BODY void zoomPairsBody()
+{
+    dimCopy();
+    const uint8_t* patterns = reinterpret_cast<const uint8_t*>(zoomPairs.patterns);
+    const ZoomTile* tile = zoomPairs.tiles;
+    for (int y = 0; y < kPictureHeight; y += 2) {
+        uint8_t* out = workBuffer + y * kPictureWidth;
+        for (int x = 0; x < kPictureWidth; x += kZoomTileWidth, ++tile) {
+            const uint8_t* window = scratchBuffer + tile->window;
+            U8x32 pattern, rows[4];
+            std::memcpy(&pattern, patterns + tile->pattern, sizeof pattern);
+            for (int j = 0; j < 4; ++j) {
+                loadBothLanes(window + j * kPictureWidth, rows[j]);
+                shuffleOrZero(rows[j], pattern, rows[j]);
+            }
+            const U8x32 odd = pattern + pattern;  // top bit: window 1 or 3
+            const U8x32 far = odd + odd;          // top bit: window 2 or 3
+            U8x32 near, bytes;
+            selectByTopBit(odd, rows[0], rows[1], near);
+            selectByTopBit(odd, rows[2], rows[3], bytes);
+            selectByTopBit(far, near, bytes, bytes);
+            storeLanes(bytes, out + x, out + kPictureWidth + x);
+        }
     }
+    fetchFixups(zoomPairs);
 }
 
 // Allocated before the program's entry, so that the start-up never meets an empty map.
@@ -371,8 +428,7 @@ const bool zoomMapAllocatedEarly = (allocateZoomMap(), true);
 
 const BoxBlurPass boxBlurBuilds[] = {plainBuild<boxBlurBody<U16x8>>, v2Build<boxBlurBody<U16x8>>,
                                      wideBuild<boxBlurBody<U16x16>>};
-const ZoomPass zoomBuilds[] = {plainBuild<zoomMapBody>, v2Build<zoomBlocksBody<U8x16>>,
-                               wideBuild<zoomBlocksBody<U8x32>>};
+const ZoomPass zoomBuilds[] = {plainBuild<zoomMapBody>, v2Build<zoomBlocksBody>, wideBuild<zoomPairsBody>};
 
 void boxBlur(int level)
 {
@@ -441,15 +497,8 @@ void buildZoomMap()
 
 void packZoomRuns()
 {
-    zoomPatternCount = 0;
-    findPattern(U8x16{} + kZoomZeroLane);
-    zoomFixupCount = 0;
-    for (int b = 0; b < kZoomBlockCount; ++b) {
-        const long plan = planBlock(b * kZoomBlockPixels);
-        zoomBlocks[b] = plan < 0 ? 0 : static_cast<uint32_t>(plan);
-        if (plan < 0)
-            zoomFixups[zoomFixupCount++] = b;
-    }
+    planTiles(zoomBlocks);
+    planTiles(zoomPairs);
 }
 
 void applyZoomFeedback() { zoomLoop(); }

@@ -166,11 +166,41 @@ QO_LOOP_BODY void shuffleOrZero(const U8x32& table, const U8x32& index, U8x32& o
 #endif
 }
 
-// low in the first 16 lanes, high in the last 16.
-QO_LOOP_BODY void joinHalves(const U8x16& low, const U8x16& high, U8x32& out)
+// The 16 bytes at source in both 16-byte lanes (one broadcast load).
+QO_LOOP_BODY void loadBothLanes(const uint8_t* source, U8x32& out)
 {
-    out = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                  21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+#if defined(__clang__) || !defined(__x86_64__)
+    __builtin_memcpy(&out, source, 16);
+    __builtin_memcpy(reinterpret_cast<uint8_t*>(&out) + 16, source, 16);
+#else
+    typedef long long Quads __attribute__((vector_size(16)));
+    Quads bytes;
+    __builtin_memcpy(&bytes, source, 16);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    out = reinterpret_cast<U8x32>(__builtin_ia32_vbroadcastsi256(bytes));
+#pragma GCC diagnostic pop
+#endif
+}
+
+// The low 16-byte lane to low, the high one to high (a store and an extracting store).
+QO_LOOP_BODY void storeLanes(const U8x32& in, uint8_t* low, uint8_t* high)
+{
+#if defined(__clang__) || !defined(__x86_64__)
+    __builtin_memcpy(low, &in, 16);
+    __builtin_memcpy(high, reinterpret_cast<const uint8_t*>(&in) + 16, 16);
+#else
+    typedef long long Quads __attribute__((vector_size(16)));
+    typedef long long WideQuads __attribute__((vector_size(32)));
+    const WideQuads quads = reinterpret_cast<WideQuads>(in);
+    const Quads first = __builtin_shufflevector(quads, quads, 0, 1);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    const Quads second = __builtin_ia32_extract128i256(quads, 1);
+#pragma GCC diagnostic pop
+    __builtin_memcpy(low, &first, 16);
+    __builtin_memcpy(high, &second, 16);
+#endif
 }
 
 // out[i] = b[i] where mask[i] has its top bit, else a[i].
