@@ -329,13 +329,10 @@ bool planTile(Plan& plan, int t)
         for (int k = 0; k < kZoomTileWidth; ++k) {
             const long source = sourceOffset(zoomMap[first + r * kPictureWidth + k]);
             const long row = source / kPictureWidth - top, column = source % kPictureWidth - left;
-            uint8_t& lane = pattern[r * kZoomTileWidth + k];
-            if (source < 0)
-                lane = kZoomZeroLane;
-            else if (row < Plan::kWindowRows && column < kZoomTileWidth)
-                lane = static_cast<uint8_t>(column + 64 * (row & 1) + 32 * (row >> 1));
-            else
+            if (source >= 0 && (row >= Plan::kWindowRows || column >= kZoomTileWidth))
                 return false;
+            const int lane = source < 0 ? kZoomZeroLane : static_cast<int>(column + 64 * (row & 1) + 32 * (row >> 1));
+            pattern[r * kZoomTileWidth + k] = static_cast<uint8_t>(lane);
         }
     }
     const int index = findPattern(plan, pattern);
