@@ -212,6 +212,8 @@ const uint8_t* copiedRow(int y) { return y >= 0 && y < kPictureHeight ? scratchB
 // BlurTest.ZoomFeedbackDimsEveryByteValue pins this loop to scaleTable90 of all 256 byte values.
 QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out)
 {
+    // Unrolled: with 16-byte vectors the loop's own instructions, not memory, bound the copy.
+#pragma GCC unroll 8
     for (int i = 0; i < kPictureBytes; i += 2) {
         uint16_t pair;
         std::memcpy(&pair, source + i, 2);
