@@ -226,7 +226,7 @@ QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out)
 QO_LOOP_BODY void dimCopy() { dimBytes(workBuffer, scratchBuffer); }
 
 // The plain build fetches every byte through zoomMap, one by one: without a byte shuffle by a
-// register (SSSE3) the runs below cost more than the pointer loads.
+// register (SSSE3) the tiles below cost more than the pointer loads.
 // BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte.
 QO_LOOP_BODY void zoomMapBody()
 {
@@ -343,6 +343,7 @@ bool planTile(Plan& plan, int t)
     return index >= 0;
 }
 
+// Every tile of a plan, the table starting with the pattern of zeros.
 template <typename Plan>
 void planTiles(Plan& plan)
 {
