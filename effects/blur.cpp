@@ -210,11 +210,11 @@ const uint8_t* copiedRow(int y) { return y >= 0 && y < kPictureHeight ? scratchB
 // them. Then every picture byte takes its mapped byte of the dimmed copy (the zero byte dims to
 // itself), which the ScratchBuffer keeps.
 // BlurTest.ZoomFeedbackDimsEveryByteValue pins this loop to scaleTable90 of all 256 byte values.
-QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out)
+QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out, int count)
 {
     // Unrolled: with 16-byte vectors the loop's own instructions, not memory, bound the copy.
 #pragma GCC unroll 8
-    for (int i = 0; i < kPictureBytes; i += 2) {
+    for (int i = 0; i < count; i += 2) {
         uint16_t pair;
         std::memcpy(&pair, source + i, 2);
         const uint16_t low = static_cast<uint16_t>(((pair & 255u) * 58983u) >> 16);
@@ -223,7 +223,7 @@ QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out)
         std::memcpy(out + i, &dimmed, 2);
     }
 }
-QO_LOOP_BODY void dimCopy() { dimBytes(workBuffer, scratchBuffer); }
+QO_LOOP_BODY void dimCopy() { dimBytes(workBuffer, scratchBuffer, kPictureBytes); }
 
 // The plain build fetches every byte through zoomMap, one by one: without a byte shuffle by a
 // register (SSSE3) the tiles below cost more than the pointer loads.
@@ -276,6 +276,7 @@ struct ZoomPlan {
     int patternCount;               // patterns in use; pattern 0 delivers zeros
     int32_t fixups[kTiles];         // the tiles fetched byte by byte, in order
     int fixupCount;                 // fix-ups in use
+    int32_t dimLead;                // rows dimmed before the first pair, 32 bytes more before each (wide)
 };
 ZoomPlan<1, 3, U8x16, 1024> zoomBlocks;  // the v2 loop's blocks
 ZoomPlan<2, 4, U8x32, 2048> zoomPairs;   // the wide loop's pairs of blocks
@@ -339,6 +340,13 @@ bool planTile(Plan& plan, int t)
     }
     const int index = findPattern(plan, pattern);
     const long window = top == kPictureHeight ? 0 : top * kPictureWidth + left;
+    // Before tile t, lead * 640 + 32 * (t + 1) bytes are dimmed: past each of its source rows.
+    for (int k = 0; k < Plan::kTileRows * kZoomTileWidth; ++k) {
+        const int row = (pattern[k] >> 6 & 1) + (pattern[k] >> 5 & 1) * 2;
+        const int32_t need = static_cast<int32_t>(top + row + 1) - t / kZoomTilesPerRow * Plan::kTileRows;
+        if (pattern[k] != kZoomZeroLane && need > plan.dimLead)
+            plan.dimLead = need;
+    }
     plan.tiles[t] = {static_cast<uint32_t>(window), static_cast<uint32_t>(index * sizeof pattern)};
     return index >= 0;
 }
@@ -350,6 +358,7 @@ void planTiles(Plan& plan)
     plan.patternCount = 0;
     findPattern(plan, decltype(plan.patterns[0] + 0){} + kZoomZeroLane);
     plan.fixupCount = 0;
+    plan.dimLead = Plan::kTileRows;
     for (int t = 0; t < Plan::kTiles; ++t) {
         if (!planTile(plan, t)) {
             plan.tiles[t] = {0, 0};
@@ -393,16 +402,32 @@ QO_LOOP_BODY void zoomBlocksBody()
     fetchFixups(zoomBlocks);
 }
 
-// BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte.
+// The copy is dimmed as the pairs go: first the rows that the first pairs read (66 for the
+// built-in map), then 32 bytes before each pair, which keeps ahead of every later pair's sources
+// and of its own rows (two picture rows, 1,280 bytes, take 40 pairs). The pairs read rows dimmed
+// shortly before, still near in the caches, and the dimming fills gaps between the shuffles.
+// BlurTest.ZoomFeedbackFollowsAnyMap pins this loop to scaleTable90 of each pixel's mapped byte,
+// and BlurTest.ZoomFeedbackDimsEveryByteValue its dimming to scaleTable90 of all 256 values.
 QO_LOOP_BODY void zoomPairsBody()
 {
-    dimCopy();
+    uint8_t* const picture = workBuffer;
+    uint8_t* const copy = scratchBuffer;
+    const int lead = zoomPairs.dimLead < kPictureHeight ? zoomPairs.dimLead : kPictureHeight;
+    dimBytes(picture, copy, lead * kPictureWidth);
+    int dimmed = lead * kPictureWidth;
     const uint8_t* patterns = reinterpret_cast<const uint8_t*>(zoomPairs.patterns);
     const ZoomTile* tile = zoomPairs.tiles;
     for (int y = 0; y < kPictureHeight; y += 2) {
-        uint8_t* out = workBuffer + y * kPictureWidth;
+        uint8_t* out = picture + y * kPictureWidth;
         for (int x = 0; x < kPictureWidth; x += kZoomTileWidth, ++tile) {
-            const uint8_t* window = scratchBuffer + tile->window;
+            if (dimmed < kPictureBytes) {
+                U8x32 bytes;
+                std::memcpy(&bytes, picture + dimmed, sizeof bytes);
+                dimmedBytes(bytes, bytes);
+                std::memcpy(copy + dimmed, &bytes, sizeof bytes);
+                dimmed += sizeof bytes;
+            }
+            const uint8_t* window = copy + tile->window;
             U8x32 pattern, rows[4];
             std::memcpy(&pattern, patterns + tile->pattern, sizeof pattern);
             for (int j = 0; j < 4; ++j) {

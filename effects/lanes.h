@@ -212,3 +212,28 @@ QO_LOOP_BODY void selectByTopBit(const U8x32& mask, const U8x32& a, const U8x32&
 {
     out = reinterpret_cast<I8x32>(mask) < 0 ? b : a;
 }
+
+// out = floor(9v / 10) = (v * 58983) >> 16 in every byte v, each 16-bit lane's two bytes
+// multiplied in place (the dimming of the zoom's copy).
+QO_LOOP_BODY void dimmedBytes(const U8x32& in, U8x32& out)
+{
+    const U16x16 pairs = reinterpret_cast<U16x16>(in);
+    const U16x16 low = pairs & 255, high = pairs & 0xFF00;
+#if defined(__clang__) || !defined(__x86_64__)
+    U16x16 dimmedLow, dimmedHigh;
+    for (int i = 0; i < 16; ++i) {
+        dimmedLow[i] = static_cast<uint16_t>((low[i] * 58983u) >> 16);
+        dimmedHigh[i] = static_cast<uint16_t>((high[i] * 58983u) >> 16);
+    }
+#else
+    typedef short Halves __attribute__((vector_size(32)));
+    const Halves factor = Halves{} + static_cast<short>(58983);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    const U16x16 dimmedLow = reinterpret_cast<U16x16>(__builtin_ia32_pmulhuw256(reinterpret_cast<Halves>(low), factor));
+    const U16x16 dimmedHigh =
+        reinterpret_cast<U16x16>(__builtin_ia32_pmulhuw256(reinterpret_cast<Halves>(high), factor));
+#pragma GCC diagnostic pop
+#endif
+    out = reinterpret_cast<U8x32>(dimmedLow | (dimmedHigh & 0xFF00));
+}
