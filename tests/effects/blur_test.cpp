@@ -304,4 +304,27 @@ TEST_F(BlurTest, ZoomFeedbackFollowsAMapOfMorePatternsThanTheTablesHold)
     buildZoomMap();  // the built-in map again, for the tests that follow
 }
 
+// The ScratchBuffer is spoilt before every run, so that each build has to dim every source before
+// it reads it; and the run leaves it holding the whole picture dimmed.
+TEST_F(BlurTest, ZoomFeedbackDimsEachSourceBeforeReadingItAndLeavesTheDimmedCopy)
+{
+    fillRandomPicture(45);
+    const std::vector<uint8_t> before = snapshot();
+    std::vector<uint8_t> expected = before, dimmedCopy(before.begin(), before.begin() + kPictureBytes);
+    for (int i = 0; i < kPictureBytes; ++i) {
+        expected[i] = zoomMap[i] == &zoomZeroByte ? 0 : scaleTable90[before[zoomMap[i] - scratchBuffer]];
+        dimmedCopy[i] = scaleTable90[before[i]];
+    }
+    forEveryLoopBuild(
+        [&] {
+            std::memcpy(workBuffer, before.data(), kWorkBufferBytes);
+            std::memset(scratchBuffer, 0x3C, kPictureBytes);
+        },
+        [&] {
+            applyZoomFeedback();
+            EXPECT_TRUE(snapshot() == expected);
+            EXPECT_TRUE(std::vector<uint8_t>(scratchBuffer, scratchBuffer + kPictureBytes) == dimmedCopy);
+        });
+}
+
 }  // namespace
