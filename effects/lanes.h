@@ -129,3 +129,111 @@ QO_LOOP_BODY U8x16 shiftBytesLeft(U8x16 a, int count)  // (a << count) & 255 in 
     const uint8_t kept = static_cast<uint8_t>((255 << count) & 255);
     return reinterpret_cast<U8x16>(reinterpret_cast<U16x8>(a) << count) & kept;
 }
+
+// ---- Zoom ----
+// The 32-byte helpers take and give their vectors by reference, so that no call crosses the
+// AVX calling convention outside the AVX2 build.
+typedef char C8x16 __attribute__((vector_size(16)));
+typedef char C8x32 __attribute__((vector_size(32)));
+typedef int8_t I8x16 __attribute__((vector_size(16)));
+typedef int8_t I8x32 __attribute__((vector_size(32)));
+
+// The byte shuffle of SSSE3 and AVX2, within each 16-byte lane: out[i] = 0 where index[i] has its
+// top bit, else table[index[i] mod 16] of the same 16-byte lane. Clang (the WebAssembly build,
+// which never takes these loops) goes lane by lane with the same results.
+QO_LOOP_BODY void shuffleOrZero(const U8x16& table, const U8x16& index, U8x16& out)
+{
+#if defined(__clang__) || !defined(__x86_64__)
+    for (int i = 0; i < 16; ++i)
+        out[i] = index[i] >= 128 ? 0 : table[index[i] & 15];
+#else
+    out = reinterpret_cast<U8x16>(
+        __builtin_ia32_pshufb128(reinterpret_cast<C8x16>(table), reinterpret_cast<C8x16>(index)));
+#endif
+}
+QO_LOOP_BODY void shuffleOrZero(const U8x32& table, const U8x32& index, U8x32& out)
+{
+#if defined(__clang__) || !defined(__x86_64__)
+    for (int i = 0; i < 32; ++i)
+        out[i] = index[i] >= 128 ? 0 : table[(i & 16) + (index[i] & 15)];
+#else
+// The builtin's 32-byte value never crosses a call: the helper is inlined into the AVX2 build.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    out = reinterpret_cast<U8x32>(
+        __builtin_ia32_pshufb256(reinterpret_cast<C8x32>(table), reinterpret_cast<C8x32>(index)));
+#pragma GCC diagnostic pop
+#endif
+}
+
+// The 16 bytes at source in both 16-byte lanes (one broadcast load).
+QO_LOOP_BODY void loadBothLanes(const uint8_t* source, U8x32& out)
+{
+#if defined(__clang__) || !defined(__x86_64__)
+    __builtin_memcpy(&out, source, 16);
+    __builtin_memcpy(reinterpret_cast<uint8_t*>(&out) + 16, source, 16);
+#else
+    typedef long long Quads __attribute__((vector_size(16)));
+    Quads bytes;
+    __builtin_memcpy(&bytes, source, 16);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    out = reinterpret_cast<U8x32>(__builtin_ia32_vbroadcastsi256(bytes));
+#pragma GCC diagnostic pop
+#endif
+}
+
+// The low 16-byte lane to low, the high one to high (a store and an extracting store).
+QO_LOOP_BODY void storeLanes(const U8x32& in, uint8_t* low, uint8_t* high)
+{
+#if defined(__clang__) || !defined(__x86_64__)
+    __builtin_memcpy(low, &in, 16);
+    __builtin_memcpy(high, reinterpret_cast<const uint8_t*>(&in) + 16, 16);
+#else
+    typedef long long Quads __attribute__((vector_size(16)));
+    typedef long long WideQuads __attribute__((vector_size(32)));
+    const WideQuads quads = reinterpret_cast<WideQuads>(in);
+    const Quads first = __builtin_shufflevector(quads, quads, 0, 1);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    const Quads second = __builtin_ia32_extract128i256(quads, 1);
+#pragma GCC diagnostic pop
+    __builtin_memcpy(low, &first, 16);
+    __builtin_memcpy(high, &second, 16);
+#endif
+}
+
+// out[i] = b[i] where mask[i] has its top bit, else a[i].
+QO_LOOP_BODY void selectByTopBit(const U8x16& mask, const U8x16& a, const U8x16& b, U8x16& out)
+{
+    out = reinterpret_cast<I8x16>(mask) < 0 ? b : a;
+}
+QO_LOOP_BODY void selectByTopBit(const U8x32& mask, const U8x32& a, const U8x32& b, U8x32& out)
+{
+    out = reinterpret_cast<I8x32>(mask) < 0 ? b : a;
+}
+
+// out = floor(9v / 10) = (v * 58983) >> 16 in every byte v, each 16-bit lane's two bytes
+// multiplied in place (the dimming of the zoom's copy).
+QO_LOOP_BODY void dimmedBytes(const U8x32& in, U8x32& out)
+{
+    const U16x16 pairs = reinterpret_cast<U16x16>(in);
+    const U16x16 low = pairs & 255, high = pairs & 0xFF00;
+#if defined(__clang__) || !defined(__x86_64__)
+    U16x16 dimmedLow, dimmedHigh;
+    for (int i = 0; i < 16; ++i) {
+        dimmedLow[i] = static_cast<uint16_t>((low[i] * 58983u) >> 16);
+        dimmedHigh[i] = static_cast<uint16_t>((high[i] * 58983u) >> 16);
+    }
+#else
+    typedef short Halves __attribute__((vector_size(32)));
+    const Halves factor = Halves{} + static_cast<short>(58983);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    const U16x16 dimmedLow = reinterpret_cast<U16x16>(__builtin_ia32_pmulhuw256(reinterpret_cast<Halves>(low), factor));
+    const U16x16 dimmedHigh =
+        reinterpret_cast<U16x16>(__builtin_ia32_pmulhuw256(reinterpret_cast<Halves>(high), factor));
+#pragma GCC diagnostic pop
+#endif
+    out = reinterpret_cast<U8x32>(dimmedLow | (dimmedHigh & 0xFF00));
+}

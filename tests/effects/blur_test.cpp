@@ -241,9 +241,9 @@ TEST_F(BlurTest, ZoomFeedbackDimsEveryByteValue)
                       });
 }
 
-// The v2 and wide loops read the map packed into runs; any map packs, and every build follows it: runs
-// of random steps inside 16 bytes (more patterns than the pattern table holds), random sources
-// with zero entries among them, sources that go back, and windows at the picture's last bytes.
+// The v2 and wide loops read the map packed into tiles; any map packs, and every build follows it:
+// random steps inside 16 bytes (more block patterns than the table holds), random sources with
+// zero entries among them, sources that go back, and windows at the picture's last bytes.
 TEST_F(BlurTest, ZoomFeedbackFollowsAnyMap)
 {
     std::mt19937 random(41);
@@ -288,6 +288,51 @@ TEST_F(BlurTest, ZoomFeedbackFollowsAnyMap)
             packZoomRuns();
         },
         ::testing::ExitedWithCode(1), "outside the picture");
+}
+
+// Every block and every pair of blocks fits its windows, but in random steps inside 16 bytes of
+// its own row: far more patterns than either table holds, so that both loops fetch the tiles
+// past a full table byte by byte.
+TEST_F(BlurTest, ZoomFeedbackFollowsAMapOfMorePatternsThanTheTablesHold)
+{
+    std::mt19937 random(43);
+    for (int i = 0; i < kPictureBytes; ++i)
+        zoomMap[i] = scratchBuffer + i / 16 * 16 + random() % 16;
+    packZoomRuns();
+    fillRandomPicture(44);
+    const std::vector<uint8_t> before = snapshot();
+    std::vector<uint8_t> expected = before;
+    for (int i = 0; i < kPictureBytes; ++i)
+        expected[i] = scaleTable90[before[zoomMap[i] - scratchBuffer]];
+    forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+                      [&] {
+                          applyZoomFeedback();
+                          EXPECT_TRUE(snapshot() == expected);
+                      });
+    buildZoomMap();  // the built-in map again, for the tests that follow
+}
+
+// The ScratchBuffer is spoilt before every run, so that each build has to dim every source before
+// it reads it; and the run leaves it holding the whole picture dimmed.
+TEST_F(BlurTest, ZoomFeedbackDimsEachSourceBeforeReadingItAndLeavesTheDimmedCopy)
+{
+    fillRandomPicture(45);
+    const std::vector<uint8_t> before = snapshot();
+    std::vector<uint8_t> expected = before, dimmedCopy(before.begin(), before.begin() + kPictureBytes);
+    for (int i = 0; i < kPictureBytes; ++i) {
+        expected[i] = zoomMap[i] == &zoomZeroByte ? 0 : scaleTable90[before[zoomMap[i] - scratchBuffer]];
+        dimmedCopy[i] = scaleTable90[before[i]];
+    }
+    forEveryLoopBuild(
+        [&] {
+            std::memcpy(workBuffer, before.data(), kWorkBufferBytes);
+            std::memset(scratchBuffer, 0x3C, kPictureBytes);
+        },
+        [&] {
+            applyZoomFeedback();
+            EXPECT_TRUE(snapshot() == expected);
+            EXPECT_TRUE(std::vector<uint8_t>(scratchBuffer, scratchBuffer + kPictureBytes) == dimmedCopy);
+        });
 }
 
 }  // namespace
