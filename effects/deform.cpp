@@ -22,9 +22,34 @@ int32_t shortDifference(int32_t from, int32_t to)
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from)));
 }
 
+constexpr int kExpandLanes = 32;  // columns per block of the vertical pass
+static_assert(kPictureWidth % kExpandLanes == 0, "rows are whole blocks");
+// The low 16 bits of gridRows, each block of 32 columns as its 16 even columns, then its 16 odd
+// ones: word 32b + i is column 32b + 2i, word 32b + 16 + i column 32b + 2i + 1.
+uint16_t splitRows[kGridRows][kPictureWidth];
+
+typedef int16_t I16x16 __attribute__((vector_size(32)));  // signed view of U16x16, for arithmetic shifts
+typedef uint16_t U16x4 __attribute__((vector_size(8)));   // the low halves of I32x4
+
+// The low 16 bits of the even (parity 0) or odd (1) lanes of a, then of b.
+template <typename I>
+QO_LOOP_BODY auto lowHalves(I a, I b, int parity)
+{
+    if constexpr (sizeof(I) == 16) {
+        const I lanes =
+            parity == 0 ? __builtin_shufflevector(a, b, 0, 2, 4, 6) : __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        return __builtin_convertvector(lanes, U16x4);
+    } else {
+        const I lanes = parity == 0 ? __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14)
+                                    : __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+        return __builtin_convertvector(lanes, U16x8);
+    }
+}
+
 // The horizontal pass a cell at a time: the cell's 16 values p0 + floor(k d / 16) in 32-bit
 // lanes (I: 4 or 8 of them), k d formed once and then stepped on, the sums wrapping as unsigned
-// lanes do. k d stays within 2^19 in size and the shift is arithmetic: floor(k d / 16).
+// lanes do. k d stays within 2^19 in size and the shift is arithmetic: floor(k d / 16). Their
+// low 16 bits go to splitRows too, for the vertical pass.
 // DeformTest.ExpansionIsTheBilinearInterpolationOfTheGrid pins this pass to the 64-bit expansion.
 template <typename I>
 QO_LOOP_BODY void expandRows(const int32_t* layer)
@@ -40,11 +65,22 @@ QO_LOOP_BODY void expandRows(const int32_t* layer)
         for (int n = 0; n + 1 < kGridColumns; ++n) {
             const int32_t p0 = points[n];
             const int32_t d = shortDifference(p0, points[n + 1]);
+            // The cell's even columns from word 32 (n / 2) + 8 (n % 2) on, its odd ones 16 words on.
+            uint16_t* even = splitRows[j] + kExpandLanes * (n / 2) + kGridCell / 2 * (n % 2);
             I kd = k * d;
-            for (int i = 0; i < kGridCell; i += kLanes) {
-                const Unsigned value = reinterpret_cast<Unsigned>(kd >> 4) + static_cast<uint32_t>(p0);
-                std::memcpy(row + kGridCell * n + i, &value, sizeof value);
+            for (int i = 0; i < kGridCell; i += 2 * kLanes) {
+                // Unsigned sums wrap; the signed view keeps the same bits.
+                const I first = reinterpret_cast<I>(reinterpret_cast<Unsigned>(kd >> 4) + static_cast<uint32_t>(p0));
                 kd += kLanes * d;
+                const I second = reinterpret_cast<I>(reinterpret_cast<Unsigned>(kd >> 4) + static_cast<uint32_t>(p0));
+                kd += kLanes * d;
+                std::memcpy(row + kGridCell * n + i, &first, sizeof first);
+                std::memcpy(row + kGridCell * n + i + kLanes, &second, sizeof second);
+                // The even lanes of first then second, and the odd ones, in their low halves.
+                const auto evenWords = lowHalves<I>(first, second, 0);
+                const auto oddWords = lowHalves<I>(first, second, 1);
+                std::memcpy(even + i / 2, &evenWords, sizeof evenWords);
+                std::memcpy(even + kGridCell + i / 2, &oddWords, sizeof oddWords);
             }
         }
     }
@@ -54,32 +90,39 @@ QO_LOOP_BODY void expandRows(const int32_t* layer)
 // row k is t0 + floor(k d / 16) = t0 + k q + ((k r) >> 4), and k r stays below 256: so the lanes
 // carry A = t0 + k q and F = k r, each growing by a constant per row, and the table byte is
 // ((A + (F >> 4)) >> 8) & 255. Only the low 16 bits of a value matter, and 16-bit lanes keep
-// exactly those. The columns go 32 at a time down all 16 rows of a band.
-constexpr int kExpandLanes = 32;  // columns per block
-static_assert(kPictureWidth % kExpandLanes == 0, "rows are whole blocks");
-
+// exactly those. The columns go 32 at a time down all 16 rows of a band, the even columns in
+// one set of lanes and the odd in another (splitRows): the byte of an even column is the high
+// byte of its lane shifted down, that of an odd column the high byte of its lane kept where it
+// is, so that one OR of the two gives the 32 bytes in order, without a pack.
 // DeformTest.ExpansionIsTheBilinearInterpolationOfTheGrid pins this pass to the 64-bit expansion.
 QO_LOOP_BODY void expandColumns(uint8_t* table)
 {
     for (int j = 0; j + 1 < kGridRows; ++j) {
-        const int32_t* top = gridRows[j];
-        const int32_t* bottom = gridRows[j + 1];
         uint8_t* band = table + j * kGridCell * kPictureWidth;
         for (int x0 = 0; x0 < kPictureWidth; x0 += kExpandLanes) {
-            U16x32 value, quotient, remainder;
-            for (int i = 0; i < kExpandLanes; ++i) {
-                const int32_t d = shortDifference(top[x0 + i], bottom[x0 + i]);
-                value[i] = static_cast<uint16_t>(top[x0 + i]);
-                quotient[i] = static_cast<uint16_t>(d >> 4);
-                remainder[i] = static_cast<uint16_t>(d & 15);
-            }
-            U16x32 fraction = {};
+            U16x16 evenValue, oddValue, evenStep, oddStep;
+            std::memcpy(&evenValue, splitRows[j] + x0, sizeof evenValue);
+            std::memcpy(&oddValue, splitRows[j] + x0 + kExpandLanes / 2, sizeof oddValue);
+            std::memcpy(&evenStep, splitRows[j + 1] + x0, sizeof evenStep);
+            std::memcpy(&oddStep, splitRows[j + 1] + x0 + kExpandLanes / 2, sizeof oddStep);
+            // The short difference modulo 65,536, then its arithmetic shift and its low 4 bits.
+            evenStep -= evenValue;
+            oddStep -= oddValue;
+            const U16x16 evenQuotient = reinterpret_cast<U16x16>(reinterpret_cast<I16x16>(evenStep) >> 4);
+            const U16x16 oddQuotient = reinterpret_cast<U16x16>(reinterpret_cast<I16x16>(oddStep) >> 4);
+            const U16x16 evenRemainder = evenStep & 15;
+            const U16x16 oddRemainder = oddStep & 15;
+            U16x16 evenFraction = {}, oddFraction = {};
             uint8_t* out = band + x0;
             for (int k = 0; k < kGridCell; ++k) {
-                const U8x32 bytes = __builtin_convertvector((value + (fraction >> 4)) >> 8, U8x32);
+                const U16x16 even = (evenValue + (evenFraction >> 4)) >> 8;
+                const U16x16 odd = (oddValue + (oddFraction >> 4)) & 0xFF00;
+                const U16x16 bytes = even | odd;
                 std::memcpy(out + k * kPictureWidth, &bytes, kExpandLanes);
-                value += quotient;
-                fraction += remainder;
+                evenValue += evenQuotient;
+                oddValue += oddQuotient;
+                evenFraction += evenRemainder;
+                oddFraction += oddRemainder;
             }
         }
     }
