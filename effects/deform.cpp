@@ -136,34 +136,53 @@ QO_LOOP_BODY void expandBody(const int32_t* layer, uint8_t* table)
 }
 
 // ---- Renderers ----
+// From here to the end of the file, where the templates are compiled: the wide loops' bodies
+// take and give 32-byte vectors by value, always inlined into the AVX2 compilations (see lanes.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
 // The combinations work on 16 pixels at a time in byte lanes: an amount is capped at 63 before
 // it is added, and so is the picture byte (a line colour above 63 gives 63 either way), so that
 // no byte sum can wrap.
 constexpr int kRenderBlock = 16;  // pixels combined at a time
 static_assert(kPictureBytes % kRenderBlock == 0, "the picture is whole blocks");
 
-QO_LOOP_BODY U8x16 addCapped(U8x16 d, U8x16 amount) { return capped(capped(d) + amount); }  // amount <= 63
-QO_LOOP_BODY U8x16 floorDifference(U8x16 t, U8x16 s) { return (t > s ? t : s) - s; }        // max(0, t - s)
+template <typename V>
+QO_LOOP_BODY V addCapped(V d, V amount)  // amount <= 63
+{
+    return capped(capped(d) + amount);
+}
+template <typename V>
+QO_LOOP_BODY V floorDifference(V t, V s)  // max(0, t - s)
+{
+    return (t > s ? t : s) - s;
+}
 
+// Each formula for 16 bytes (U8x16) or, in the wide loops, 32 (U8x32).
 struct AddTexel {
-    [[gnu::always_inline]] U8x16 operator()(U8x16 d, U8x16 t, U8x16) const { return addCapped(d, capped(t)); }
+    template <typename V>
+    [[gnu::always_inline]] V operator()(V d, V t, V) const
+    {
+        return addCapped(d, capped(t));
+    }
 };
 struct LitTexel {
     // min(63, t + s) as the capped sum of the capped terms (at most 126, no wrap).
-    [[gnu::always_inline]] U8x16 operator()(U8x16 d, U8x16 t, U8x16 s) const
+    template <typename V>
+    [[gnu::always_inline]] V operator()(V d, V t, V s) const
     {
         return addCapped(d, capped(capped(t) + capped(s)) >> 2);
     }
 };
 struct FogTexel {
-    [[gnu::always_inline]] U8x16 operator()(U8x16 d, U8x16 t, U8x16 s) const
+    template <typename V>
+    [[gnu::always_inline]] V operator()(V d, V t, V s) const
     {
         return addCapped(d, capped(floorDifference(t, s)));
     }
 };
 struct FogShiftTexel {
     int shift;  // 0..8
-    [[gnu::always_inline]] U8x16 operator()(U8x16 d, U8x16 t, U8x16 s) const
+    template <typename V>
+    [[gnu::always_inline]] V operator()(V d, V t, V s) const
     {
         return addCapped(d, capped(shiftBytesRight(floorDifference(t, s), shift)));
     }
@@ -215,16 +234,16 @@ QO_LOOP_BODY void renderFetchBody(const uint8_t* texture, uint8_t uOffset, uint8
 }
 
 // The v2 and wide loops take the texels of a block of 16 pixels with 16-byte loads and byte
-// shuffles where the block's texels lie in a window of 16 columns and 2 or 4 rows, as they do
-// over most of the picture: a tunnel or plane rarely moves by more than a texel per pixel along
-// a row, though it may drift by two or three rows of the texture across 16 pixels (a tunnel's
-// blocks nearly all span 2 rows, a plane's near the horizon 4). The window's corner is the
+// shuffles where the block's texels lie in a window of 16 columns and 2, 4 or 8 rows, as they
+// do over most of the picture: a tunnel or plane rarely moves by more than a texel per pixel
+// along a row, though it may drift by a few rows of the texture across 16 pixels (a tunnel's
+// blocks nearly all span 2 rows, a plane's near the horizon 4 to 8). The window's corner is the
 // block's first or last texel, whichever comes first going forward round the 256 columns (and
 // rows); blocks whose texels spread further are fetched texel by texel. The windows read a
 // copy of the texture with the offsets applied and room for windows across the wrap: each row
-// goes on for 16 more columns from its own start, and rows 256..258 repeat rows 0..2.
+// goes on for 16 more columns from its own start, and rows 256..262 repeat rows 0..6.
 constexpr int kWindowColumns = 16;                             // columns of a window: one 16-byte load
-constexpr int kWindowHeight = 4;                               // rows of a window
+constexpr int kWindowHeight = 8;                               // rows of the tallest window
 constexpr int kWindowPitch = kTextureSize + kWindowColumns;    // bytes per row of the copy
 constexpr int kWindowRows = kTextureSize + kWindowHeight - 1;  // rows of the copy
 alignas(32) uint8_t
@@ -247,6 +266,34 @@ void copyWindowTexture(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
     }
 }
 
+QO_LOOP_BODY bool noBytesSet(U8x16 a)
+{
+    const U64x2 words = reinterpret_cast<U64x2>(a);
+    return (words[0] | words[1]) == 0;
+}
+QO_LOOP_BODY U8x16 pickHalves(U8x16 table, U8x16 index) { return pickBytes(table, index); }
+QO_LOOP_BODY U8x32 pickHalves(U8x32 table, U8x32 index) { return pickHalfBytes(table, index); }
+
+// The texels of a window of kRows rows (2, 4 or 8), row r loaded by loadRow(r): each row's
+// bytes picked by across, then the rows chosen by the bits of down, the lowest first.
+template <int kRows, typename V, typename LoadRow>
+QO_LOOP_BODY V pickWindow(LoadRow loadRow, V across, V down)
+{
+    V level[kRows];
+    for (int r = 0; r < kRows; ++r)
+        level[r] = pickHalves(loadRow(r), across);
+    // The selects read the top bit of each byte, into which a shift of the 16-bit lanes moves
+    // the bit of down that chooses.
+    typedef int8_t Signed __attribute__((vector_size(sizeof(V))));
+    typedef uint16_t Pairs __attribute__((vector_size(sizeof(V))));
+    for (int shift = 7, n = kRows; n > 1; --shift, n /= 2) {
+        const Signed choose = reinterpret_cast<Signed>(reinterpret_cast<Pairs>(down) << shift);
+        for (int m = 0; m < n / 2; ++m)
+            level[m] = choose < 0 ? level[2 * m + 1] : level[2 * m];
+    }
+    return level[0];
+}
+
 // The circular minimum of two bytes: a if b lies 0..127 steps forward of it, b otherwise.
 QO_LOOP_BODY uint8_t forwardStart(uint8_t a, uint8_t b) { return static_cast<int8_t>(b - a) >= 0 ? a : b; }
 
@@ -259,29 +306,21 @@ QO_LOOP_BODY U8x16 fetchBlock(const uint8_t* texture, uint8_t uOffset, uint8_t v
     const uint8_t column = forwardStart(u[0], u[kRenderBlock - 1]);
     const uint8_t row = forwardStart(v[0], v[kRenderBlock - 1]);
     const U8x16 across = us - column;  // 0..15 inside the window
-    const U8x16 down = vs - row;       // 0..3 inside the window
+    const U8x16 down = vs - row;       // 0..7 inside the window
     const U8x16 columnsOutside = across & 0xF0;
-    const U64x2 outsideTwoRows = reinterpret_cast<U64x2>(columnsOutside | (down & 0xFE));
     const uint8_t* corner = windowTexture + row * kWindowPitch + column;
-    if ((outsideTwoRows[0] | outsideTwoRows[1]) == 0) {
-        // Two rows, as nearly every block of a tunnel has them.
-        U8x16 row0, row1;
-        std::memcpy(&row0, corner, sizeof row0);
-        std::memcpy(&row1, corner + kWindowPitch, sizeof row1);
-        return (down & 1) != 0 ? pickBytes(row1, across) : pickBytes(row0, across);
-    }
-    const U64x2 outside = reinterpret_cast<U64x2>(columnsOutside | (down & 0xFC));
-    if ((outside[0] | outside[1]) == 0) {
-        U8x16 row0, row1, row2, row3;
-        std::memcpy(&row0, corner, sizeof row0);
-        std::memcpy(&row1, corner + kWindowPitch, sizeof row1);
-        std::memcpy(&row2, corner + 2 * kWindowPitch, sizeof row2);
-        std::memcpy(&row3, corner + 3 * kWindowPitch, sizeof row3);
-        const U8x16 oddRow = (down & 1) != 0;
-        const U8x16 upper = oddRow ? pickBytes(row1, across) : pickBytes(row0, across);
-        const U8x16 lower = oddRow ? pickBytes(row3, across) : pickBytes(row2, across);
-        return (down & 2) != 0 ? lower : upper;
-    }
+    const auto loadRow = [corner](int r) {
+        U8x16 bytes;
+        std::memcpy(&bytes, corner + r * kWindowPitch, sizeof bytes);
+        return bytes;
+    };
+    // Two rows, as nearly every block of a tunnel has them; 4 or 8, as planes have them.
+    if (noBytesSet(columnsOutside | (down & 0xFE)))
+        return pickWindow<2>(loadRow, across, down);
+    if (noBytesSet(columnsOutside | (down & 0xFC)))
+        return pickWindow<4>(loadRow, across, down);
+    if (noBytesSet(columnsOutside | (down & 0xF8)))
+        return pickWindow<8>(loadRow, across, down);
     // Texel by texel from the texture itself, the addresses v << 8 | u formed sixteen at a
     // time, in four chains of inserts that do not wait on each other (inserts rather than
     // byte stores, which go one per cycle at most).
@@ -320,6 +359,72 @@ QO_LOOP_BODY void renderWindowBody(const uint8_t* texture, uint8_t uOffset, uint
     }
 }
 
+// The wide loops take two blocks at a time, one in each 16-byte half of a 32-byte vector: where
+// both blocks' texels lie in windows of 16 columns and 2 rows, the window rows of the two
+// blocks go side by side into the halves and one byte shuffle within the halves picks both
+// blocks' texels from each row. Each half's corner is found as fetchBlock finds it, from its
+// first and last texel, within the half; a pair that does not fit is fetched block by block
+// as the v2 loop does it.
+QO_LOOP_BODY U8x32 halfStarts(U8x32 a)  // each half's forwardStart of its bytes 0 and 15
+{
+    typedef int8_t I8x32 __attribute__((vector_size(32)));
+    const U8x32 first = pickHalfBytes(a, U8x32{});
+    const U8x32 last = pickHalfBytes(a, U8x32{} + 15);
+    const I8x32 forward = reinterpret_cast<I8x32>(last - first);
+    return first + reinterpret_cast<U8x32>(forward < 0 ? forward : I8x32{});
+}
+
+QO_LOOP_BODY U8x32 twoRows(const uint8_t* low, const uint8_t* high)  // 16 bytes from each
+{
+    U8x16 a, b;
+    std::memcpy(&a, low, sizeof a);
+    std::memcpy(&b, high, sizeof b);
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                   22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+}
+
+// DeformTest.RenderersOverTwoRowWindows and RenderersOverSmoothTablesAndAcrossTheWrap pin this
+// loop to the per-pixel formulas.
+template <typename Combine>
+QO_LOOP_BODY void renderPairBody(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, Combine combine)
+{
+    copyWindowTexture(texture, uOffset, vOffset);
+    const uint8_t* uTable = deformTables[kLayerU];
+    const uint8_t* vTable = deformTables[kLayerV];
+    const uint8_t* shadeTable = deformTables[kLayerShade];
+    for (int i = 0; i < kPictureBytes; i += 2 * kRenderBlock) {
+        U8x32 us, vs;
+        std::memcpy(&us, uTable + i, sizeof us);
+        std::memcpy(&vs, vTable + i, sizeof vs);
+        const U8x32 columns = halfStarts(us);
+        const U8x32 rows = halfStarts(vs);
+        const U8x32 across = us - columns;  // 0..15 inside the window
+        const U8x32 down = vs - rows;       // 0..7 inside the window
+        const U8x32 columnsOutside = across & 0xF0;
+        const uint8_t* low = windowTexture + rows[0] * kWindowPitch + columns[0];
+        const uint8_t* high = windowTexture + rows[kRenderBlock] * kWindowPitch + columns[kRenderBlock];
+        const auto loadRows = [low, high](int r) { return twoRows(low + r * kWindowPitch, high + r * kWindowPitch); };
+        U8x32 t;
+        if (allBytesZero(columnsOutside | (down & 0xFE))) {
+            t = pickWindow<2>(loadRows, across, down);
+        } else if (allBytesZero(columnsOutside | (down & 0xFC))) {
+            t = pickWindow<4>(loadRows, across, down);
+        } else if (allBytesZero(columnsOutside | (down & 0xF8))) {
+            t = pickWindow<8>(loadRows, across, down);
+        } else {
+            const U8x16 a = fetchBlock(texture, uOffset, vOffset, uTable + i, vTable + i);
+            const U8x16 b = fetchBlock(texture, uOffset, vOffset, uTable + i + kRenderBlock, vTable + i + kRenderBlock);
+            t = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                        21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        }
+        U8x32 d, s;
+        std::memcpy(&d, workBuffer + i, sizeof d);
+        std::memcpy(&s, shadeTable + i, sizeof s);
+        d = combine(d, t, s);
+        std::memcpy(workBuffer + i, &d, sizeof d);
+    }
+}
+
 // Each renderer's body for one build, the texel formula fixed.
 template <typename Combine>
 QO_LOOP_BODY void renderFetch(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
@@ -339,6 +444,15 @@ QO_LOOP_BODY void renderFogShiftWindows(const uint8_t* texture, uint8_t uOffset,
 {
     renderWindowBody(texture, uOffset, vOffset, FogShiftTexel{shift});
 }
+template <typename Combine>
+QO_LOOP_BODY void renderPairs(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
+{
+    renderPairBody(texture, uOffset, vOffset, Combine{});
+}
+QO_LOOP_BODY void renderFogShiftPairs(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset, int shift)
+{
+    renderPairBody(texture, uOffset, vOffset, FogShiftTexel{shift});
+}
 
 void checkTexture(const uint8_t* texture)
 {
@@ -350,18 +464,14 @@ void checkTexture(const uint8_t* texture)
 
 const ExpandPass expandBuilds[] = {plainBuild<expandBody<I32x4>>, v2Build<expandBody<I32x4>>,
                                    wideBuild<expandBody<I32x8>>};
-// The renderers work on 16-byte vectors only, which AVX2 does not widen; their x86-64-v2
-// compilation serves the wide build too, as it runs faster there (its legacy encodings of the
-// byte blends and inserts take fewer micro-operations than the AVX forms on the machines we
-// measured: the shrunk planes 15x against 19x).
 const RenderPass renderAddBuilds[] = {plainBuild<renderFetch<AddTexel>>, v2Build<renderWindows<AddTexel>>,
-                                      v2Build<renderWindows<AddTexel>>};
+                                      wideBuild<renderPairs<AddTexel>>};
 const RenderPass renderLitBuilds[] = {plainBuild<renderFetch<LitTexel>>, v2Build<renderWindows<LitTexel>>,
-                                      v2Build<renderWindows<LitTexel>>};
+                                      wideBuild<renderPairs<LitTexel>>};
 const RenderPass renderFogBuilds[] = {plainBuild<renderFetch<FogTexel>>, v2Build<renderWindows<FogTexel>>,
-                                      v2Build<renderWindows<FogTexel>>};
+                                      wideBuild<renderPairs<FogTexel>>};
 const RenderShiftPass renderFogShiftBuilds[] = {plainBuild<renderFogShiftFetch>, v2Build<renderFogShiftWindows>,
-                                                v2Build<renderFogShiftWindows>};
+                                                wideBuild<renderFogShiftPairs>};
 
 void expandGridLayer(int layer)
 {
