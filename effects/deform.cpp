@@ -401,8 +401,12 @@ QO_LOOP_BODY void renderPairBody(const uint8_t* texture, uint8_t uOffset, uint8_
         const U8x32 across = us - columns;  // 0..15 inside the window
         const U8x32 down = vs - rows;       // 0..7 inside the window
         const U8x32 columnsOutside = across & 0xF0;
-        const uint8_t* low = windowTexture + rows[0] * kWindowPitch + columns[0];
-        const uint8_t* high = windowTexture + rows[kRenderBlock] * kWindowPitch + columns[kRenderBlock];
+        // Each half's corner offset v * 272 + u in every 32-bit lane of the half.
+        typedef uint32_t U32x8 __attribute__((vector_size(32)));
+        const U32x8 offsets =
+            (reinterpret_cast<U32x8>(rows) & 255) * kWindowPitch + (reinterpret_cast<U32x8>(columns) & 255);
+        const uint8_t* low = windowTexture + offsets[0];
+        const uint8_t* high = windowTexture + offsets[4];
         const auto loadRows = [low, high](int r) { return twoRows(low + r * kWindowPitch, high + r * kWindowPitch); };
         U8x32 t;
         if (allBytesZero(columnsOutside | (down & 0xFE))) {
