@@ -360,11 +360,11 @@ QO_LOOP_BODY void renderWindowBody(const uint8_t* texture, uint8_t uOffset, uint
 }
 
 // The wide loops take two blocks at a time, one in each 16-byte half of a 32-byte vector: where
-// both blocks' texels lie in windows of 16 columns and 2 rows, the window rows of the two
-// blocks go side by side into the halves and one byte shuffle within the halves picks both
-// blocks' texels from each row. Each half's corner is found as fetchBlock finds it, from its
-// first and last texel, within the half; a pair that does not fit is fetched block by block
-// as the v2 loop does it.
+// both blocks' texels lie in windows of 16 columns and 2, 4 or 8 rows (the taller block's), the
+// window rows of the two blocks go side by side into the halves and one byte shuffle within the
+// halves picks both blocks' texels from each row. Each half's corner is found as fetchBlock
+// finds it, from its first and last texel, within the half; a pair that does not fit is
+// fetched block by block as the v2 loop does it.
 QO_LOOP_BODY U8x32 halfStarts(U8x32 a)  // each half's forwardStart of its bytes 0 and 15
 {
     typedef int8_t I8x32 __attribute__((vector_size(32)));
