@@ -131,16 +131,16 @@ QO_LOOP_BODY U8x16 shiftBytesLeft(U8x16 a, int count)  // (a << count) & 255 in 
 }
 
 // ---- Deformation ----
-// These helpers take and give 32-byte vectors by value: they are always inlined into the AVX2
-// compilations, so no call passes one between builds, and GCC's note that such a call would
-// change the calling convention does not apply.
+// The wide renderers' 32-byte lanes: two blocks of 16 pixels side by side, each in its own
+// 16-byte half. The AVX2 byte shuffle and zero test are the processor's own; clang (which never
+// takes the wide loops) goes lane by lane with the same results. These helpers take and give
+// 32-byte vectors by value: they are always inlined into the AVX2 compilations, so no call
+// passes one between builds, and GCC's note that such a call would change the calling
+// convention does not apply.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-// The wide renderers' 32-byte lanes: two blocks of 16 pixels side by side, each in its own
-// 16-byte half. The AVX2 byte shuffle and zero test are the processor's own; clang (which
-// never takes the wide loops) goes lane by lane with the same results.
-typedef char C8x32 __attribute__((vector_size(32)));  // the AVX2 builtins' byte vector
-typedef uint64_t U64x4 __attribute__((vector_size(32)));
+typedef char C8x32 __attribute__((vector_size(32)));       // the AVX2 builtins' byte lanes
+typedef long long I64x4 __attribute__((vector_size(32)));  // the AVX2 builtins' 64-bit lanes
 // Lane i: its half's table[index[i] mod 16], or 0 where index[i] is 128 or more.
 QO_LOOP_BODY U8x32 pickHalfBytes(U8x32 table, U8x32 index)
 {
@@ -156,13 +156,11 @@ QO_LOOP_BODY U8x32 pickHalfBytes(U8x32 table, U8x32 index)
 }
 QO_LOOP_BODY bool allBytesZero(U8x32 a)
 {
+    const I64x4 words = reinterpret_cast<I64x4>(a);
 #if defined(__clang__)
-    const U64x4 words = reinterpret_cast<U64x4>(a);
     return ((words[0] | words[1]) | (words[2] | words[3])) == 0;
 #else
-    const U64x4 words = reinterpret_cast<U64x4>(a);
-    return __builtin_ia32_ptestz256(reinterpret_cast<__attribute__((vector_size(32))) long long>(words),
-                                    reinterpret_cast<__attribute__((vector_size(32))) long long>(words)) != 0;
+    return __builtin_ia32_ptestz256(words, words) != 0;
 #endif
 }
 QO_LOOP_BODY U8x32 capped(U8x32 a)  // min(63, a)
