@@ -139,9 +139,9 @@ QO_LOOP_BODY void expandBody(const int32_t* layer, uint8_t* table)
 // From here to the end of the file, where the templates are compiled: the wide loops' bodies
 // take and give 32-byte vectors by value, always inlined into the AVX2 compilations (see lanes.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
-// The combinations work on 16 pixels at a time in byte lanes: an amount is capped at 63 before
-// it is added, and so is the picture byte (a line colour above 63 gives 63 either way), so that
-// no byte sum can wrap.
+// The combinations work on 16 pixels at a time in byte lanes (32, two blocks, in the wide loops):
+// an amount is capped at 63 before it is added, and so is the picture byte (a line colour above
+// 63 gives 63 either way), so that no byte sum can wrap.
 constexpr int kRenderBlock = 16;  // pixels combined at a time
 static_assert(kPictureBytes % kRenderBlock == 0, "the picture is whole blocks");
 
