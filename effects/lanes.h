@@ -237,3 +237,48 @@ QO_LOOP_BODY void dimmedBytes(const U8x32& in, U8x32& out)
 #endif
     out = reinterpret_cast<U8x32>(dimmedLow | (dimmedHigh & 0xFF00));
 }
+
+// ---- Deformation ----
+// The wide renderers' 32-byte lanes: two blocks of 16 pixels side by side, each in its own
+// 16-byte half. The AVX2 byte shuffle and zero test are the processor's own; clang (which never
+// takes the wide loops) goes lane by lane with the same results. These helpers take and give
+// 32-byte vectors by value: they are always inlined into the AVX2 compilations, so no call
+// passes one between builds, and GCC's note that such a call would change the calling
+// convention does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef char C8x32 __attribute__((vector_size(32)));       // the AVX2 builtins' byte lanes
+typedef long long I64x4 __attribute__((vector_size(32)));  // the AVX2 builtins' 64-bit lanes
+// Lane i: its half's table[index[i] mod 16], or 0 where index[i] is 128 or more.
+QO_LOOP_BODY U8x32 pickHalfBytes(U8x32 table, U8x32 index)
+{
+#if defined(__clang__)
+    U8x32 out;
+    for (int i = 0; i < 32; ++i)
+        out[i] = index[i] >= 128 ? 0 : table[(i & 16) + (index[i] & 15)];
+    return out;
+#else
+    return reinterpret_cast<U8x32>(
+        __builtin_ia32_pshufb256(reinterpret_cast<C8x32>(table), reinterpret_cast<C8x32>(index)));
+#endif
+}
+QO_LOOP_BODY bool allBytesZero(U8x32 a)
+{
+    const I64x4 words = reinterpret_cast<I64x4>(a);
+#if defined(__clang__)
+    return ((words[0] | words[1]) | (words[2] | words[3])) == 0;
+#else
+    return __builtin_ia32_ptestz256(words, words) != 0;
+#endif
+}
+QO_LOOP_BODY U8x32 capped(U8x32 a)  // min(63, a)
+{
+    const U8x32 top = U8x32{} + kIntensityMax;
+    return a > top ? top : a;
+}
+QO_LOOP_BODY U8x32 shiftBytesRight(U8x32 a, int count)  // a >> count in every byte
+{
+    const uint8_t kept = static_cast<uint8_t>(255 >> count);
+    return reinterpret_cast<U8x32>(reinterpret_cast<U16x16>(a) >> count) & kept;
+}
+#pragma GCC diagnostic pop

@@ -254,8 +254,10 @@ TEST_F(DeformTest, RenderersAddTheTexelOfEveryPixel)
 }
 
 // Tables that move smoothly, as a tunnel or plane gives them: blocks of 16 pixels whose texels
-// lie in 16 columns and 4 rows (going forward, going back, across the wrap of either), next to
-// blocks that spread one column or two rows too far and are fetched texel by texel.
+// lie in 16 columns and 4, 6 or 8 rows (going forward, going back, across the wrap of either),
+// next to blocks that spread one column or one row too far and are fetched texel by texel. The
+// period of 7 blocks puts every kind beside two others in the pairs of blocks that the wide
+// loops take together.
 TEST_F(DeformTest, RenderersOverSmoothTablesAndAcrossTheWrap)
 {
     std::mt19937 random(31);
@@ -265,7 +267,7 @@ TEST_F(DeformTest, RenderersOverSmoothTablesAndAcrossTheWrap)
     for (int i = 0; i < kPictureBytes; ++i) {
         const int block = i / 16, k = i % 16;
         int u = block * 37, v = block * 11;  // corners all round both circles
-        switch (block % 5) {
+        switch (block % 7) {
         case 0:
             u += k;
             v += k / 4;
@@ -280,6 +282,13 @@ TEST_F(DeformTest, RenderersOverSmoothTablesAndAcrossTheWrap)
         case 3:
             v += k / 3;
             break;  // 6 rows
+        case 4:
+            u -= k / 2;
+            v -= k / 2;
+            break;  // 8 rows, back
+        case 5:
+            v += k * 8 / 15;
+            break;  // 9 rows
         default:
             break;  // one texel
         }
