@@ -95,7 +95,7 @@ for signal in TERM INT; do
     "$capture" --quiet --module "$song" --video "$work/stop$signal/v.mp4" 2>"$work/err" &
     pid=$!
     tries=0  # until the encoder has its file, at most 20 s
-    while [ "$(ls -A "$work/stop$signal" | wc -l)" -lt 2 ] && [ $tries -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
+    while [ -z "$(ls -A "$work/stop$signal")" ] && [ $tries -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
     kill -"$signal" $pid
     wait $pid
     got=$?
