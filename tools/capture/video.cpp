@@ -73,7 +73,7 @@ void putId(std::vector<uint8_t>& out, uint32_t id)
         out.push_back(static_cast<uint8_t>(id >> shift));
 }
 
-// An element's size, or an unsigned value, in 8 bytes; sizes carry the length marker 0x01 in front.
+// `value` in `bytes` bytes, most significant first; gives the place after them.
 uint8_t* putBig(uint8_t* at, uint64_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
@@ -81,6 +81,7 @@ uint8_t* putBig(uint8_t* at, uint64_t value, int bytes)
     return at;
 }
 
+// An element's size as an 8-byte number: the length marker 0x01, then 7 bytes.
 uint8_t* putSize(uint8_t* at, uint64_t size)
 {
     *at++ = 0x01;
@@ -208,6 +209,7 @@ void sendLoop()
         if (frame && sendError == 0) {
             convertFrameI420(slot.pixels.data(), kDisplayWidth, slot.palette, frameScale,
                              frameBlock.data() + kBlockHeader);
+            // Frame n at n x 10^6 / fps us, rounded down.
             putBlockHeader(frameBlock.data(), kVideoTrack, static_cast<uint64_t>(n) * 1000000 / framesPerSecond,
                            frameBlock.size() - kBlockHeader);
             send(frameBlock.data(), frameBlock.size());
@@ -265,6 +267,14 @@ std::string ffmpegFailure(const std::string& what, int status)
            (status != -1 && programExited(status) ? " (ffmpeg's messages are above)" : "");
 }
 
+// The write failed with `failure` (an errno), and the encoder ended with `status`.
+std::string stoppedTaking(int failure, int status)
+{
+    return failure == EPIPE
+               ? ffmpegFailure("ffmpeg stopped taking frames", status)
+               : std::string("ffmpeg stopped taking frames: ") + std::strerror(failure) + ", " + describeStatus(status);
+}
+
 }  // namespace
 
 bool videoStart(const std::string& path, int scale, int fps, std::string& error)
@@ -288,7 +298,8 @@ bool videoStart(const std::string& path, int scale, int fps, std::string& error)
     songRing.assign(kSongRingBytes, 0);
     songBlock.assign(kBlockHeader + kAudioBlockFrames * 4, 0);
     frameBlock.assign(kBlockHeader + i420Bytes(scale), 0);
-    // The input's timestamps are exact to 1 us; -r makes the output's frame rate exact.
+    // The input's timestamps are exact to 1 us; -r makes the output's frame rate exact. The frames
+    // are BT.601 in limited range, and the video says so.
     if (!spawnProgram({ffmpeg,        "-v",        "error",        "-y",
                        "-f",          "matroska",  "-i",           "-",
                        "-c:v",        "libx264",   "-preset",      kPreset,
@@ -329,10 +340,7 @@ bool videoFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* pale
         return true;
     if (interruptSignal() != 0)
         return true;  // the run stops at this frame anyway
-    const int status = stopEncoder(false);
-    error = failure == EPIPE ? ffmpegFailure("ffmpeg stopped taking frames", status)
-                             : std::string("ffmpeg stopped taking frames: ") + std::strerror(failure) + ", " +
-                                   describeStatus(status);
+    error = stoppedTaking(failure, stopEncoder(false));
     return false;
 }
 
@@ -374,7 +382,10 @@ bool videoFinish(bool keep, std::string& error)
         return true;
     const int encoded = stopEncoder(!keep);
     bool ok = true;
-    if (keep && encoded != 0) {
+    if (keep && sendError != 0 && interruptSignal() == 0) {
+        error = stoppedTaking(sendError, encoded);  // in the last frames, after the last look at it
+        ok = false;
+    } else if (keep && encoded != 0) {
         error = interruptSignal() != 0 ? "interrupted" : ffmpegFailure("encoding the video failed", encoded);
         ok = false;
     }
