@@ -68,7 +68,7 @@ void progressShow(int64_t frame, bool last);  // after `frame` (0 first); the la
 double progressSeconds();                     // wall time since progressStart, s
 
 // ---- Frame conversion ----
-// frames.cpp.
+// In frames.cpp.
 constexpr int kMaxScale = 3;  // largest nearest-neighbour factor of --scale
 
 // RGB24 of the shown surface through its palette, each pixel repeated scale x scale times.
