@@ -95,7 +95,7 @@ for signal in TERM INT; do
     "$capture" --quiet --module "$song" --video "$work/stop$signal/v.mp4" 2>"$work/err" &
     pid=$!
     tries=0  # until the encoder has its file, at most 20 s
-    while [ "$(ls -A "$work/stop$signal" | wc -l)" -lt 2 ] && [ $tries -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
+    while [ -z "$(ls -A "$work/stop$signal")" ] && [ $tries -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
     kill -"$signal" $pid
     wait $pid
     got=$?
@@ -110,6 +110,23 @@ got=$?
 check "video name at the file-name limit: exit 0 (got $got)" [ "$got" -eq 0 ]
 check "video name at the file-name limit: the video and nothing else" \
     [ -s "$work/long/$long" -a -z "$(leftovers long "$long")" ]
+
+# The video is what the show showed and played: 90 frames of H.264 at 60 fps and the song in AAC,
+# its last frame near the PNG of the same frame (planes in the wrong order fall far below 35 dB).
+video_case shown
+"$capture" --quiet --module "$song" --frames 90 --video "$work/shown/v.mp4" --png "$work/shown-png" 2>"$work/err"
+got=$?
+check "video of 90 frames: exit 0 (got $got)" [ "$got" -eq 0 ]
+check "video of 90 frames: the video and nothing else" [ -s "$work/shown/v.mp4" -a -z "$(leftovers shown v.mp4)" ]
+streams="$(ffprobe -v error -count_packets -show_entries stream=codec_name,r_frame_rate,nb_read_packets -of csv=p=0 \
+    "$work/shown/v.mp4" | tr '\n' ' ')"
+check "video of 90 frames: H.264 at 60 fps, 90 frames, and AAC ($streams)" \
+    sh -c "echo '$streams' | grep -q '^h264,60/1,90 aac,0/0,[1-9]'"
+psnr="$(ffmpeg -v info -i "$work/shown/v.mp4" -i "$work/shown-png/frame000089.png" -lavfi \
+    '[0:v]select=eq(n\,89),format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr' -f null - 2>&1 |
+    sed -n 's/.*PSNR.* average:\([0-9.]*\).*/\1/p')"
+check "video of 90 frames: its frame 89 is the one shown (PSNR ${psnr:-none} dB)" \
+    awk -v p="${psnr:-0}" 'BEGIN { exit !(p > 35) }'
 
 # Songs that never meet the show's end rule stop after one pass; the one that comes back ends as
 # the show says, on its opening entry.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"                // kDisplayWidth x kDisplayHeight: the frames
+#include "core/core.h"               // kDisplayWidth x kDisplayHeight: the frames
 #include "platform/common/player.h"  // kMusicSampleRate: the song, stereo int16
 #include "platform/display.h"
 
@@ -32,7 +32,8 @@ Options parseOptions(int argc, char** argv);
 
 // ---- Programs and signals ----
 // programs_posix.cpp, or programs_windows.cpp in the Windows build.
-using ProgramId = intptr_t;  // a started program: its process id, or its process handle on Windows
+using ProgramId = intptr_t;          // a started program: its process id, or its process handle on Windows
+constexpr int kPipeBytes = 1 << 20;  // buffer asked for the pipe to a helper's standard input, bytes
 
 // SIGPIPE ignored (a helper that stops reading fails the write instead); SIGINT and SIGTERM (on
 // Windows, Ctrl+C and a closed console) only noted, so that the run stops at the next frame and
@@ -53,9 +54,11 @@ bool programExited(int status);          // it ended by itself (not by a signal)
 std::string describeStatus(int status);  // "exit status 1", "killed by signal 9 (Killed)"
 // Writes every byte, going on after signals other than a stop; false with errno in *error.
 bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error);
-void closeInput(int fd);                         // closes the write end of a helper's standard input
-int processNumber();                             // this process's id, for names of temporary files
+void closeInput(int fd);                          // closes the write end of a helper's standard input
+int processNumber();                              // this process's id, for names of temporary files
 void removeRegularFile(const std::string& path);  // removes it when it is a regular file; anything else stays
+// Renames `from` to `to` in the same folder, in place of a file of that name; false with why not in reason.
+bool replaceFile(const std::string& from, const std::string& to, std::string& reason);
 
 // ---- Progress ----
 // Starts the display: quiet shows nothing; on a terminal a bar redrawn in place, else a line a second.
@@ -65,9 +68,18 @@ void progressShow(int64_t frame, bool last);  // after `frame` (0 first); the la
 double progressSeconds();                     // wall time since progressStart, s
 
 // ---- Frame conversion ----
+// In frames.cpp.
+constexpr int kMaxScale = 3;  // largest nearest-neighbour factor of --scale
+
 // RGB24 of the shown surface through its palette, each pixel repeated scale x scale times.
 void convertFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale,
                   std::vector<uint8_t>& rgb);
+size_t i420Bytes(int scale);  // bytes of one I420 frame: width x height x 3 / 2
+// I420 of the same scaled picture into out (i420Bytes(scale) bytes): the Y plane, then U and V at
+// half width and height. BT.601 in limited range, Y = ((66 R + 129 G + 25 B + 128) >> 8) + 16;
+// each U and V the mean of its 2 x 2 block, rounded to nearest, U = (-38 R - 74 G + 112 B) / 256 + 128,
+// V = (112 R - 94 G - 18 B) / 256 + 128.
+void convertFrameI420(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale, uint8_t* out);
 
 // ---- Writers ----
 bool writePng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error);
@@ -84,9 +96,9 @@ void wavWrite(WavWriter& wav, const int16_t* samples, uint32_t frames);
 bool wavClose(WavWriter& wav, std::string& error);  // patches the header sizes
 
 // ---- Video ----
-// An MP4 through ffmpeg: the frames go to the encoder as they come, the song to a WAV file
-// beside it, and both are put together at the end. The two temporary files have short names in
-// the MP4's folder and are gone once videoFinish has run, whatever happened.
+// An MP4 through one ffmpeg: the frames and the song go to it as they come, and it writes a
+// temporary MP4 with a short name in the folder of the one asked for, which takes its place at the
+// end. The temporary file is gone once videoFinish has run, whatever happened.
 bool videoStart(const std::string& path, int scale, int fps, std::string& error);
 // False when ffmpeg took no more frames (error says how it ended); true when no video is made.
 bool videoFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, std::string& error);

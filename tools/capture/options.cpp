@@ -91,7 +91,7 @@ Options parseOptions(int argc, char** argv)
         else if (name == "--fps")
             o.fps = static_cast<int>(parseNumber(name, value.c_str(), 1, 1000));
         else if (name == "--scale")
-            o.scale = static_cast<int>(parseNumber(name, value.c_str(), 1, 3));
+            o.scale = static_cast<int>(parseNumber(name, value.c_str(), 1, kMaxScale));
         else if (name == "--png")
             o.pngDir = value;
         else if (name == "--wav")

@@ -1,34 +1,10 @@
-// quell-capture's frame conversion, frame hash and the PNG and WAV writers.
+// quell-capture's PNG and WAV writers.
 #include "tools/capture/capture.h"
 
 #include <png.h>
 
 #include <cerrno>
 #include <cstring>
-
-void convertFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale,
-                  std::vector<uint8_t>& rgb)
-{
-    const int width = kDisplayWidth * scale;
-    rgb.resize(static_cast<size_t>(width) * kDisplayHeight * scale * 3);
-    uint8_t* out = rgb.data();
-    for (int y = 0; y < kDisplayHeight; ++y) {
-        const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
-        uint8_t* first = out;
-        for (int x = 0; x < kDisplayWidth; ++x) {
-            const HardwareColour& c = palette[row[x]];
-            for (int s = 0; s < scale; ++s) {
-                *out++ = c.red;
-                *out++ = c.green;
-                *out++ = c.blue;
-            }
-        }
-        for (int s = 1; s < scale; ++s) {
-            std::memcpy(out, first, static_cast<size_t>(width) * 3);
-            out += static_cast<size_t>(width) * 3;
-        }
-    }
-}
 
 namespace {
 
@@ -137,13 +113,13 @@ static void wavHeader(std::FILE* f, uint64_t frames)
     std::fwrite("RIFF", 1, 4, f);
     putLe(f, 36 + dataBytes, 4);
     std::fwrite("WAVEfmt ", 1, 8, f);
-    putLe(f, 16, 4);              // fmt chunk size
-    putLe(f, 1, 2);               // PCM
-    putLe(f, 2, 2);               // channels
+    putLe(f, 16, 4);                    // fmt chunk size
+    putLe(f, 1, 2);                     // PCM
+    putLe(f, 2, 2);                     // channels
     putLe(f, kMusicSampleRate, 4);      // frames per second
     putLe(f, kMusicSampleRate * 4, 4);  // bytes per second
-    putLe(f, 4, 2);               // bytes per frame
-    putLe(f, 16, 2);              // bits per sample
+    putLe(f, 4, 2);                     // bytes per frame
+    putLe(f, 16, 2);                    // bits per sample
     std::fwrite("data", 1, 4, f);
     putLe(f, dataBytes, 4);
 }

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +69,12 @@ bool spawnProgram(const std::vector<std::string>& args, ProgramId* id, int* inpu
         error = "cannot make a pipe for " + args[0] + ": " + std::strerror(errno);
         return false;
     }
+#ifdef F_SETPIPE_SZ
+    // Room for a whole frame or more, so that the show draws the next one while the helper reads
+    // this one (Linux; where the system keeps pipes smaller, the default stays).
+    if (input != nullptr)
+        fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);
+#endif
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (input != nullptr)
@@ -163,4 +170,12 @@ void removeRegularFile(const std::string& path)
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         unlink(path.c_str());
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& reason)
+{
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    reason = std::strerror(errno);
+    return false;
 }

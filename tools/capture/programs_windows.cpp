@@ -105,7 +105,8 @@ bool spawnProgram(const std::vector<std::string>& args, ProgramId* id, int* inpu
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (input != nullptr) {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        // Room for a whole frame or more, so that the show draws the next one while the helper reads this one.
+        if (!CreatePipe(&readEnd, &writeEnd, &inherit, kPipeBytes)) {
             error = "cannot make a pipe for " + args[0] + ": " + lastErrorText();
             return false;
         }
@@ -209,4 +210,12 @@ void removeRegularFile(const std::string& path)
     std::error_code ignored;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
         std::filesystem::remove(path, ignored);
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& reason)
+{
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    reason = lastErrorText();
+    return false;
 }

@@ -1,47 +1,265 @@
-// quell-capture's video writer: frames piped to ffmpeg's H.264 encoder, the song muxed in at the end.
-#include "tools/capture/capture.h"
-
+// quell-capture's video writer: the frames (I420) and the song (PCM) as one Matroska stream on the
+// standard input of one ffmpeg, which encodes H.264 and AAC into an MP4 beside the video.
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "tools/capture/capture.h"
 
 namespace {
 
-std::string ffmpeg;        // full path of ffmpeg; empty while no video is being made
-std::string finalPath;     // the MP4 asked for
-std::string videoTemp;     // the encoded frames, beside the MP4
-std::string audioTemp;     // the song, beside the MP4
-int framePipe = -1;        // write end of ffmpeg's standard input; -1 once closed
-ProgramId encoderPid = -1;  // the encoding ffmpeg; -1 once waited for
-WavWriter audio;           // the song, written as it is rendered
-std::vector<uint8_t> rgb;  // one converted frame
-int frameScale = 1;        // nearest-neighbour factor of the frames
+// ---- The encoder ----
+const char* const kPreset = "ultrafast";  // x264's preset
+const char* const kQuality = "16";        // x264's constant rate factor (lower: better and larger)
+const char* const kAudioRate = "256k";    // AAC bit rate, bit/s
+const char* const kAudioCoder = "fast";   // ffmpeg's AAC coder: "fast" takes half the time of its default
+
+// ---- The Matroska stream ----
+// Every element is its ID, its size as an 8-byte number (0x01, then 7 bytes big-endian) and its
+// content; the segment's size is left unknown, as in a live stream. Each frame and each piece of
+// the song is a cluster of its own holding one simple block at the cluster's timestamp.
+constexpr uint64_t kTimestampNs = 1000;  // timestamp unit: 1 us
+constexpr int kVideoTrack = 1;           // track number of the frames
+constexpr int kAudioTrack = 2;           // track number of the song
+// Cluster ID and size, Timestamp ID, size and value, SimpleBlock ID and size, then the block's
+// track number (1 byte), relative timestamp (2) and flags (1).
+constexpr size_t kBlockHeader = 4 + 8 + 1 + 8 + 8 + 1 + 8 + 4;
+constexpr uint32_t kAudioBlockFrames = 4096;  // most stereo frames in one block of the song
+
+std::string finalPath;           // the MP4 asked for; empty while no video is being made
+std::string videoTemp;           // the MP4 as ffmpeg writes it, beside the one asked for
+int framePipe = -1;              // write end of ffmpeg's standard input; -1 once closed
+ProgramId encoderPid = -1;       // the encoding ffmpeg; -1 once waited for
+int frameScale = 1;              // nearest-neighbour factor of the frames
+int framesPerSecond = 60;        // the frames' rate
+uint64_t songFrames = 0;         // stereo frames of the song handed over
+std::vector<uint8_t> songBlock;  // kBlockHeader bytes, then up to kAudioBlockFrames frames, little-endian
+
+// ---- The sender ----
+// The show's thread hands each frame (its indices and palette) and each block of the song to a
+// second thread, which converts the frames and writes the stream to ffmpeg: drawing the next frame
+// overlaps converting and sending this one.
+constexpr int kFrameSlots = 4;               // frames handed over and not yet sent, at most
+constexpr size_t kSongRingBytes = 1u << 20;  // song blocks handed over and not yet sent, at most, bytes
+
+struct FrameSlot {
+    std::vector<uint8_t> pixels;  // kDisplayWidth x kDisplayHeight palette indices
+    HardwareColour palette[256];  // the palette in force
+    uint64_t songBefore = 0;      // song bytes handed over before this frame
+};
+
+FrameSlot frameSlots[kFrameSlots];     // frame n in slot n % kFrameSlots
+std::vector<uint8_t> songRing;         // the song blocks, byte n at n % kSongRingBytes
+std::vector<uint8_t> frameBlock;       // the sender's frame: kBlockHeader bytes, then the I420 frame
+std::mutex handOver;                   // guards the counts below
+std::condition_variable handedOrSent;  // a count below moved
+int64_t framesHanded = 0;              // frames put into their slots
+int64_t framesSent = 0;                // frames written (or dropped after a failure)
+uint64_t songHanded = 0;               // song bytes put into the ring
+uint64_t songSent = 0;                 // song bytes written (or dropped after a failure)
+bool handingDone = false;              // nothing more comes: the sender ends once it has sent all
+bool abandoned = false;                // the sender ends at once
+std::atomic<int> sendError{0};         // errno of the first write ffmpeg did not take; 0 while it took all
+std::thread sender;                    // runs sendLoop while a video is being made
+
+void putId(std::vector<uint8_t>& out, uint32_t id)
+{
+    for (int shift = id > 0xFFFFFF ? 24 : id > 0xFFFF ? 16 : id > 0xFF ? 8 : 0; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(id >> shift));
+}
+
+// `value` in `bytes` bytes, most significant first; gives the place after them.
+uint8_t* putBig(uint8_t* at, uint64_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        *at++ = static_cast<uint8_t>(value >> (8 * i));
+    return at;
+}
+
+// An element's size as an 8-byte number: the length marker 0x01, then 7 bytes.
+uint8_t* putSize(uint8_t* at, uint64_t size)
+{
+    *at++ = 0x01;
+    return putBig(at, size, 7);
+}
+
+void putElement(std::vector<uint8_t>& out, uint32_t id, const std::vector<uint8_t>& content)
+{
+    putId(out, id);
+    uint8_t size[8];
+    putSize(size, content.size());
+    out.insert(out.end(), size, size + 8);
+    out.insert(out.end(), content.begin(), content.end());
+}
+
+void putUnsigned(std::vector<uint8_t>& out, uint32_t id, uint64_t value)
+{
+    std::vector<uint8_t> bytes(8);
+    putBig(bytes.data(), value, 8);
+    putElement(out, id, bytes);
+}
+
+void putText(std::vector<uint8_t>& out, uint32_t id, const char* text)
+{
+    putElement(out, id, std::vector<uint8_t>(text, text + std::strlen(text)));
+}
+
+void putDouble(std::vector<uint8_t>& out, uint32_t id, double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    putUnsigned(out, id, bits);
+}
+
+// The EBML header, the start of the segment and its Info and Tracks: everything before the first cluster.
+std::vector<uint8_t> streamHeader(int width, int height, int fps)
+{
+    std::vector<uint8_t> ebml, info, video, picture, audio, sound, tracks, out;
+    putUnsigned(ebml, 0x4286, 1);       // EBMLVersion
+    putUnsigned(ebml, 0x42F7, 1);       // EBMLReadVersion
+    putUnsigned(ebml, 0x42F2, 4);       // EBMLMaxIDLength
+    putUnsigned(ebml, 0x42F3, 8);       // EBMLMaxSizeLength
+    putText(ebml, 0x4282, "matroska");  // DocType
+    putUnsigned(ebml, 0x4287, 4);       // DocTypeVersion
+    putUnsigned(ebml, 0x4285, 2);       // DocTypeReadVersion
+    putElement(out, 0x1A45DFA3, ebml);  // EBML
+    putId(out, 0x18538067);             // Segment, of unknown size
+    out.insert(out.end(), {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    putUnsigned(info, 0x2AD7B1, kTimestampNs);  // TimestampScale
+    putText(info, 0x4D80, "quell-capture");     // MuxingApp
+    putText(info, 0x5741, "quell-capture");     // WritingApp
+    putElement(out, 0x1549A966, info);          // Info
+
+    putUnsigned(video, 0xD7, kVideoTrack);                      // TrackNumber
+    putUnsigned(video, 0x73C5, kVideoTrack);                    // TrackUID
+    putUnsigned(video, 0x83, 1);                                // TrackType: video
+    putUnsigned(video, 0x9C, 0);                                // FlagLacing: none
+    putText(video, 0x86, "V_UNCOMPRESSED");                     // CodecID
+    putUnsigned(video, 0x23E383, 1000000000ull / fps);          // DefaultDuration, ns
+    putUnsigned(picture, 0xB0, static_cast<uint64_t>(width));   // PixelWidth
+    putUnsigned(picture, 0xBA, static_cast<uint64_t>(height));  // PixelHeight
+    putElement(picture, 0x2EB524, {'I', '4', '2', '0'});        // ColourSpace: the pixel format's FourCC
+    putElement(video, 0xE0, picture);                           // Video
+    putUnsigned(audio, 0xD7, kAudioTrack);                      // TrackNumber
+    putUnsigned(audio, 0x73C5, kAudioTrack);                    // TrackUID
+    putUnsigned(audio, 0x83, 2);                                // TrackType: audio
+    putUnsigned(audio, 0x9C, 0);                                // FlagLacing: none
+    putText(audio, 0x86, "A_PCM/INT/LIT");                      // CodecID: little-endian integers
+    putDouble(sound, 0xB5, kMusicSampleRate);                   // SamplingFrequency
+    putUnsigned(sound, 0x9F, 2);                                // Channels
+    putUnsigned(sound, 0x6264, 16);                             // BitDepth
+    putElement(audio, 0xE1, sound);                             // Audio
+    putElement(tracks, 0xAE, video);                            // TrackEntry
+    putElement(tracks, 0xAE, audio);                            // TrackEntry
+    putElement(out, 0x1654AE6B, tracks);                        // Tracks
+    return out;
+}
+
+// Fills the kBlockHeader bytes in front of `payload` bytes: a cluster at `timestamp` (us) holding
+// one key-frame block of the track.
+void putBlockHeader(uint8_t* at, int track, uint64_t timestamp, size_t payload)
+{
+    const uint64_t blockSize = 4 + payload;
+    at = putBig(at, 0x1F43B675, 4);  // Cluster
+    at = putSize(at, 1 + 8 + 8 + 1 + 8 + blockSize);
+    *at++ = 0xE7;  // Timestamp
+    at = putSize(at, 8);
+    at = putBig(at, timestamp, 8);
+    *at++ = 0xA3;  // SimpleBlock
+    at = putSize(at, blockSize);
+    *at++ = static_cast<uint8_t>(0x80 | track);  // the track number as a 1-byte number
+    *at++ = 0;                                   // timestamp relative to the cluster's, 2 bytes
+    *at++ = 0;
+    *at = 0x80;  // flags: a key frame
+}
+
+// Sends bytes to ffmpeg; after the first failure nothing more, and sendError says why.
+void send(const uint8_t* bytes, size_t size)
+{
+    int error = 0;
+    if (sendError == 0 && size > 0 && !writeAll(framePipe, bytes, size, &error))
+        sendError = error != 0 ? error : EIO;
+}
+
+// The sender: the song up to each frame, then the frame, in the order they were handed over.
+void sendLoop()
+{
+    std::unique_lock<std::mutex> guard(handOver);
+    for (;;) {
+        handedOrSent.wait(guard, [] { return framesSent < framesHanded || songSent < songHanded || handingDone; });
+        if (abandoned)
+            return;
+        const bool frame = framesSent < framesHanded;
+        if (!frame && songSent == songHanded)
+            return;  // all is sent, and nothing more comes
+        const int64_t n = framesSent;
+        const FrameSlot& slot = frameSlots[n % kFrameSlots];
+        const uint64_t from = songSent, to = frame ? slot.songBefore : songHanded;
+        guard.unlock();
+        // The ring's bytes [from, to), in two pieces where they wrap.
+        const size_t start = from % kSongRingBytes, size = to - from;
+        const size_t first = size < kSongRingBytes - start ? size : kSongRingBytes - start;
+        send(songRing.data() + start, first);
+        send(songRing.data(), size - first);
+        if (frame && sendError == 0) {
+            convertFrameI420(slot.pixels.data(), kDisplayWidth, slot.palette, frameScale,
+                             frameBlock.data() + kBlockHeader);
+            // Frame n at n x 10^6 / fps us, rounded down.
+            putBlockHeader(frameBlock.data(), kVideoTrack, static_cast<uint64_t>(n) * 1000000 / framesPerSecond,
+                           frameBlock.size() - kBlockHeader);
+            send(frameBlock.data(), frameBlock.size());
+        }
+        guard.lock();
+        songSent = to;
+        framesSent += frame ? 1 : 0;
+        handedOrSent.notify_all();
+    }
+}
+
+// Ends the sender: once it has sent everything handed over, or at once when `abandon`.
+void stopSender(bool abandon)
+{
+    if (!sender.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(handOver);
+        handingDone = true;
+        abandoned = abandon;
+    }
+    handedOrSent.notify_all();
+    sender.join();
+}
 
 // A name in the folder of `path`, short whatever the length of the MP4's own name (which may be
 // at the file-name limit already) and distinct per process.
 std::string besideOutput(const std::string& path, const char* suffix)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    return folder + ".quell-capture-" + std::to_string(processNumber()) + suffix;
+    const std::string name = ".quell-capture-" + std::to_string(processNumber()) + suffix;
+    return std::filesystem::path(path).replace_filename(name).string();
 }
 
 // Stops the encoder (at once when `abandon`, else once it has encoded what it was given).
 int stopEncoder(bool abandon)
 {
+    // A sender blocked on a full pipe goes on once the encoder has ended and the write fails.
+    if (abandon && encoderPid >= 0)
+        stopProgram(encoderPid);
+    stopSender(abandon);
     if (framePipe >= 0) {
         closeInput(framePipe);
         framePipe = -1;
     }
     if (encoderPid < 0)
         return 0;
-    if (abandon)
-        stopProgram(encoderPid);
     const int status = waitProgram(encoderPid);
     encoderPid = -1;
     return status;
 }
-
 
 std::string ffmpegFailure(const std::string& what, int status)
 {
@@ -49,81 +267,134 @@ std::string ffmpegFailure(const std::string& what, int status)
            (status != -1 && programExited(status) ? " (ffmpeg's messages are above)" : "");
 }
 
+// The write failed with `failure` (an errno), and the encoder ended with `status`.
+std::string stoppedTaking(int failure, int status)
+{
+    return failure == EPIPE
+               ? ffmpegFailure("ffmpeg stopped taking frames", status)
+               : std::string("ffmpeg stopped taking frames: ") + std::strerror(failure) + ", " + describeStatus(status);
+}
+
 }  // namespace
 
 bool videoStart(const std::string& path, int scale, int fps, std::string& error)
 {
-    const std::string found = findProgram("ffmpeg");
-    if (found.empty()) {
+    const std::string ffmpeg = findProgram("ffmpeg");
+    if (ffmpeg.empty()) {
         error = "--video needs ffmpeg" + programMissing("ffmpeg");
         return false;
     }
-    ffmpeg = found;
     finalPath = path;
-    frameScale = scale;
     videoTemp = besideOutput(path, ".mp4");
-    audioTemp = besideOutput(path, ".wav");
-    if (!wavOpen(audio, audioTemp, error))
+    frameScale = scale;
+    framesPerSecond = fps;
+    songFrames = 0;
+    framesHanded = framesSent = 0;
+    songHanded = songSent = 0;
+    handingDone = abandoned = false;
+    sendError = 0;
+    for (FrameSlot& slot : frameSlots)
+        slot.pixels.assign(static_cast<size_t>(kDisplayWidth) * kDisplayHeight, 0);
+    songRing.assign(kSongRingBytes, 0);
+    songBlock.assign(kBlockHeader + kAudioBlockFrames * 4, 0);
+    frameBlock.assign(kBlockHeader + i420Bytes(scale), 0);
+    // The input's timestamps are exact to 1 us; -r makes the output's frame rate exact. The frames
+    // are BT.601 in limited range, and the video says so.
+    if (!spawnProgram({ffmpeg,        "-v",        "error",        "-y",
+                       "-f",          "matroska",  "-i",           "-",
+                       "-c:v",        "libx264",   "-preset",      kPreset,
+                       "-crf",        kQuality,    "-r",           std::to_string(fps),
+                       "-colorspace", "smpte170m", "-color_range", "tv",
+                       "-c:a",        "aac",       "-aac_coder",   kAudioCoder,
+                       "-b:a",        kAudioRate,  "-shortest",    "-movflags",
+                       "+faststart",  "-f",        "mp4",          videoTemp},
+                      &encoderPid, &framePipe, error)) {
+        finalPath.clear();
         return false;
-    const std::string size = std::to_string(kDisplayWidth * scale) + "x" + std::to_string(kDisplayHeight * scale);
-    return spawnProgram({ffmpeg,     "-v",    "error",    "-y",      "-f",      "rawvideo",
-                         "-pix_fmt", "rgb24", "-s",       size,      "-r",      std::to_string(fps),
-                         "-i",       "-",     "-c:v",     "libx264", "-preset", "medium",
-                         "-crf",     "16",    "-pix_fmt", "yuv420p", videoTemp},
-                        &encoderPid, &framePipe, error);
+    }
+    const std::vector<uint8_t> header = streamHeader(kDisplayWidth * scale, kDisplayHeight * scale, fps);
+    send(header.data(), header.size());
+    sender = std::thread(sendLoop);
+    return true;
 }
 
 bool videoFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, std::string& error)
 {
     if (framePipe < 0)
         return true;
-    convertFrame(pixels, pitch, palette, frameScale, rgb);
-    int writeError = 0;
-    if (writeAll(framePipe, rgb.data(), rgb.size(), &writeError))
+    std::unique_lock<std::mutex> guard(handOver);
+    handedOrSent.wait(guard, [] { return framesHanded - framesSent < kFrameSlots; });
+    FrameSlot& slot = frameSlots[framesHanded % kFrameSlots];
+    guard.unlock();
+    for (int y = 0; y < kDisplayHeight; ++y)
+        std::memcpy(slot.pixels.data() + static_cast<size_t>(y) * kDisplayWidth,
+                    pixels + static_cast<ptrdiff_t>(y) * pitch, kDisplayWidth);
+    std::memcpy(slot.palette, palette, sizeof slot.palette);
+    slot.songBefore = songHanded;
+    guard.lock();
+    ++framesHanded;
+    guard.unlock();
+    handedOrSent.notify_all();
+    const int failure = sendError;
+    if (failure == 0)
         return true;
     if (interruptSignal() != 0)
         return true;  // the run stops at this frame anyway
-    const int status = stopEncoder(false);
-    error = writeError == EPIPE ? ffmpegFailure("ffmpeg stopped taking frames", status)
-                                : std::string("ffmpeg stopped taking frames: ") + std::strerror(writeError) + ", " +
-                                      describeStatus(status);
+    error = stoppedTaking(failure, stopEncoder(false));
     return false;
 }
 
-void videoAudio(const int16_t* samples, uint32_t frames) { wavWrite(audio, samples, frames); }
+void videoAudio(const int16_t* samples, uint32_t frames)
+{
+    if (framePipe < 0)
+        return;
+    // The format is little-endian; so is every machine this tool runs on, but don't rely on it.
+    uint32_t done = 0;
+    while (done < frames) {
+        const uint32_t n = frames - done < kAudioBlockFrames ? frames - done : kAudioBlockFrames;
+        uint8_t* out = songBlock.data() + kBlockHeader;
+        for (uint32_t i = 0; i < n * 2; ++i) {
+            const uint16_t v = static_cast<uint16_t>(samples[done * 2 + i]);
+            *out++ = static_cast<uint8_t>(v & 0xFF);
+            *out++ = static_cast<uint8_t>(v >> 8);
+        }
+        putBlockHeader(songBlock.data(), kAudioTrack, songFrames * 1000000 / kMusicSampleRate, n * 4);
+        const size_t size = kBlockHeader + n * 4;
+        std::unique_lock<std::mutex> guard(handOver);
+        handedOrSent.wait(guard, [size] { return songHanded + size - songSent <= kSongRingBytes; });
+        guard.unlock();
+        const size_t start = songHanded % kSongRingBytes;
+        const size_t first = size < kSongRingBytes - start ? size : kSongRingBytes - start;
+        std::memcpy(songRing.data() + start, songBlock.data(), first);
+        std::memcpy(songRing.data(), songBlock.data() + first, size - first);
+        guard.lock();
+        songHanded += size;
+        guard.unlock();
+        handedOrSent.notify_all();
+        songFrames += n;
+        done += n;
+    }
+}
 
 bool videoFinish(bool keep, std::string& error)
 {
-    if (ffmpeg.empty())
+    if (finalPath.empty())
         return true;
-    ffmpeg.clear();
     const int encoded = stopEncoder(!keep);
     bool ok = true;
-    std::string wavError;
-    if (!wavClose(audio, wavError) && keep) {
-        error = wavError;
+    if (keep && sendError != 0 && interruptSignal() == 0) {
+        error = stoppedTaking(sendError, encoded);  // in the last frames, after the last look at it
+        ok = false;
+    } else if (keep && encoded != 0) {
+        error = interruptSignal() != 0 ? "interrupted" : ffmpegFailure("encoding the video failed", encoded);
         ok = false;
     }
-    if (keep && ok && encoded != 0) {
-        error = ffmpegFailure("encoding the video failed", encoded);
+    std::string reason;
+    if (keep && ok && !replaceFile(videoTemp, finalPath, reason)) {
+        error = "cannot put the video at " + finalPath + ": " + reason;
         ok = false;
     }
-    if (keep && ok) {
-        ProgramId pid = -1;
-        ok = spawnProgram({findProgram("ffmpeg"), "-v", "error", "-y", "-i", videoTemp, "-i", audioTemp, "-c:v", "copy",
-                           "-c:a", "aac", "-b:a", "256k", "-shortest", "-movflags", "+faststart", finalPath},
-                          &pid, nullptr, error);
-        if (ok) {
-            const int muxed = waitProgram(pid);
-            if (muxed != 0) {
-                error = interruptSignal() != 0 ? "interrupted"
-                                               : ffmpegFailure("adding the audio to the video failed", muxed);
-                ok = false;
-                removeRegularFile(finalPath);  // what ffmpeg left is cut short
-            }
-        }
-    }
-    std::remove(videoTemp.c_str());
-    std::remove(audioTemp.c_str());
+    removeRegularFile(videoTemp);
+    finalPath.clear();
     return ok;
 }
