@@ -110,9 +110,10 @@ void boxBlur(int level);
 void verticalBlur16();   // rows 5..394: mean of rows y - 8 .. y + 7 of the column; rows off the picture count 0
 void allocateZoomMap();  // kZoomMapEntries entries; run by a static initialiser, later calls do nothing
 void buildZoomMap();     // fills zoomMap from the scale and a turn by kZoomAngle; sets deformAngleZ; packZoomRuns
-// The v2 and wide loops of applyZoomFeedback read zoomMap packed into runs of neighbouring sources;
-// this packs the map as it stands (any entries into the picture or the zero byte; an entry
-// anywhere else ends the program with a message).
+// The v2 and wide loops of applyZoomFeedback read zoomMap planned as tiles of 16 columns (blocks
+// of 16 pixels for v2, pairs of blocks on two rows for wide), each fetched from a few row windows
+// by a shuffle pattern; this plans the map as it stands (any entries into the picture or the zero
+// byte; an entry anywhere else ends the program with a message).
 void packZoomRuns();
 // Byte i = scaleTable90[*zoomMap[i]] of a copy of the picture; the ScratchBuffer is left
 // holding the copy dimmed (scaleTable90 of every byte), which is what zoomMap addresses.
