@@ -75,14 +75,20 @@ void drawWireRing(const ProjectedVertex* ring, int32_t n)
     drawWireEdge(ring[0], ring[n - 1]);
 }
 
-// One segment's visited samples in visiting order, as far as a loop without calls or branches
-// takes them; the compiler turns it into packed double arithmetic. Every sample goes through the
+// One segment's visited samples in visiting order, as far as loops without calls or branches
+// take them; the compiler turns them into packed double arithmetic. Every sample goes through the
 // same IEEE operations in the same order as evalSplinePoint and projectPoint (the rounding's
-// first addition included), so the values are those of the point-by-point path.
-double sampleDepth[kSplineSamples];    // z + depthOffset
-double sampleDivisor[kSplineSamples];  // depth + eyeDistance; the point projects only when > 0
-double sampleColumn[kSplineSamples];   // x / divisor * projectionScale + screenCentreX, plus kRoundingBias
-double sampleRow[kSplineSamples];      // y / divisor * projectionScale + screenCentreY, plus kRoundingBias
+// first addition included), so the values are those of the point-by-point path. The divisions
+// are made a block of kSampleBlock samples at a time, and only for blocks with a divisor above 0:
+// the other samples keep the last projection and never read their column and row.
+constexpr int kSampleBlock = 4;  // samples per block of divisions
+constexpr int kBlockedSamples = (kSplineSamples + kSampleBlock - 1) / kSampleBlock * kSampleBlock;  // 104
+double sampleX[kBlockedSamples];        // x of the segment's point
+double sampleY[kBlockedSamples];        // y of the segment's point
+double sampleDepth[kBlockedSamples];    // z + depthOffset
+double sampleDivisor[kBlockedSamples];  // depth + eyeDistance; the point projects only when > 0
+double sampleColumn[kBlockedSamples];   // x / divisor * projectionScale + screenCentreX, plus kRoundingBias
+double sampleRow[kBlockedSamples];      // y / divisor * projectionScale + screenCentreY, plus kRoundingBias
 
 // 1.5 * 2^52: v + kRoundingBias rounds v to an integer with ties to even (roundHalfEven), and for
 // |v| < 2^31 the low 32 bits of the sum are that integer.
@@ -100,6 +106,18 @@ inline int32_t coordinateOfBiased(double biased)
     std::memcpy(&bits, &biased, sizeof bits);
     return static_cast<int32_t>(static_cast<uint32_t>(bits));
 }
+
+// Two doubles in one SSE2 register; its arithmetic is the same IEEE operation lane by lane.
+typedef double Double2 __attribute__((vector_size(16)));
+
+inline Double2 loadDouble2(const double* from)
+{
+    Double2 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+inline void storeDouble2(double* to, Double2 v) { std::memcpy(to, &v, sizeof v); }
 
 // Samples 0, step, 2 step, .. below splineSampleCount of the current segment into the sample
 // arrays; returns how many. Oracle: TracersMatchSamplingPointByPoint.
@@ -123,16 +141,28 @@ int32_t sampleSegment()
         const double h01 = hermiteBasis[1][k];
         const double h10 = hermiteBasis[2][k];
         const double h11 = hermiteBasis[3][k];
-        const double x = h00 * p1.x + h01 * p2.x + h10 * t1.x + h11 * t2.x;
-        const double y = h00 * p1.y + h01 * p2.y + h10 * t1.y + h11 * t2.y;
+        sampleX[i] = h00 * p1.x + h01 * p2.x + h10 * t1.x + h11 * t2.x;
+        sampleY[i] = h00 * p1.y + h01 * p2.y + h10 * t1.y + h11 * t2.y;
         const double z = h00 * p1.z + h01 * p2.z + h10 * t1.z + h11 * t2.z;
         const double depth = z + depthOffset;
-        const double d = depth + eyeDistance;
         sampleDepth[i] = depth;
-        sampleDivisor[i] = d;
-        // Where d <= 0 these are not numbers or meaningless; they are never used there.
-        sampleColumn[i] = (x / d * scale + centreX) + kRoundingBias;
-        sampleRow[i] = (y / d * scale + centreY) + kRoundingBias;
+        sampleDivisor[i] = depth + eyeDistance;
+    }
+    // The last block's samples past count hold what an earlier segment left (or 0): at worst
+    // they cost a block of divisions whose results nobody reads.
+    for (int32_t b = 0; b < count; b += kSampleBlock) {
+        bool projects = false;
+        for (int32_t j = b; j < b + kSampleBlock; ++j)
+            projects |= sampleDivisor[j] > 0.0;
+        if (!projects)
+            continue;
+        // Two samples to a vector; where the divisor is at or below 0 the results are not
+        // numbers or meaningless, and they are never used there.
+        for (int32_t j = b; j < b + kSampleBlock; j += 2) {
+            const Double2 d = loadDouble2(&sampleDivisor[j]);
+            storeDouble2(&sampleColumn[j], (loadDouble2(&sampleX[j]) / d * scale + centreX) + kRoundingBias);
+            storeDouble2(&sampleRow[j], (loadDouble2(&sampleY[j]) / d * scale + centreY) + kRoundingBias);
+        }
     }
     return count;
 }
