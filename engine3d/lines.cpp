@@ -2,6 +2,7 @@
 #include "engine3d/engine3d.h"
 #include "core/debug.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -427,6 +428,10 @@ inline void shadedLine(int x0, int y0, int x1, int y1)
         addPlainLine(x0, y0, x1, y1, lineShadeStart, lineShadeEnd);
         return;
     }
+    // The clipper's trivial rejection, here without the call for the many lines of a tentacle
+    // pass that lie wholly beyond one edge: both ends negative on an axis have a negative AND.
+    if (((x0 & x1) | (y0 & y1)) < 0 || std::min(x0, x1) > kLastColumn || std::min(y0, y1) > kLastRow)
+        return;
     if (!clipLine(x0, y0, x1, y1))
         return;
     drawClippedLine<false>(lineX0, lineY0, lineX1, lineY1, lineShadeStart, lineShadeEnd, 0);
