@@ -509,12 +509,25 @@ void drawShadedRings(int32_t strandCount, int32_t sampleCount)
 {
     const int32_t n = strandCount;
     bool plain[kMaxRingPoints];
+    bool lastShown = true;
     for (int32_t s = 0; s + 1 < sampleCount; ++s) {
-        for (int32_t k = 0; k < n; ++k)
+        bool shown = false;
+        for (int32_t k = 0; k < n; ++k) {
             plain[k] = plainShadedVertex(strandSamples[k][s]);
+            shown |= strandSamples[k][s].shade != kHiddenShade;
+        }
+        // A ring of hidden vertices draws nothing.
+        lastShown = shown;
+        if (!shown)
+            continue;
         for (int32_t k = 0; k + 1 < n; ++k)
             shadedEdge(strandSamples[k][s], plain[k], strandSamples[k + 1][s], plain[k + 1]);
         shadedEdge(strandSamples[0][s], plain[0], strandSamples[n - 1][s], plain[n - 1]);
+    }
+    // The closing line of a last ring left out leaves two hidden shades.
+    if (!lastShown) {
+        lineShadeStart = kHiddenShade;
+        lineShadeEnd = kHiddenShade;
     }
 }
 
@@ -522,11 +535,24 @@ void drawThickRings(int32_t strandCount, int32_t sampleCount, uint8_t colour)
 {
     const int32_t n = strandCount;
     bool plain[kMaxRingPoints];
+    bool lastShown = true;
     for (int32_t s = 0; s + 1 < sampleCount; ++s) {
-        for (int32_t k = 0; k < n; ++k)
+        bool shown = false;
+        for (int32_t k = 0; k < n; ++k) {
             plain[k] = plainThickVertex(strandSamples[k][s]);
+            shown |= strandSamples[k][s].shade != kHiddenShade;
+        }
+        // A ring of hidden vertices draws nothing.
+        lastShown = shown;
+        if (!shown)
+            continue;
         for (int32_t k = 0; k + 1 < n; ++k)
             thickEdge(strandSamples[k][s], plain[k], strandSamples[k + 1][s], plain[k + 1], colour);
         thickEdge(strandSamples[0][s], plain[0], strandSamples[n - 1][s], plain[n - 1], colour);
+    }
+    // The closing line of a last ring left out leaves two hidden shades.
+    if (!lastShown) {
+        lineShadeStart = kHiddenShade;
+        lineShadeEnd = kHiddenShade;
     }
 }

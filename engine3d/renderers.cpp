@@ -200,14 +200,17 @@ void traceStrand()
     const double nearLimit = params3D.nearLimit;
     int32_t x = projX;
     int32_t y = projY;
+    bool shown = false;
     for (int32_t i = 0; i < count; ++i) {
         if (sampleDivisor[i] > 0.0) {
             x = coordinateOfBiased(sampleColumn[i]);
             y = coordinateOfBiased(sampleRow[i]);
         }
         int32_t shade = kHiddenShade;
-        if (sampleDepth[i] > nearLimit)
+        if (sampleDepth[i] > nearLimit) {
             shade = static_cast<int32_t>(shadeAtDepth(sampleDepth[i]));
+            shown = true;
+        }
         strand[i] = {x, y, shade};
     }
     projX = x;
@@ -215,7 +218,13 @@ void traceStrand()
     currentPoint = segmentPoint((count - 1) * params3D.splineStep);
     projDepth = sampleDepth[count - 1];
     strandSampleCounter = first + count;
-    drawPath(strand, count);
+    // A segment hidden from end to end draws nothing; its last line leaves two hidden shades.
+    if (shown) {
+        drawPath(strand, count);
+    } else if (count >= 2) {
+        lineShadeStart = kHiddenShade;
+        lineShadeEnd = kHiddenShade;
+    }
 }
 
 // Rotates `count` vertices by one angle triple into `out`, without projecting.
