@@ -509,25 +509,25 @@ void drawShadedRings(int32_t strandCount, int32_t sampleCount)
 {
     const int32_t n = strandCount;
     bool plain[kMaxRingPoints];
-    bool lastShown = true;
+    uint32_t lastSides = 0;
     for (int32_t s = 0; s + 1 < sampleCount; ++s) {
-        bool shown = false;
+        uint32_t sides = 15;
         for (int32_t k = 0; k < n; ++k) {
             plain[k] = plainShadedVertex(strandSamples[k][s]);
-            shown |= strandSamples[k][s].shade != kHiddenShade;
+            sides &= sidesOffPicture(strandSamples[k][s]);
         }
-        // A ring of hidden vertices draws nothing.
-        lastShown = shown;
-        if (!shown)
+        // A ring whose vertices are hidden or beyond one edge draws nothing.
+        lastSides = sides;
+        if (sides != 0)
             continue;
         for (int32_t k = 0; k + 1 < n; ++k)
             shadedEdge(strandSamples[k][s], plain[k], strandSamples[k + 1][s], plain[k + 1]);
         shadedEdge(strandSamples[0][s], plain[0], strandSamples[n - 1][s], plain[n - 1]);
     }
-    // The closing line of a last ring left out leaves two hidden shades.
-    if (!lastShown) {
-        lineShadeStart = kHiddenShade;
-        lineShadeEnd = kHiddenShade;
+    // The closing line of a last ring left out leaves its ends' shades.
+    if (lastSides != 0) {
+        lineShadeStart = strandSamples[0][sampleCount - 2].shade;
+        lineShadeEnd = strandSamples[n - 1][sampleCount - 2].shade;
     }
 }
 
@@ -535,24 +535,24 @@ void drawThickRings(int32_t strandCount, int32_t sampleCount, uint8_t colour)
 {
     const int32_t n = strandCount;
     bool plain[kMaxRingPoints];
-    bool lastShown = true;
+    uint32_t lastSides = 0;
     for (int32_t s = 0; s + 1 < sampleCount; ++s) {
-        bool shown = false;
+        uint32_t sides = 15;
         for (int32_t k = 0; k < n; ++k) {
             plain[k] = plainThickVertex(strandSamples[k][s]);
-            shown |= strandSamples[k][s].shade != kHiddenShade;
+            sides &= sidesOffPicture(strandSamples[k][s]);
         }
-        // A ring of hidden vertices draws nothing.
-        lastShown = shown;
-        if (!shown)
+        // A ring whose vertices are hidden or beyond one edge draws nothing.
+        lastSides = sides;
+        if (sides != 0)
             continue;
         for (int32_t k = 0; k + 1 < n; ++k)
             thickEdge(strandSamples[k][s], plain[k], strandSamples[k + 1][s], plain[k + 1], colour);
         thickEdge(strandSamples[0][s], plain[0], strandSamples[n - 1][s], plain[n - 1], colour);
     }
-    // The closing line of a last ring left out leaves two hidden shades.
-    if (!lastShown) {
-        lineShadeStart = kHiddenShade;
-        lineShadeEnd = kHiddenShade;
+    // The closing line of a last ring left out leaves its ends' shades.
+    if (lastSides != 0) {
+        lineShadeStart = strandSamples[0][sampleCount - 2].shade;
+        lineShadeEnd = strandSamples[n - 1][sampleCount - 2].shade;
     }
 }

@@ -200,30 +200,30 @@ void traceStrand()
     const double nearLimit = params3D.nearLimit;
     int32_t x = projX;
     int32_t y = projY;
-    bool shown = false;
+    uint32_t sides = 15;
     for (int32_t i = 0; i < count; ++i) {
         if (sampleDivisor[i] > 0.0) {
             x = coordinateOfBiased(sampleColumn[i]);
             y = coordinateOfBiased(sampleRow[i]);
         }
         int32_t shade = kHiddenShade;
-        if (sampleDepth[i] > nearLimit) {
+        if (sampleDepth[i] > nearLimit)
             shade = static_cast<int32_t>(shadeAtDepth(sampleDepth[i]));
-            shown = true;
-        }
         strand[i] = {x, y, shade};
+        sides &= sidesOffPicture(strand[i]);
     }
     projX = x;
     projY = y;
     currentPoint = segmentPoint((count - 1) * params3D.splineStep);
     projDepth = sampleDepth[count - 1];
     strandSampleCounter = first + count;
-    // A segment hidden from end to end draws nothing; its last line leaves two hidden shades.
-    if (shown) {
+    // A segment whose samples are all hidden or beyond one edge draws nothing; its last line
+    // leaves its ends' shades.
+    if (sides == 0) {
         drawPath(strand, count);
     } else if (count >= 2) {
-        lineShadeStart = kHiddenShade;
-        lineShadeEnd = kHiddenShade;
+        lineShadeStart = strand[count - 2].shade;
+        lineShadeEnd = strand[count - 1].shade;
     }
 }
 
