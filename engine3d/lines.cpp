@@ -391,6 +391,15 @@ inline int32_t plainShadeStep(int32_t delta, int32_t n)
     int32_t shade = shadeStart * 65536;
     if (static_cast<uint32_t>(sx + kShortReach) < kShortSpan && static_cast<uint32_t>(sy + kShortReach) < kShortSpan) {
         const ShortLine& line = kShortLines[(sy + kShortReach) * kShortSpan + (sx + kShortReach)];
+        if (shadeEnd == shadeStart) {
+            // One shade along the line, as most lines of a pass have where the depth cue is held
+            // at its base: no step to divide out.
+            for (int32_t k = 0; k < line.n; ++k) {
+                uint8_t& p = pixel[line.offset[k]];
+                p = kClamp63[p + shadeStart];
+            }
+            return;
+        }
         const int32_t shadeStep = plainShadeStep(shadeEnd - shadeStart, line.n);
         for (int32_t k = 0; k < line.n; ++k) {
             uint8_t& p = pixel[line.offset[k]];
