@@ -2,7 +2,9 @@
 #include "engine3d/engine3d.h"
 #include "core/debug.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 double objectAngle = 0.0;
@@ -182,6 +184,28 @@ Point3D segmentPoint(int32_t k)
             h00 * p1.z + h01 * p2.z + h10 * t1.z + h11 * t2.z};
 }
 
+// True when no sample of the current segment can be visible or project: every depth lies at or
+// behind the near limit and every divisor at or below 0. Between t = 0 and 1 the segment's z is a
+// weighted mean of its Bezier control values p1, p1 + t1 / 3, p2 - t2 / 3 and p2, with weights
+// of 0 and above; the margin (a millionth of the values' sizes) covers the roundings of the
+// sampled sums, many orders of magnitude smaller, and the last sample's t a hair past 1. A value
+// that is not a number makes the margin one, and the test false.
+bool segmentHiddenThroughout()
+{
+    const Params3D& p = params3D;
+    const double p1 = splinePoints[1].z;
+    const double p2 = splinePoints[2].z;
+    const double t1 = splineStartTangent.z;
+    const double t2 = splineEndTangent.z;
+    const double b1 = p1 + t1 / 3.0;
+    const double b2 = p2 - t2 / 3.0;
+    const double top = std::max(std::max(p1, b1), std::max(b2, p2));
+    const double margin = 1e-6 * (1.0 + std::fabs(p1) + std::fabs(p2) + std::fabs(t1) + std::fabs(t2) +
+                                  std::fabs(p.depthOffset) + std::fabs(p.eyeDistance));
+    const double depth = top + p.depthOffset + margin;
+    return depth <= p.nearLimit && depth + p.eyeDistance <= 0.0;
+}
+
 // The whole segment is sampled and stored first and then drawn from the store: the same lines
 // in the same order as sampling and drawing in turn, since the samples do not depend on what is
 // drawn. The engine state is left as the point-by-point path leaves it: currentPoint and
@@ -193,8 +217,25 @@ void traceStrand()
     QO_ASSERT(params3D.splineSampleCount >= 1 && params3D.splineSampleCount <= kSplineSamples);
     QO_ASSERT(strandIndex >= 0 && strandIndex < kMaxRingPoints);
     computeSplineTangents();
-    const int32_t count = sampleSegment();
     const int32_t first = strandSampleCounter;
+    if (segmentHiddenThroughout()) {
+        // Every sample is hidden and keeps the last projection; only the last one's point and
+        // depth are needed. No line draws, and the last leaves two hidden shades.
+        const int32_t count = (params3D.splineSampleCount - 1) / params3D.splineStep + 1;
+        QO_ASSERT(first >= 0 && first + count <= kMaxStrandSamples);
+        ProjectedVertex* strand = strandSamples[strandIndex] + first;
+        for (int32_t i = 0; i < count; ++i)
+            strand[i] = {projX, projY, kHiddenShade};
+        currentPoint = segmentPoint((count - 1) * params3D.splineStep);
+        projDepth = currentPoint.z + params3D.depthOffset;
+        strandSampleCounter = first + count;
+        if (count >= 2) {
+            lineShadeStart = kHiddenShade;
+            lineShadeEnd = kHiddenShade;
+        }
+        return;
+    }
+    const int32_t count = sampleSegment();
     QO_ASSERT(first >= 0 && first + count <= kMaxStrandSamples);
     ProjectedVertex* strand = strandSamples[strandIndex] + first;
     const double nearLimit = params3D.nearLimit;
