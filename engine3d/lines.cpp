@@ -461,18 +461,20 @@ inline void thickLine(int x0, int y0, int x1, int y1, uint8_t colour)
 }
 
 // One line of a path or ring, as drawShadedLine (drawThickLine) draws it with a's and b's shades;
-// the callers say whether each end is plain, a test they make once per vertex.
+// the callers say whether each end is plain, a test they make once per vertex. A shaded line
+// between plain ends leaves lineShadeStart and lineShadeEnd to the caller, who sets them for the
+// last line only (such a line does not change them).
 // Oracle: PathsAndRingsDrawTheirLinesOneByOne.
 [[gnu::always_inline]] inline void shadedEdge(const ProjectedVertex& a, bool plainA, const ProjectedVertex& b,
                                               bool plainB)
 {
-    lineShadeStart = a.shade;
-    lineShadeEnd = b.shade;
     if (plainA & plainB) {
         if ((a.shade | b.shade) != 0)
             addPlainLine(a.x, a.y, b.x, b.y, a.shade, b.shade);
         return;
     }
+    lineShadeStart = a.shade;
+    lineShadeEnd = b.shade;
     shadedLine(a.x, a.y, b.x, b.y);
 }
 
@@ -501,6 +503,10 @@ void drawShadedPath(const ProjectedVertex* path, int32_t count)
         const bool plainB = plainShadedVertex(path[i]);
         shadedEdge(path[i - 1], plainA, path[i], plainB);
         plainA = plainB;
+    }
+    if (count >= 2 && plainShadedVertex(path[count - 2]) && plainA) {
+        lineShadeStart = path[count - 2].shade;
+        lineShadeEnd = path[count - 1].shade;
     }
 }
 
@@ -533,8 +539,8 @@ void drawShadedRings(int32_t strandCount, int32_t sampleCount)
             shadedEdge(strandSamples[k][s], plain[k], strandSamples[k + 1][s], plain[k + 1]);
         shadedEdge(strandSamples[0][s], plain[0], strandSamples[n - 1][s], plain[n - 1]);
     }
-    // The closing line of a last ring left out leaves its ends' shades.
-    if (lastSides != 0) {
+    // The closing line of a last ring left out, or between plain ends, leaves its ends' shades.
+    if (lastSides != 0 || (sampleCount >= 2 && plain[0] && plain[n - 1])) {
         lineShadeStart = strandSamples[0][sampleCount - 2].shade;
         lineShadeEnd = strandSamples[n - 1][sampleCount - 2].shade;
     }
