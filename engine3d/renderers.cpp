@@ -187,9 +187,9 @@ Point3D segmentPoint(int32_t k)
 // True when no sample of the current segment can be visible or project: every depth lies at or
 // behind the near limit and every divisor at or below 0. Between t = 0 and 1 the segment's z is a
 // weighted mean of its Bezier control values p1, p1 + t1 / 3, p2 - t2 / 3 and p2, with weights
-// of 0 and above; the margin (a millionth of the values' sizes) covers the roundings of the
-// sampled sums, many orders of magnitude smaller, and the last sample's t a hair past 1. A value
-// that is not a number makes the margin one, and the test false.
+// of 0 and above. The margin (a millionth of the values' sizes) covers the roundings of the
+// sampled sums and of the hull itself, many orders of magnitude smaller, and the last sample's t
+// a hair past 1. A value that is not a number makes the margin one too, and the test false.
 bool segmentHiddenThroughout()
 {
     const Params3D& p = params3D;
@@ -197,8 +197,8 @@ bool segmentHiddenThroughout()
     const double p2 = splinePoints[2].z;
     const double t1 = splineStartTangent.z;
     const double t2 = splineEndTangent.z;
-    const double b1 = p1 + t1 / 3.0;
-    const double b2 = p2 - t2 / 3.0;
+    const double b1 = p1 + t1 * (1.0 / 3.0);
+    const double b2 = p2 - t2 * (1.0 / 3.0);
     const double top = std::max(std::max(p1, b1), std::max(b2, p2));
     const double margin = 1e-6 * (1.0 + std::fabs(p1) + std::fabs(p2) + std::fabs(t1) + std::fabs(t2) +
                                   std::fabs(p.depthOffset) + std::fabs(p.eyeDistance));
