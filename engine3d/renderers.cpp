@@ -190,6 +190,7 @@ Point3D segmentPoint(int32_t k)
 // of 0 and above. The margin (a millionth of the values' sizes) covers the roundings of the
 // sampled sums and of the hull itself, many orders of magnitude smaller, and the last sample's t
 // a hair past 1. A value that is not a number makes the margin one too, and the test false.
+// Oracle: TracersMatchSamplingPointByPoint (behind the near limit throughout).
 bool segmentHiddenThroughout()
 {
     const Params3D& p = params3D;
