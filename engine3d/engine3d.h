@@ -180,6 +180,18 @@ struct ProjectedVertex {
     int32_t shade;  // integer vertex shade, or kHiddenShade
 };
 
+// The edges of the picture that a vertex lies beyond (1 left, 2 right, 4 above, 8 below), all
+// four for a hidden one. A shaded or thick line whose ends share a bit draws nothing (a hidden
+// end, or the clipper's trivial rejection) and leaves the ends' own shades in lineShadeStart and
+// lineShadeEnd, so a whole ring or segment whose vertices share one is left out.
+inline uint32_t sidesOffPicture(const ProjectedVertex& v)
+{
+    if (v.shade == kHiddenShade)
+        return 15;
+    return static_cast<uint32_t>(v.x < 0) | static_cast<uint32_t>(v.x >= kPictureWidth) << 1 |
+           static_cast<uint32_t>(v.y < 0) << 2 | static_cast<uint32_t>(v.y >= kPictureHeight) << 3;
+}
+
 // Lines between successive vertices of a path, path[0] to path[1], path[1] to path[2] and so on
 // (count - 1 lines, none for count < 2), each drawn in that order as drawShadedLine or
 // drawThickLine draws it, with the two vertices' shades as lineShadeStart and lineShadeEnd; those

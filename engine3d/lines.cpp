@@ -2,6 +2,7 @@
 #include "engine3d/engine3d.h"
 #include "core/debug.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -390,6 +391,15 @@ inline int32_t plainShadeStep(int32_t delta, int32_t n)
     int32_t shade = shadeStart * 65536;
     if (static_cast<uint32_t>(sx + kShortReach) < kShortSpan && static_cast<uint32_t>(sy + kShortReach) < kShortSpan) {
         const ShortLine& line = kShortLines[(sy + kShortReach) * kShortSpan + (sx + kShortReach)];
+        if (shadeEnd == shadeStart) {
+            // One shade along the line, as most lines of a pass have where the depth cue is held
+            // at its base: no step to divide out.
+            for (int32_t k = 0; k < line.n; ++k) {
+                uint8_t& p = pixel[line.offset[k]];
+                p = kClamp63[p + shadeStart];
+            }
+            return;
+        }
         const int32_t shadeStep = plainShadeStep(shadeEnd - shadeStart, line.n);
         for (int32_t k = 0; k < line.n; ++k) {
             uint8_t& p = pixel[line.offset[k]];
@@ -427,6 +437,10 @@ inline void shadedLine(int x0, int y0, int x1, int y1)
         addPlainLine(x0, y0, x1, y1, lineShadeStart, lineShadeEnd);
         return;
     }
+    // The clipper's trivial rejection, here without the call for the many lines of a tentacle
+    // pass that lie wholly beyond one edge: both ends negative on an axis have a negative AND.
+    if (((x0 & x1) | (y0 & y1)) < 0 || std::min(x0, x1) > kLastColumn || std::min(y0, y1) > kLastRow)
+        return;
     if (!clipLine(x0, y0, x1, y1))
         return;
     drawClippedLine<false>(lineX0, lineY0, lineX1, lineY1, lineShadeStart, lineShadeEnd, 0);
@@ -447,18 +461,20 @@ inline void thickLine(int x0, int y0, int x1, int y1, uint8_t colour)
 }
 
 // One line of a path or ring, as drawShadedLine (drawThickLine) draws it with a's and b's shades;
-// the callers say whether each end is plain, a test they make once per vertex.
+// the callers say whether each end is plain, a test they make once per vertex. A shaded line
+// between plain ends leaves lineShadeStart and lineShadeEnd to the caller, who sets them for the
+// last line only (such a line does not change them).
 // Oracle: PathsAndRingsDrawTheirLinesOneByOne.
 [[gnu::always_inline]] inline void shadedEdge(const ProjectedVertex& a, bool plainA, const ProjectedVertex& b,
                                               bool plainB)
 {
-    lineShadeStart = a.shade;
-    lineShadeEnd = b.shade;
     if (plainA & plainB) {
         if ((a.shade | b.shade) != 0)
             addPlainLine(a.x, a.y, b.x, b.y, a.shade, b.shade);
         return;
     }
+    lineShadeStart = a.shade;
+    lineShadeEnd = b.shade;
     shadedLine(a.x, a.y, b.x, b.y);
 }
 
@@ -488,6 +504,10 @@ void drawShadedPath(const ProjectedVertex* path, int32_t count)
         shadedEdge(path[i - 1], plainA, path[i], plainB);
         plainA = plainB;
     }
+    if (count >= 2 && plainShadedVertex(path[count - 2]) && plainA) {
+        lineShadeStart = path[count - 2].shade;
+        lineShadeEnd = path[count - 1].shade;
+    }
 }
 
 void drawThickPath(const ProjectedVertex* path, int32_t count, uint8_t colour)
@@ -504,12 +524,25 @@ void drawShadedRings(int32_t strandCount, int32_t sampleCount)
 {
     const int32_t n = strandCount;
     bool plain[kMaxRingPoints];
+    uint32_t lastSides = 0;
     for (int32_t s = 0; s + 1 < sampleCount; ++s) {
-        for (int32_t k = 0; k < n; ++k)
+        uint32_t sides = 15;
+        for (int32_t k = 0; k < n; ++k) {
             plain[k] = plainShadedVertex(strandSamples[k][s]);
+            sides &= sidesOffPicture(strandSamples[k][s]);
+        }
+        // A ring whose vertices are hidden or beyond one edge draws nothing.
+        lastSides = sides;
+        if (sides != 0)
+            continue;
         for (int32_t k = 0; k + 1 < n; ++k)
             shadedEdge(strandSamples[k][s], plain[k], strandSamples[k + 1][s], plain[k + 1]);
         shadedEdge(strandSamples[0][s], plain[0], strandSamples[n - 1][s], plain[n - 1]);
+    }
+    // The closing line of a last ring left out, or between plain ends, leaves its ends' shades.
+    if (lastSides != 0 || (sampleCount >= 2 && plain[0] && plain[n - 1])) {
+        lineShadeStart = strandSamples[0][sampleCount - 2].shade;
+        lineShadeEnd = strandSamples[n - 1][sampleCount - 2].shade;
     }
 }
 
@@ -517,11 +550,24 @@ void drawThickRings(int32_t strandCount, int32_t sampleCount, uint8_t colour)
 {
     const int32_t n = strandCount;
     bool plain[kMaxRingPoints];
+    uint32_t lastSides = 0;
     for (int32_t s = 0; s + 1 < sampleCount; ++s) {
-        for (int32_t k = 0; k < n; ++k)
+        uint32_t sides = 15;
+        for (int32_t k = 0; k < n; ++k) {
             plain[k] = plainThickVertex(strandSamples[k][s]);
+            sides &= sidesOffPicture(strandSamples[k][s]);
+        }
+        // A ring whose vertices are hidden or beyond one edge draws nothing.
+        lastSides = sides;
+        if (sides != 0)
+            continue;
         for (int32_t k = 0; k + 1 < n; ++k)
             thickEdge(strandSamples[k][s], plain[k], strandSamples[k + 1][s], plain[k + 1], colour);
         thickEdge(strandSamples[0][s], plain[0], strandSamples[n - 1][s], plain[n - 1], colour);
+    }
+    // The closing line of a last ring left out leaves its ends' shades.
+    if (lastSides != 0) {
+        lineShadeStart = strandSamples[0][sampleCount - 2].shade;
+        lineShadeEnd = strandSamples[n - 1][sampleCount - 2].shade;
     }
 }

@@ -2,7 +2,9 @@
 #include "engine3d/engine3d.h"
 #include "core/debug.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 double objectAngle = 0.0;
@@ -75,14 +77,20 @@ void drawWireRing(const ProjectedVertex* ring, int32_t n)
     drawWireEdge(ring[0], ring[n - 1]);
 }
 
-// One segment's visited samples in visiting order, as far as a loop without calls or branches
-// takes them; the compiler turns it into packed double arithmetic. Every sample goes through the
+// One segment's visited samples in visiting order, as far as loops without calls or branches
+// take them; the compiler turns them into packed double arithmetic. Every sample goes through the
 // same IEEE operations in the same order as evalSplinePoint and projectPoint (the rounding's
-// first addition included), so the values are those of the point-by-point path.
-double sampleDepth[kSplineSamples];    // z + depthOffset
-double sampleDivisor[kSplineSamples];  // depth + eyeDistance; the point projects only when > 0
-double sampleColumn[kSplineSamples];   // x / divisor * projectionScale + screenCentreX, plus kRoundingBias
-double sampleRow[kSplineSamples];      // y / divisor * projectionScale + screenCentreY, plus kRoundingBias
+// first addition included), so the values are those of the point-by-point path. The divisions
+// are made a block of kSampleBlock samples at a time, and only for blocks with a divisor above 0:
+// the other samples keep the last projection and never read their column and row.
+constexpr int kSampleBlock = 4;  // samples per block of divisions
+constexpr int kBlockedSamples = (kSplineSamples + kSampleBlock - 1) / kSampleBlock * kSampleBlock;  // 104
+double sampleX[kBlockedSamples];        // x of the segment's point
+double sampleY[kBlockedSamples];        // y of the segment's point
+double sampleDepth[kBlockedSamples];    // z + depthOffset
+double sampleDivisor[kBlockedSamples];  // depth + eyeDistance; the point projects only when > 0
+double sampleColumn[kBlockedSamples];   // x / divisor * projectionScale + screenCentreX, plus kRoundingBias
+double sampleRow[kBlockedSamples];      // y / divisor * projectionScale + screenCentreY, plus kRoundingBias
 
 // 1.5 * 2^52: v + kRoundingBias rounds v to an integer with ties to even (roundHalfEven), and for
 // |v| < 2^31 the low 32 bits of the sum are that integer.
@@ -100,6 +108,18 @@ inline int32_t coordinateOfBiased(double biased)
     std::memcpy(&bits, &biased, sizeof bits);
     return static_cast<int32_t>(static_cast<uint32_t>(bits));
 }
+
+// Two doubles in one SSE2 register; its arithmetic is the same IEEE operation lane by lane.
+typedef double Double2 __attribute__((vector_size(16)));
+
+inline Double2 loadDouble2(const double* from)
+{
+    Double2 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+inline void storeDouble2(double* to, Double2 v) { std::memcpy(to, &v, sizeof v); }
 
 // Samples 0, step, 2 step, .. below splineSampleCount of the current segment into the sample
 // arrays; returns how many. Oracle: TracersMatchSamplingPointByPoint.
@@ -123,16 +143,28 @@ int32_t sampleSegment()
         const double h01 = hermiteBasis[1][k];
         const double h10 = hermiteBasis[2][k];
         const double h11 = hermiteBasis[3][k];
-        const double x = h00 * p1.x + h01 * p2.x + h10 * t1.x + h11 * t2.x;
-        const double y = h00 * p1.y + h01 * p2.y + h10 * t1.y + h11 * t2.y;
+        sampleX[i] = h00 * p1.x + h01 * p2.x + h10 * t1.x + h11 * t2.x;
+        sampleY[i] = h00 * p1.y + h01 * p2.y + h10 * t1.y + h11 * t2.y;
         const double z = h00 * p1.z + h01 * p2.z + h10 * t1.z + h11 * t2.z;
         const double depth = z + depthOffset;
-        const double d = depth + eyeDistance;
         sampleDepth[i] = depth;
-        sampleDivisor[i] = d;
-        // Where d <= 0 these are not numbers or meaningless; they are never used there.
-        sampleColumn[i] = (x / d * scale + centreX) + kRoundingBias;
-        sampleRow[i] = (y / d * scale + centreY) + kRoundingBias;
+        sampleDivisor[i] = depth + eyeDistance;
+    }
+    // The last block's samples past count hold what an earlier segment left (or 0): at worst
+    // they cost a block of divisions whose results nobody reads.
+    for (int32_t b = 0; b < count; b += kSampleBlock) {
+        bool projects = false;
+        for (int32_t j = b; j < b + kSampleBlock; ++j)
+            projects |= sampleDivisor[j] > 0.0;
+        if (!projects)
+            continue;
+        // Two samples to a vector; where the divisor is at or below 0 the results are not
+        // numbers or meaningless, and they are never used there.
+        for (int32_t j = b; j < b + kSampleBlock; j += 2) {
+            const Double2 d = loadDouble2(&sampleDivisor[j]);
+            storeDouble2(&sampleColumn[j], (loadDouble2(&sampleX[j]) / d * scale + centreX) + kRoundingBias);
+            storeDouble2(&sampleRow[j], (loadDouble2(&sampleY[j]) / d * scale + centreY) + kRoundingBias);
+        }
     }
     return count;
 }
@@ -152,6 +184,29 @@ Point3D segmentPoint(int32_t k)
             h00 * p1.z + h01 * p2.z + h10 * t1.z + h11 * t2.z};
 }
 
+// True when no sample of the current segment can be visible or project: every depth lies at or
+// behind the near limit and every divisor at or below 0. Between t = 0 and 1 the segment's z is a
+// weighted mean of its Bezier control values p1, p1 + t1 / 3, p2 - t2 / 3 and p2, with weights
+// of 0 and above. The margin (a millionth of the values' sizes) covers the roundings of the
+// sampled sums and of the hull itself, many orders of magnitude smaller, and the last sample's t
+// a hair past 1. A value that is not a number makes the margin one too, and the test false.
+// Oracle: TracersMatchSamplingPointByPoint (behind the near limit throughout).
+bool segmentHiddenThroughout()
+{
+    const Params3D& p = params3D;
+    const double p1 = splinePoints[1].z;
+    const double p2 = splinePoints[2].z;
+    const double t1 = splineStartTangent.z;
+    const double t2 = splineEndTangent.z;
+    const double b1 = p1 + t1 * (1.0 / 3.0);
+    const double b2 = p2 - t2 * (1.0 / 3.0);
+    const double top = std::max(std::max(p1, b1), std::max(b2, p2));
+    const double margin = 1e-6 * (1.0 + std::fabs(p1) + std::fabs(p2) + std::fabs(t1) + std::fabs(t2) +
+                                  std::fabs(p.depthOffset) + std::fabs(p.eyeDistance));
+    const double depth = top + p.depthOffset + margin;
+    return depth <= p.nearLimit && depth + p.eyeDistance <= 0.0;
+}
+
 // The whole segment is sampled and stored first and then drawn from the store: the same lines
 // in the same order as sampling and drawing in turn, since the samples do not depend on what is
 // drawn. The engine state is left as the point-by-point path leaves it: currentPoint and
@@ -163,13 +218,31 @@ void traceStrand()
     QO_ASSERT(params3D.splineSampleCount >= 1 && params3D.splineSampleCount <= kSplineSamples);
     QO_ASSERT(strandIndex >= 0 && strandIndex < kMaxRingPoints);
     computeSplineTangents();
-    const int32_t count = sampleSegment();
     const int32_t first = strandSampleCounter;
+    if (segmentHiddenThroughout()) {
+        // Every sample is hidden and keeps the last projection; only the last one's point and
+        // depth are needed. No line draws, and the last leaves two hidden shades.
+        const int32_t count = (params3D.splineSampleCount - 1) / params3D.splineStep + 1;
+        QO_ASSERT(first >= 0 && first + count <= kMaxStrandSamples);
+        ProjectedVertex* strand = strandSamples[strandIndex] + first;
+        for (int32_t i = 0; i < count; ++i)
+            strand[i] = {projX, projY, kHiddenShade};
+        currentPoint = segmentPoint((count - 1) * params3D.splineStep);
+        projDepth = currentPoint.z + params3D.depthOffset;
+        strandSampleCounter = first + count;
+        if (count >= 2) {
+            lineShadeStart = kHiddenShade;
+            lineShadeEnd = kHiddenShade;
+        }
+        return;
+    }
+    const int32_t count = sampleSegment();
     QO_ASSERT(first >= 0 && first + count <= kMaxStrandSamples);
     ProjectedVertex* strand = strandSamples[strandIndex] + first;
     const double nearLimit = params3D.nearLimit;
     int32_t x = projX;
     int32_t y = projY;
+    uint32_t sides = 15;
     for (int32_t i = 0; i < count; ++i) {
         if (sampleDivisor[i] > 0.0) {
             x = coordinateOfBiased(sampleColumn[i]);
@@ -179,13 +252,21 @@ void traceStrand()
         if (sampleDepth[i] > nearLimit)
             shade = static_cast<int32_t>(shadeAtDepth(sampleDepth[i]));
         strand[i] = {x, y, shade};
+        sides &= sidesOffPicture(strand[i]);
     }
     projX = x;
     projY = y;
     currentPoint = segmentPoint((count - 1) * params3D.splineStep);
     projDepth = sampleDepth[count - 1];
     strandSampleCounter = first + count;
-    drawPath(strand, count);
+    // A segment whose samples are all hidden or beyond one edge draws nothing; its last line
+    // leaves its ends' shades.
+    if (sides == 0) {
+        drawPath(strand, count);
+    } else if (count >= 2) {
+        lineShadeStart = strand[count - 2].shade;
+        lineShadeEnd = strand[count - 1].shade;
+    }
 }
 
 // Rotates `count` vertices by one angle triple into `out`, without projecting.

@@ -418,9 +418,13 @@ TEST_F(LineTest, PathsAndRingsDrawTheirLinesOneByOne)
         }
         for (const bool thick : {false, true}) {
             std::memset(workBuffer, 0, kWorkBufferBytes);
+            lineShadeStart = lineShadeEnd = 5;
             thick ? drawThickRings(strands, samples, 40) : drawShadedRings(strands, samples);
             std::memcpy(drawn.data(), workBuffer, kWorkBufferBytes);
+            const int32_t leftStart = lineShadeStart;
+            const int32_t leftEnd = lineShadeEnd;
             std::memset(workBuffer, 0, kWorkBufferBytes);
+            lineShadeStart = lineShadeEnd = 5;
             for (int32_t s = 0; s + 1 < samples; ++s) {
                 for (int32_t k = 0; k < strands; ++k) {
                     const ProjectedVertex& a = strandSamples[k == strands - 1 ? 0 : k][s];
@@ -431,6 +435,8 @@ TEST_F(LineTest, PathsAndRingsDrawTheirLinesOneByOne)
                 }
             }
             expectSameAsOneByOne(thick ? "thick rings" : "shaded rings", round);
+            EXPECT_EQ(leftStart, lineShadeStart) << round;
+            EXPECT_EQ(leftEnd, lineShadeEnd) << round;
         }
     }
 }

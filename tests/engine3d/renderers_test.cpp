@@ -309,6 +309,14 @@ TEST_F(TentacleTest, TracersMatchSamplingPointByPoint)
          -100.0,
          100.0,
          6.0},
+        {"behind the near limit throughout",
+         {{0, 0, -20}, {5, 5, -30}, {-5, 10, -40}, {0, 0, -60}},
+         1,
+         101,
+         -90.0,
+         -100.0,
+         100.0,
+         6.0},
         {"visible behind the eye",
          {{0, 0, 40}, {20, 10, 20}, {-30, 25, -80}, {-60, 40, -200}},
          3,
@@ -372,7 +380,10 @@ TEST_F(TentacleTest, TracersMatchSamplingPointByPoint)
             strandSampleCounter = 5;
             projX = 123;
             projY = -45;
+            lineShadeStart = lineShadeEnd = 5;
             t.trace();
+            const int32_t tracedShadeStart = lineShadeStart;
+            const int32_t tracedShadeEnd = lineShadeEnd;
             std::memcpy(traced.data(), workBuffer, kWorkBufferBytes);
             const Point3D tracedPoint = currentPoint;
             const int32_t tracedX = projX;
@@ -383,6 +394,7 @@ TEST_F(TentacleTest, TracersMatchSamplingPointByPoint)
             std::memset(workBuffer, 0, kWorkBufferBytes);
             projX = 123;
             projY = -45;
+            lineShadeStart = lineShadeEnd = 5;
             computeSplineTangents();
             std::vector<ProjectedVertex> expected;
             for (int32_t k = 0; k < c.sampleCount; k += c.step) {
@@ -409,6 +421,8 @@ TEST_F(TentacleTest, TracersMatchSamplingPointByPoint)
                     << expected[i].x << ", " << expected[i].y << ", " << expected[i].shade << ")";
             }
             EXPECT_EQ(std::memcmp(traced.data(), workBuffer, kWorkBufferBytes), 0) << "the lines differ";
+            EXPECT_EQ(tracedShadeStart, lineShadeStart);
+            EXPECT_EQ(tracedShadeEnd, lineShadeEnd);
             EXPECT_EQ(tracedX, projX);
             EXPECT_EQ(tracedY, projY);
             // Bit for bit, NaN included.
