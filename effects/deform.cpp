@@ -31,9 +31,10 @@ uint16_t splitRows[kGridRows][kPictureWidth];
 typedef int16_t I16x16 __attribute__((vector_size(32)));  // signed view of U16x16, for arithmetic shifts
 typedef uint16_t U16x4 __attribute__((vector_size(8)));   // the low halves of I32x4
 
-// The low 16 bits of the even (parity 0) or odd (1) lanes of a, then of b.
+// The low 16 bits of the even (parity 0) or odd (1) lanes of a, then of b. The vectors go by
+// reference, as a 32-byte vector by value would change the calling convention between builds.
 template <typename I>
-QO_LOOP_BODY auto lowHalves(I a, I b, int parity)
+QO_LOOP_BODY auto lowHalves(const I& a, const I& b, int parity)
 {
     if constexpr (sizeof(I) == 16) {
         const I lanes =
