@@ -138,7 +138,8 @@ QO_LOOP_BODY void expandBody(const int32_t* layer, uint8_t* table)
 
 // ---- Renderers ----
 // From here to the end of the file, where the templates are compiled: the wide loops' bodies
-// take and give 32-byte vectors by value, always inlined into the AVX2 compilations (see lanes.h).
+// give 32-byte vectors by value and take them by reference, always inlined into the AVX2
+// compilations (see lanes.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
 // The combinations work on 16 pixels at a time in byte lanes (32, two blocks, in the wide loops):
 // an amount is capped at 63 before it is added, and so is the picture byte (a line colour above
@@ -147,12 +148,12 @@ constexpr int kRenderBlock = 16;  // pixels combined at a time
 static_assert(kPictureBytes % kRenderBlock == 0, "the picture is whole blocks");
 
 template <typename V>
-QO_LOOP_BODY V addCapped(V d, V amount)  // amount <= 63
+QO_LOOP_BODY V addCapped(const V& d, const V& amount)  // amount <= 63
 {
     return capped(capped(d) + amount);
 }
 template <typename V>
-QO_LOOP_BODY V floorDifference(V t, V s)  // max(0, t - s)
+QO_LOOP_BODY V floorDifference(const V& t, const V& s)  // max(0, t - s)
 {
     return (t > s ? t : s) - s;
 }
@@ -160,7 +161,7 @@ QO_LOOP_BODY V floorDifference(V t, V s)  // max(0, t - s)
 // Each formula for 16 bytes (U8x16) or, in the wide loops, 32 (U8x32).
 struct AddTexel {
     template <typename V>
-    [[gnu::always_inline]] V operator()(V d, V t, V) const
+    [[gnu::always_inline]] V operator()(const V& d, const V& t, const V&) const
     {
         return addCapped(d, capped(t));
     }
@@ -168,14 +169,14 @@ struct AddTexel {
 struct LitTexel {
     // min(63, t + s) as the capped sum of the capped terms (at most 126, no wrap).
     template <typename V>
-    [[gnu::always_inline]] V operator()(V d, V t, V s) const
+    [[gnu::always_inline]] V operator()(const V& d, const V& t, const V& s) const
     {
         return addCapped(d, capped(capped(t) + capped(s)) >> 2);
     }
 };
 struct FogTexel {
     template <typename V>
-    [[gnu::always_inline]] V operator()(V d, V t, V s) const
+    [[gnu::always_inline]] V operator()(const V& d, const V& t, const V& s) const
     {
         return addCapped(d, capped(floorDifference(t, s)));
     }
@@ -183,7 +184,7 @@ struct FogTexel {
 struct FogShiftTexel {
     int shift;  // 0..8
     template <typename V>
-    [[gnu::always_inline]] V operator()(V d, V t, V s) const
+    [[gnu::always_inline]] V operator()(const V& d, const V& t, const V& s) const
     {
         return addCapped(d, capped(shiftBytesRight(floorDifference(t, s), shift)));
     }
@@ -273,12 +274,12 @@ QO_LOOP_BODY bool noBytesSet(U8x16 a)
     return (words[0] | words[1]) == 0;
 }
 QO_LOOP_BODY U8x16 pickHalves(U8x16 table, U8x16 index) { return pickBytes(table, index); }
-QO_LOOP_BODY U8x32 pickHalves(U8x32 table, U8x32 index) { return pickHalfBytes(table, index); }
+QO_LOOP_BODY U8x32 pickHalves(const U8x32& table, const U8x32& index) { return pickHalfBytes(table, index); }
 
 // The texels of a window of kRows rows (2, 4 or 8), row r loaded by loadRow(r): each row's
 // bytes picked by across, then the rows chosen by the bits of down, the lowest first.
 template <int kRows, typename V, typename LoadRow>
-QO_LOOP_BODY V pickWindow(LoadRow loadRow, V across, V down)
+QO_LOOP_BODY V pickWindow(LoadRow loadRow, const V& across, const V& down)
 {
     V level[kRows];
     for (int r = 0; r < kRows; ++r)
@@ -366,7 +367,7 @@ QO_LOOP_BODY void renderWindowBody(const uint8_t* texture, uint8_t uOffset, uint
 // halves picks both blocks' texels from each row. Each half's corner is found as fetchBlock
 // finds it, from its first and last texel, within the half; a pair that does not fit is
 // fetched block by block as the v2 loop does it.
-QO_LOOP_BODY U8x32 halfStarts(U8x32 a)  // each half's forwardStart of its bytes 0 and 15
+QO_LOOP_BODY U8x32 halfStarts(const U8x32& a)  // each half's forwardStart of its bytes 0 and 15
 {
     typedef int8_t I8x32 __attribute__((vector_size(32)));
     const U8x32 first = pickHalfBytes(a, U8x32{});

@@ -241,16 +241,16 @@ QO_LOOP_BODY void dimmedBytes(const U8x32& in, U8x32& out)
 // ---- Deformation ----
 // The wide renderers' 32-byte lanes: two blocks of 16 pixels side by side, each in its own
 // 16-byte half. The AVX2 byte shuffle and zero test are the processor's own; clang (which never
-// takes the wide loops) goes lane by lane with the same results. These helpers take and give
-// 32-byte vectors by value: they are always inlined into the AVX2 compilations, so no call
-// passes one between builds, and GCC's note that such a call would change the calling
-// convention does not apply.
+// takes the wide loops) goes lane by lane with the same results. These helpers are always
+// inlined into the AVX2 compilations, so no call passes a 32-byte vector between builds: they
+// give one by value (GCC's warning on such a return is silenced here) and take them by
+// reference, since GCC's note on a 32-byte parameter ignores the diagnostic pragma.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef char C8x32 __attribute__((vector_size(32)));       // the AVX2 builtins' byte lanes
 typedef long long I64x4 __attribute__((vector_size(32)));  // the AVX2 builtins' 64-bit lanes
 // Lane i: its half's table[index[i] mod 16], or 0 where index[i] is 128 or more.
-QO_LOOP_BODY U8x32 pickHalfBytes(U8x32 table, U8x32 index)
+QO_LOOP_BODY U8x32 pickHalfBytes(const U8x32& table, const U8x32& index)
 {
 #if defined(__clang__)
     U8x32 out;
@@ -262,7 +262,7 @@ QO_LOOP_BODY U8x32 pickHalfBytes(U8x32 table, U8x32 index)
         __builtin_ia32_pshufb256(reinterpret_cast<C8x32>(table), reinterpret_cast<C8x32>(index)));
 #endif
 }
-QO_LOOP_BODY bool allBytesZero(U8x32 a)
+QO_LOOP_BODY bool allBytesZero(const U8x32& a)
 {
     const I64x4 words = reinterpret_cast<I64x4>(a);
 #if defined(__clang__)
@@ -271,12 +271,12 @@ QO_LOOP_BODY bool allBytesZero(U8x32 a)
     return __builtin_ia32_ptestz256(words, words) != 0;
 #endif
 }
-QO_LOOP_BODY U8x32 capped(U8x32 a)  // min(63, a)
+QO_LOOP_BODY U8x32 capped(const U8x32& a)  // min(63, a)
 {
     const U8x32 top = U8x32{} + kIntensityMax;
     return a > top ? top : a;
 }
-QO_LOOP_BODY U8x32 shiftBytesRight(U8x32 a, int count)  // a >> count in every byte
+QO_LOOP_BODY U8x32 shiftBytesRight(const U8x32& a, int count)  // a >> count in every byte
 {
     const uint8_t kept = static_cast<uint8_t>(255 >> count);
     return reinterpret_cast<U8x32>(reinterpret_cast<U16x16>(a) >> count) & kept;
