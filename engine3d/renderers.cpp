@@ -169,21 +169,6 @@ int32_t sampleSegment()
     return count;
 }
 
-// The segment's point at sample index k, as evalSplinePoint computes it.
-Point3D segmentPoint(int32_t k)
-{
-    const double h00 = hermiteBasis[0][k];
-    const double h01 = hermiteBasis[1][k];
-    const double h10 = hermiteBasis[2][k];
-    const double h11 = hermiteBasis[3][k];
-    const Point3D& p1 = splinePoints[1];
-    const Point3D& p2 = splinePoints[2];
-    const Point3D& t1 = splineStartTangent;
-    const Point3D& t2 = splineEndTangent;
-    return {h00 * p1.x + h01 * p2.x + h10 * t1.x + h11 * t2.x, h00 * p1.y + h01 * p2.y + h10 * t1.y + h11 * t2.y,
-            h00 * p1.z + h01 * p2.z + h10 * t1.z + h11 * t2.z};
-}
-
 // True when no sample of the current segment can be visible or project: every depth lies at or
 // behind the near limit and every divisor at or below 0. Between t = 0 and 1 the segment's z is a
 // weighted mean of its Bezier control values p1, p1 + t1 / 3, p2 - t2 / 3 and p2, with weights
@@ -227,7 +212,7 @@ void traceStrand()
         ProjectedVertex* strand = strandSamples[strandIndex] + first;
         for (int32_t i = 0; i < count; ++i)
             strand[i] = {projX, projY, kHiddenShade};
-        currentPoint = segmentPoint((count - 1) * params3D.splineStep);
+        evalSplinePoint((count - 1) * params3D.splineStep);
         projDepth = currentPoint.z + params3D.depthOffset;
         strandSampleCounter = first + count;
         if (count >= 2) {
@@ -256,7 +241,7 @@ void traceStrand()
     }
     projX = x;
     projY = y;
-    currentPoint = segmentPoint((count - 1) * params3D.splineStep);
+    evalSplinePoint((count - 1) * params3D.splineStep);
     projDepth = sampleDepth[count - 1];
     strandSampleCounter = first + count;
     // A segment whose samples are all hidden or beyond one edge draws nothing; its last line

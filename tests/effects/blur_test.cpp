@@ -8,8 +8,6 @@
 
 namespace {
 
-using BlurTest = EffectsTest;
-
 constexpr int kBlurredBytes = kPictureBytes - 2 * kPictureWidth;  // rows 398 and 399 stay
 
 // The box blur as the running sum along the whole line, samples before the picture counting 0.
@@ -30,6 +28,30 @@ std::vector<uint8_t> plainBoxBlur(const std::vector<uint8_t>& before, int level)
     }
     return after;
 }
+
+// The zoom through zoomMap as it stands: byte i = scaleTable90 of the byte of `before` its entry
+// addresses, 0 for the zero byte; bytes past the picture as they were.
+std::vector<uint8_t> plainZoom(const std::vector<uint8_t>& before)
+{
+    std::vector<uint8_t> after = before;
+    for (int i = 0; i < kPictureBytes; ++i)
+        after[i] = zoomMap[i] == &zoomZeroByte ? 0 : scaleTable90[before[zoomMap[i] - scratchBuffer]];
+    return after;
+}
+
+class BlurTest : public EffectsTest {
+protected:
+    // Every loop build, started from `before`, gives plainZoom(before).
+    static void expectZoomInEveryBuild(const std::vector<uint8_t>& before)
+    {
+        const std::vector<uint8_t> expected = plainZoom(before);
+        forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
+                          [&] {
+                              applyZoomFeedback();
+                              EXPECT_TRUE(snapshot() == expected);
+                          });
+    }
+};
 
 TEST_F(BlurTest, BoxBlurIsTheRunningMeanAtEveryLevel)
 {
@@ -212,11 +234,7 @@ TEST_F(BlurTest, ZoomFeedbackDimsTheMappedPicture)
     // Any picture: byte i = scaleTable90 of the copied byte its entry addresses.
     fillRandomPicture(3);
     const std::vector<uint8_t> before = snapshot();
-    std::vector<uint8_t> expected = before;
-    for (int i = 0; i < kPictureBytes; ++i) {
-        const uint8_t* entry = zoomMap[i];
-        expected[i] = entry == &zoomZeroByte ? 0 : scaleTable90[before[entry - scratchBuffer]];
-    }
+    const std::vector<uint8_t> expected = plainZoom(before);
     forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
                       [&] {
                           applyZoomFeedback();
@@ -231,14 +249,7 @@ TEST_F(BlurTest, ZoomFeedbackDimsEveryByteValue)
     std::vector<uint8_t> before(kWorkBufferBytes, 0x5A);
     for (int i = 0; i < kPictureBytes; ++i)
         before[i] = static_cast<uint8_t>(i * 7 + i / 256);
-    std::vector<uint8_t> expected = before;
-    for (int i = 0; i < kPictureBytes; ++i)
-        expected[i] = zoomMap[i] == &zoomZeroByte ? 0 : scaleTable90[before[zoomMap[i] - scratchBuffer]];
-    forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
-                      [&] {
-                          applyZoomFeedback();
-                          EXPECT_TRUE(snapshot() == expected);
-                      });
+    expectZoomInEveryBuild(before);
 }
 
 // The v2 and wide loops read the map packed into tiles; any map packs, and every build follows it:
@@ -271,14 +282,7 @@ TEST_F(BlurTest, ZoomFeedbackFollowsAnyMap)
     packZoomRuns();
     fillRandomPicture(42);
     const std::vector<uint8_t> before = snapshot();
-    std::vector<uint8_t> expected = before;
-    for (int i = 0; i < kPictureBytes; ++i)
-        expected[i] = zoomMap[i] == &zoomZeroByte ? 0 : scaleTable90[before[zoomMap[i] - scratchBuffer]];
-    forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
-                      [&] {
-                          applyZoomFeedback();
-                          EXPECT_TRUE(snapshot() == expected);
-                      });
+    expectZoomInEveryBuild(before);
     buildZoomMap();  // the built-in map again, for the tests that follow
 
     // A map entry outside the picture has no byte to deliver.
@@ -301,14 +305,7 @@ TEST_F(BlurTest, ZoomFeedbackFollowsAMapOfMorePatternsThanTheTablesHold)
     packZoomRuns();
     fillRandomPicture(44);
     const std::vector<uint8_t> before = snapshot();
-    std::vector<uint8_t> expected = before;
-    for (int i = 0; i < kPictureBytes; ++i)
-        expected[i] = scaleTable90[before[zoomMap[i] - scratchBuffer]];
-    forEveryLoopBuild([&] { std::memcpy(workBuffer, before.data(), kWorkBufferBytes); },
-                      [&] {
-                          applyZoomFeedback();
-                          EXPECT_TRUE(snapshot() == expected);
-                      });
+    expectZoomInEveryBuild(before);
     buildZoomMap();  // the built-in map again, for the tests that follow
 }
 
@@ -318,11 +315,10 @@ TEST_F(BlurTest, ZoomFeedbackDimsEachSourceBeforeReadingItAndLeavesTheDimmedCopy
 {
     fillRandomPicture(45);
     const std::vector<uint8_t> before = snapshot();
-    std::vector<uint8_t> expected = before, dimmedCopy(before.begin(), before.begin() + kPictureBytes);
-    for (int i = 0; i < kPictureBytes; ++i) {
-        expected[i] = zoomMap[i] == &zoomZeroByte ? 0 : scaleTable90[before[zoomMap[i] - scratchBuffer]];
+    const std::vector<uint8_t> expected = plainZoom(before);
+    std::vector<uint8_t> dimmedCopy(kPictureBytes);
+    for (int i = 0; i < kPictureBytes; ++i)
         dimmedCopy[i] = scaleTable90[before[i]];
-    }
     forEveryLoopBuild(
         [&] {
             std::memcpy(workBuffer, before.data(), kWorkBufferBytes);
