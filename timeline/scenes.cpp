@@ -1,184 +1,102 @@
-// Scene functions: per timeline entry, the draw and overlay routines, the updater and the extra actions.
+// The timeline's table: per entry its scene, draw and overlay routines, updater and set-up action.
+#include <string_view>
+
 #include "effects/effects.h"
 #include "timeline/timeline.h"
 
-void sceneLogoFadeIn()
+void askTunnelSetupOnce()
 {
-    drawRoutine = drawLogoFadeIn;
-    animateIntro();
-}
-
-void sceneLogoStripOne()
-{
-    drawRoutine = drawLogoStripOne;
-    animateIntro();
-}
-
-void sceneLogoStripTwo()
-{
-    drawRoutine = drawLogoStripTwo;
-    animateIntroFast();
-}
-
-void sceneCaptionOne()
-{
-    drawRoutine = drawCaptionOne;
-    animateObjects();
-}
-
-void sceneCaptionTwo()
-{
-    drawRoutine = drawCaptionTwo;
-    animateObjectsSlide();
-}
-
-void sceneTunnelCaptionThree()
-{
-    drawRoutine = drawTunnelCaptionThree;
-    overlayRoutine = emptyRoutine;
     // The tunnel shape is asked for once: later frames of the entry keep the built object.
     if (captionThreeOnce == 0) {
         captionThreeOnce = 1;
         objectSetupState = kObjectSetupTunnelPending;
     }
-    animateObjects();
 }
 
-void sceneTunnelSprite()
+void runPlaneSetupOnce()
 {
-    drawRoutine = drawTunnelObjects;
-    overlayRoutine = overlaySpriteOne;
-    animateObjects();
-}
-
-void sceneTunnelPanelOne()
-{
-    drawRoutine = drawTunnelPanelOne;
-    overlayRoutine = clearScreenBand;
-    animateObjectsSlow();
-}
-
-void sceneTunnelPlain()
-{
-    drawRoutine = drawTunnelPlain;
-    overlayRoutine = emptyRoutine;
-    animateObjectsSlow();
-}
-
-void sceneTunnelPanelTwo()
-{
-    drawRoutine = drawTunnelPanelTwo;
-    overlayRoutine = emptyRoutine;
-    animateObjectsSlow();
-}
-
-void sceneTunnelPanelThree()
-{
-    drawRoutine = drawTunnelPanelThree;
-    overlayRoutine = emptyRoutine;
-    animateObjectsSlow();
-}
-
-void sceneTunnelBright()
-{
-    drawRoutine = drawTunnelBright;
-    overlayRoutine = emptyRoutine;
-    animateObjectsSlowSlide();
-}
-
-void scenePlaneCaptionFour()
-{
-    drawRoutine = drawPlaneCaptionFour;
-    overlayRoutine = emptyRoutine;
     if (planeSetupOnce == 0) {
         planeSetupOnce = 1;
         runSpikeSetup(kPlaneSetup);
     }
-    animateObjectsSlow();
 }
 
-void scenePlaneCaptionFive()
+void fastDeformGreenGrey()
 {
-    drawRoutine = drawPlaneCaptionFive;
-    overlayRoutine = emptyRoutine;
-    animateObjectsSlow();
-}
-
-void scenePlaneCaptionSix()
-{
-    drawRoutine = drawPlaneCaptionSix;
-    overlayRoutine = emptyRoutine;
-    animateObjectsSlow();
-}
-
-void scenePlaneCaptionSeven()
-{
-    drawRoutine = drawPlaneCaptionSeven;
-    overlayRoutine = emptyRoutine;
-    animateObjectsSlow();
-}
-
-void scenePlaneCaptionEight()
-{
-    drawRoutine = drawPlaneCaptionEight;
-    overlayRoutine = emptyRoutine;
-    animateObjects();
-}
-
-void scenePlaneLogo()
-{
-    drawRoutine = drawPlaneLogo;
-    overlayRoutine = emptyRoutine;
-    animateObjects();
-}
-
-void scenePlaneCaptionNine()
-{
-    drawRoutine = drawPlaneCaptionNine;
-    overlayRoutine = emptyRoutine;
-    animateObjects();
-}
-
-void scenePlaneGreetingsOne()
-{
-    drawRoutine = drawPlaneGreetingsOne;
-    overlayRoutine = overlaySpriteTwo;
-    animateObjects();
-}
-
-void scenePlaneGreetingsTwo()
-{
-    drawRoutine = drawPlaneGreetingsTwo;
-    overlayRoutine = overlaySpriteThree;
-    animateObjects();
-}
-
-void sceneTunnelCaptionTen()
-{
-    drawRoutine = drawTunnelCaptionTen;
-    overlayRoutine = emptyRoutine;
     deformRate = 300.0;
-    animateObjects();
     requestPalette(kPaletteGreenGreyPending);  // carried out once, at the start of the next frame
 }
 
-void sceneTunnelCaptionEleven()
-{
-    drawRoutine = drawTunnelCaptionEleven;
-    overlayRoutine = emptyRoutine;
-    animateObjects();
-}
+void askViolet() { requestPalette(kPaletteVioletPending); }
 
-void sceneTunnelCaptionTwelve()
-{
-    drawRoutine = drawTunnelCaptionTwelve;
-    overlayRoutine = emptyRoutine;
-    requestPalette(kPaletteVioletPending);
-    animateObjects();
-}
+// Columns: startKey, scene, drawRoutine, overlayRoutine (null: the one in force stays), updater
+// (null: none), setUp (null: none).
+constexpr TimelineEntry kTimeline[kTimelineLength] = {
+    {kTimelineKeys[0], "sceneLogoFadeIn", drawLogoFadeIn, nullptr, animateIntro, nullptr},
+    {kTimelineKeys[1], "sceneLogoStripOne", drawLogoStripOne, nullptr, animateIntro, nullptr},
+    {kTimelineKeys[2], "sceneLogoFadeIn", drawLogoFadeIn, nullptr, animateIntro, nullptr},
+    {kTimelineKeys[3], "sceneLogoStripTwo", drawLogoStripTwo, nullptr, animateIntroFast, nullptr},
+    {kTimelineKeys[4], "sceneLogoFadeIn", drawLogoFadeIn, nullptr, animateIntro, nullptr},
+    {kTimelineKeys[5], "sceneCaptionOne", drawCaptionOne, nullptr, animateObjects, nullptr},
+    {kTimelineKeys[6], "sceneCaptionTwo", drawCaptionTwo, nullptr, animateObjectsSlide, nullptr},
+    {kTimelineKeys[7], "sceneTunnelCaptionThree", drawTunnelCaptionThree, emptyRoutine, animateObjects,
+     askTunnelSetupOnce},
+    {kTimelineKeys[8], "sceneTunnelSprite", drawTunnelObjects, overlaySpriteOne, animateObjects, nullptr},
+    {kTimelineKeys[9], "sceneTunnelPanelOne", drawTunnelPanelOne, clearScreenBand, animateObjectsSlow, nullptr},
+    {kTimelineKeys[10], "sceneTunnelPlain", drawTunnelPlain, emptyRoutine, animateObjectsSlow, nullptr},
+    {kTimelineKeys[11], "sceneTunnelPanelTwo", drawTunnelPanelTwo, emptyRoutine, animateObjectsSlow, nullptr},
+    {kTimelineKeys[12], "sceneTunnelPlain", drawTunnelPlain, emptyRoutine, animateObjectsSlow, nullptr},
+    {kTimelineKeys[13], "sceneTunnelPanelThree", drawTunnelPanelThree, emptyRoutine, animateObjectsSlow, nullptr},
+    {kTimelineKeys[14], "sceneTunnelPlain", drawTunnelPlain, emptyRoutine, animateObjectsSlow, nullptr},
+    {kTimelineKeys[15], "sceneTunnelBright", drawTunnelBright, emptyRoutine, animateObjectsSlowSlide, nullptr},
+    {kTimelineKeys[16], "scenePlaneCaptionFour", drawPlaneCaptionFour, emptyRoutine, animateObjectsSlow,
+     runPlaneSetupOnce},
+    {kTimelineKeys[17], "scenePlaneCaptionFive", drawPlaneCaptionFive, emptyRoutine, animateObjectsSlow, nullptr},
+    {kTimelineKeys[18], "scenePlaneCaptionSix", drawPlaneCaptionSix, emptyRoutine, animateObjectsSlow, nullptr},
+    {kTimelineKeys[19], "scenePlaneCaptionSeven", drawPlaneCaptionSeven, emptyRoutine, animateObjectsSlow, nullptr},
+    {kTimelineKeys[20], "scenePlaneCaptionEight", drawPlaneCaptionEight, emptyRoutine, animateObjects, nullptr},
+    {kTimelineKeys[21], "scenePlaneLogo", drawPlaneLogo, emptyRoutine, animateObjects, nullptr},
+    {kTimelineKeys[22], "scenePlaneCaptionNine", drawPlaneCaptionNine, emptyRoutine, animateObjects, nullptr},
+    {kTimelineKeys[23], "scenePlaneCaptionNine", drawPlaneCaptionNine, emptyRoutine, animateObjects, nullptr},
+    {kTimelineKeys[24], "scenePlaneGreetingsOne", drawPlaneGreetingsOne, overlaySpriteTwo, animateObjects, nullptr},
+    {kTimelineKeys[25], "scenePlaneGreetingsTwo", drawPlaneGreetingsTwo, overlaySpriteThree, animateObjects, nullptr},
+    {kTimelineKeys[26], "sceneTunnelCaptionTen", drawTunnelCaptionTen, emptyRoutine, animateObjects,
+     fastDeformGreenGrey},
+    {kTimelineKeys[27], "sceneTunnelCaptionTen", drawTunnelCaptionTen, emptyRoutine, animateObjects,
+     fastDeformGreenGrey},
+    {kTimelineKeys[28], "sceneTunnelCaptionEleven", drawTunnelCaptionEleven, emptyRoutine, animateObjects, nullptr},
+    {kTimelineKeys[29], "sceneTunnelCaptionTwelve", drawTunnelCaptionTwelve, emptyRoutine, animateObjects, askViolet},
+    {kTimelineKeys[30], "sceneDecay", drawDecay, nullptr, nullptr, nullptr},  // nothing moves while it dies away
+    {kTimelineKeys[31], "sceneTunnelCaptionTwelve", drawTunnelCaptionTwelve, emptyRoutine, animateObjects, askViolet},
+};
 
-void sceneDecay()
+// Row i starts at kTimelineKeys[i]: a slip of an index in the table fails the build.
+consteval bool rowsReadTheirKeys()
 {
-    // No updater: nothing moves while the last picture dies away.
-    drawRoutine = drawDecay;
+    for (int i = 0; i < kTimelineLength; ++i) {
+        if (kTimeline[i].startKey != kTimelineKeys[i])
+            return false;
+    }
+    return true;
 }
+static_assert(rowsReadTheirKeys(), "a row of kTimeline does not read its own kTimelineKeys entry");
+
+// A scene is its draw routine: rows with one name have one draw routine and the same other
+// columns, and rows with different names draw differently, so that a name (the capture's contact
+// sheet prints it) always stands for what is shown.
+consteval bool scenesAreNamedOnce()
+{
+    for (int i = 0; i < kTimelineLength; ++i) {
+        for (int j = 0; j < i; ++j) {
+            const TimelineEntry& a = kTimeline[i];
+            const TimelineEntry& b = kTimeline[j];
+            const bool sameName = std::string_view(a.name) == std::string_view(b.name);
+            if (sameName != (a.drawRoutine == b.drawRoutine))
+                return false;
+            if (sameName && (a.overlayRoutine != b.overlayRoutine || a.updater != b.updater || a.setUp != b.setUp))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(scenesAreNamedOnce(), "two rows of kTimeline name one scene differently or two scenes alike");

@@ -1,68 +1,56 @@
-// Timeline and scenes: the sequencer with its frame clock, the scene functions and the draw compositions.
+// Timeline and scenes: the timeline's table, the sequencer and its frame clock, the updaters, the compositions.
 #pragma once
 #include <cstdint>
 
 #include "core/core.h"
+#include "timeline/keys.h"
 
-// ---- Sequencer and frame clock ----
-// One timeline entry: the scene function current from startKey on.
+// ---- Timeline ----
+// One row per timeline entry: the scene current from its start key on. Once per rendered frame
+// the sequencer puts the current row's routines into their slots, then runs its set-up action and
+// then its updater. Entries that bring a scene back repeat its row under the same name.
 struct TimelineEntry {
-    uint16_t startKey;  // songKey from which the entry is current
-    void (*scene)();    // the entry's scene function
-    const char* name;   // the scene function's name, as written in the source
+    uint16_t startKey;       // songKey from which the entry is current: kTimelineKeys[entry]
+    const char* name;        // the scene's name (scene...), shared by the rows that repeat it
+    Routine drawRoutine;     // put into the drawRoutine slot: composes the entry's picture
+    Routine overlayRoutine;  // put into the overlayRoutine slot; null leaves the one in force
+    Routine updater;         // advances the animation by frameStep; null: nothing moves
+    Routine setUp;           // runs before the updater on every frame of the entry; null: none
 };
 
-constexpr int kTimelineLength = 32;                     // entries of kTimeline
-constexpr double kFrameStepScale = 0.01666666667;       // 1/60 to 11 decimals: ms -> 60 ms units
-extern const TimelineEntry kTimeline[kTimelineLength];  // in increasing startKey order
-extern uint16_t songPosition;                           // order position of the song, low 16 bits of the play status
-extern uint16_t songRow;                                // row within the pattern, low 16 bits
-extern uint16_t songKey;                                // songPosition << 8 | songRow, cut to 16 bits
-extern int32_t timelineIndex;                           // current entry, 0..31; only grows, one step per frame at most
-extern double frameStep;       // ms since the previous rendered frame / 60; 0 on the first frame
-extern uint32_t lastTick;      // ms count of the previous frame
-extern uint8_t clockStarted;   // 0 until the first frame has been timed
-extern uint8_t quitRequested;  // set by the end rule (song back at position 0); ends the main loop
+extern const TimelineEntry kTimeline[kTimelineLength];  // the show, in increasing startKey order
 
-void sequencerTick();  // once per rendered frame: playStatusRoutine, song position, end rule, advance, clock, scene
+// ---- Set-up actions ----
+// What a few entries do besides their routines and updater, before the updater of the same frame.
+void askTunnelSetupOnce();   // entry 7: on its first run, objectSetupState = kObjectSetupTunnelPending
+void runPlaneSetupOnce();    // entry 16: on its first run, runSpikeSetup(kPlaneSetup)
+void fastDeformGreenGrey();  // entries 26, 27: deformRate = 300; requestPalette(kPaletteGreenGreyPending)
+void askViolet();            // entries 29, 31: requestPalette(kPaletteVioletPending)
 
-// ---- Scene functions ----
-// Each selects its draw routine (and overlay routine where one changes) and runs its updater.
-void sceneLogoFadeIn();           // entries 0, 2, 4: logo fading in, animateIntro
-void sceneLogoStripOne();         // entry 1: first text strip, animateIntro
-void sceneLogoStripTwo();         // entry 3: second text strip, animateIntroFast
-void sceneCaptionOne();           // entry 5: caption 1, animateObjects (runs the opening set-up)
-void sceneCaptionTwo();           // entry 6: caption 2, animateObjectsSlide
-void sceneTunnelCaptionThree();   // entry 7: asks once for the tunnel set-up, animateObjects
-void sceneTunnelSprite();         // entry 8: sprite 1 overlaid, animateObjects
-void sceneTunnelPanelOne();       // entry 9: screen band cleared, animateObjectsSlow
-void sceneTunnelPlain();          // entries 10, 12, 14: animateObjectsSlow
-void sceneTunnelPanelTwo();       // entry 11: animateObjectsSlow
-void sceneTunnelPanelThree();     // entry 13: animateObjectsSlow
-void sceneTunnelBright();         // entry 15: animateObjectsSlowSlide
-void scenePlaneCaptionFour();     // entry 16: runs the plane set-up once, animateObjectsSlow
-void scenePlaneCaptionFive();     // entry 17: animateObjectsSlow
-void scenePlaneCaptionSix();      // entry 18: animateObjectsSlow
-void scenePlaneCaptionSeven();    // entry 19: animateObjectsSlow
-void scenePlaneCaptionEight();    // entry 20: animateObjects
-void scenePlaneLogo();            // entry 21: animateObjects
-void scenePlaneCaptionNine();     // entries 22, 23: animateObjects
-void scenePlaneGreetingsOne();    // entry 24: sprite 2 overlaid, animateObjects
-void scenePlaneGreetingsTwo();    // entry 25: sprite 3 overlaid, animateObjects
-void sceneTunnelCaptionTen();     // entries 26, 27: deformRate 300, animateObjects, green-grey palette
-void sceneTunnelCaptionEleven();  // entry 28: animateObjects
-void sceneTunnelCaptionTwelve();  // entries 29, 31: violet palette, animateObjects
-void sceneDecay();                // entry 30: no updater
+// ---- Sequencer and frame clock ----
+constexpr double kFrameStepScale = 0.01666666667;  // 1/60 to 11 decimals: ms -> 60 ms units
+extern uint16_t songPosition;                      // order position of the song, low 16 bits of the play status
+extern uint16_t songRow;                           // row within the pattern, low 16 bits
+extern uint16_t songKey;                           // songPosition << 8 | songRow, cut to 16 bits
+extern int32_t timelineIndex;                      // current entry, 0..31; only grows, one step per frame at most
+extern double frameStep;                           // ms since the previous rendered frame / 60; 0 on the first frame
+extern uint32_t lastTick;                          // ms count of the previous frame
+extern uint8_t clockStarted;                       // 0 until the first frame has been timed
+extern uint8_t quitRequested;                      // set by the end rule (song back at position 0); ends the main loop
+
+// Once per rendered frame: playStatusRoutine, song position, end rule, advance, clock, then the
+// current entry's row.
+void sequencerTick();
 
 // ---- Scene animation state ----
-extern int32_t depthPhase;        // phase of the object's in-and-out motion; whole steps only, never reset within a run
-extern double deformRate;         // rate of the three deformation angles in animateObjects: 60, 300 from entry 26
+extern int32_t depthPhase;  // phase of the object's in-and-out motion; whole steps only, never reset within a run
+extern double deformRate;   // rate of the three deformation angles in animateObjects: 60, 300 from entry 26
 constexpr uint8_t kObjectSetupOpeningPending = 0;  // the start: animateObjects runs kOpeningSetup
 constexpr uint8_t kObjectSetupDone = 1;            // nothing pending
 constexpr uint8_t kObjectSetupTunnelPending = 2;   // animateObjects runs kTunnelSetup
 extern uint8_t objectSetupState;                   // one of the three above
-extern uint8_t captionThreeOnce;  // 1 once sceneTunnelCaptionThree has asked for the tunnel set-up
-extern uint8_t planeSetupOnce;    // 1 once scenePlaneCaptionFour has run the plane set-up
+extern uint8_t captionThreeOnce;                   // 1 once askTunnelSetupOnce has asked for the tunnel set-up
+extern uint8_t planeSetupOnce;                     // 1 once runPlaneSetupOnce has run the plane set-up
 
 // ---- Animation updaters ----
 // Rates are per frameStep unit. Integer parameters (fadeLevel, the scroll offsets, depthPhase)

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "timeline/timeline.h"
 #include "songcheck.h"
 #include "songgen.h"
-#include "timeline/timeline.h"
 
 namespace {
 

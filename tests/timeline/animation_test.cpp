@@ -233,27 +233,31 @@ TEST_F(Animation, SetUpsWriteTheirTablesAndRunOnce)
     EXPECT_EQ(deformAngleZ, 2560.0 + 60.0);
     EXPECT_EQ(params3D.depthOffset, 50.0);  // sin(0) x 50 + 50 at phase 0
 
-    // Tunnel: asked for by the first call of its scene, run by that call's updater.
+    // Tunnel: asked for by entry 7's set-up on its first frame, run by that frame's updater.
     splineTension = 0.5;
-    sceneTunnelCaptionThree();
+    askTunnelSetupOnce();
+    animateObjects();
     EXPECT_EQ(captionThreeOnce, 1);
     EXPECT_EQ(objectSetupState, 1);
     expectSetUp("tunnel", 8, 3, 200, 20, 20, 30, 60, 100, 5);
     EXPECT_EQ(deformAngleX, 15616.0 + 60.0);
     params3D.screenCentreX = 123.0;
-    sceneTunnelCaptionThree();
+    askTunnelSetupOnce();
+    animateObjects();
     EXPECT_EQ(params3D.screenCentreX, 123.0);
     EXPECT_EQ(deformAngleX, 15616.0 + 120.0);
 
-    // Plane: run by its scene before the slow updater.
-    sceneTunnelBright();  // leaves screenCentreX moved by -5
-    scenePlaneCaptionFour();
+    // Plane: run by entry 16's set-up before the slow updater.
+    animateObjectsSlowSlide();  // leaves screenCentreX moved by -5
+    runPlaneSetupOnce();
+    animateObjectsSlow();
     EXPECT_EQ(planeSetupOnce, 1);
     expectSetUp("plane", 6, 8, 320, 50, 50, 90, 160, 300, 20);
     EXPECT_EQ(deformAngleX, 15616.0 + 40.0);
     EXPECT_EQ(deformAngleY, 10240.0 + 60.0);
     params3D.screenCentreX = 123.0;
-    scenePlaneCaptionFour();
+    runPlaneSetupOnce();
+    animateObjectsSlow();
     EXPECT_EQ(params3D.screenCentreX, 123.0);
     EXPECT_EQ(deformAngleX, 15616.0 + 80.0);
     EXPECT_EQ(params3D.spikeCount, 6);

@@ -82,12 +82,12 @@ TEST(ScriptedRun, JumpsPassEveryEntryOnceRunTheSetUpsAndSwitchEachPaletteOnce)
     EXPECT_EQ(frames[15].spikeCount, 8);
     EXPECT_EQ(frames[16].spikeCount, 6);  // the plane set-up in entry 16's only frame
     EXPECT_EQ(frames[16].ringPointCount, 8);
-    EXPECT_EQ(frames[25].deformRate, 60.0);
-    EXPECT_EQ(frames[26].deformRate, 300.0);
 
-    // A request made during a frame is carried out at the start of the next one, once.
+    // A request made during a frame is carried out at the start of the next one, once; the fast
+    // deformation of entry 26 stays to the end, the wrap's frame included.
     for (const FrameRecord& f : frames) {
         SCOPED_TRACE(f.frame);
+        EXPECT_EQ(f.deformRate, f.frame < 26 ? 60.0 : 300.0);
         const uint8_t expectedState = f.frame < 26 ? 1 : f.frame == 26 ? 2 : f.frame < 32 ? 3 : f.frame == 32 ? 4 : 5;
         EXPECT_EQ(f.paletteState, expectedState);
         const PaletteFile& ramp = f.frame <= 26 ? palRampB : f.frame <= 32 ? palRampA : palRampC;

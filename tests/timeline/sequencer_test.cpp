@@ -1,7 +1,12 @@
-// The sequencer: timeline advance one entry per frame, the end rule, and the frame clock.
+// The sequencer: timeline advance one entry per frame, the end rule, the frame clock, the current row.
+#include <gtest/gtest.h>
+
 #include <cstring>
 
-#include "tests/shell/shell_fixture.h"
+#include "engine3d/engine3d.h"
+#include "platform/offline/offline.h"
+#include "shell/shell.h"
+#include "timeline/timeline.h"
 
 namespace {
 
@@ -10,7 +15,8 @@ class Sequencer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        startRun();
+        offlineReset({});
+        resetShowState();
         initEffects();
     }
 
@@ -21,17 +27,6 @@ protected:
         sequencerTick();
     }
 };
-
-TEST_F(Sequencer, TimelineIsOrderedAndStartsAtZero)
-{
-    EXPECT_EQ(kTimeline[0].startKey, 0x0000);
-    EXPECT_EQ(kTimeline[31].startKey, 0x2100);
-    EXPECT_EQ(kTimeline[30].startKey, 0x1830);
-    for (int i = 1; i < kTimelineLength; ++i)
-        EXPECT_LT(kTimeline[i - 1].startKey, kTimeline[i].startKey) << "entry " << i;
-    for (const TimelineEntry& entry : kTimeline)
-        EXPECT_NE(entry.scene, nullptr);
-}
 
 TEST_F(Sequencer, EntryStartsAtItsKey)
 {
@@ -145,6 +140,31 @@ TEST_F(Sequencer, SilentShowStaysOnTheOpeningEntry)
     EXPECT_EQ(songKey, 0);
     EXPECT_EQ(timelineIndex, 0);
     EXPECT_EQ(quitRequested, 0);
+}
+
+void keptRoutine() {}
+
+// Entry by entry at each start key, 60 ms apart: every frame leaves the current row's draw routine
+// in its slot and its overlay routine, or the one in force where the row has none, and moves the
+// animation exactly when the row has an updater.
+TEST_F(Sequencer, EachFrameRunsTheCurrentRow)
+{
+    overlayRoutine = keptRoutine;
+    Routine overlayInForce = keptRoutine;
+    for (int i = 0; i < kTimelineLength; ++i) {
+        SCOPED_TRACE(kTimeline[i].name);
+        const double turnBefore = innerRingRotation.y;
+        offlineClockNow += 60;
+        tick(kTimelineKeys[i] >> 8, kTimelineKeys[i] & 0xFF);
+        ASSERT_EQ(timelineIndex, i);
+        EXPECT_EQ(drawRoutine, kTimeline[i].drawRoutine);
+        if (kTimeline[i].overlayRoutine != nullptr)
+            overlayInForce = kTimeline[i].overlayRoutine;
+        EXPECT_EQ(overlayRoutine, overlayInForce);
+        if (i > 0) {  // the first frame's step is 0
+            EXPECT_EQ(innerRingRotation.y != turnBefore, kTimeline[i].updater != nullptr);
+        }
+    }
 }
 
 }  // namespace
