@@ -29,8 +29,8 @@ void fastDeformGreenGrey()
 
 void askViolet() { requestPalette(kPaletteVioletPending); }
 
-// Columns: startKey, scene, drawRoutine, overlayRoutine (null: the one in force stays), updater
-// (null: none), setUp (null: none).
+// Columns: startKey, name of the scene, drawRoutine, overlayRoutine (null: the one in force stays),
+// updater (null: none), setUp (null: none).
 constexpr TimelineEntry kTimeline[kTimelineLength] = {
     {kTimelineKeys[0], "sceneLogoFadeIn", drawLogoFadeIn, nullptr, animateIntro, nullptr},
     {kTimelineKeys[1], "sceneLogoStripOne", drawLogoStripOne, nullptr, animateIntro, nullptr},
@@ -81,22 +81,21 @@ consteval bool rowsReadTheirKeys()
 }
 static_assert(rowsReadTheirKeys(), "a row of kTimeline does not read its own kTimelineKeys entry");
 
-// A scene is its draw routine: rows with one name have one draw routine and the same other
-// columns, and rows with different names draw differently, so that a name (the capture's contact
-// sheet prints it) always stands for what is shown.
-consteval bool scenesAreNamedOnce()
+// Rows that bring a scene back repeat it whole, so that a name (the capture's contact sheet prints
+// it) always stands for one set of routines. Only rows of one name are compared: the addresses of
+// two different functions are no constant to the compiler under the sanitizers.
+consteval bool repeatedScenesAgree()
 {
     for (int i = 0; i < kTimelineLength; ++i) {
         for (int j = 0; j < i; ++j) {
             const TimelineEntry& a = kTimeline[i];
             const TimelineEntry& b = kTimeline[j];
-            const bool sameName = std::string_view(a.name) == std::string_view(b.name);
-            if (sameName != (a.drawRoutine == b.drawRoutine))
-                return false;
-            if (sameName && (a.overlayRoutine != b.overlayRoutine || a.updater != b.updater || a.setUp != b.setUp))
+            if (std::string_view(a.name) == std::string_view(b.name) &&
+                (a.drawRoutine != b.drawRoutine || a.overlayRoutine != b.overlayRoutine || a.updater != b.updater ||
+                 a.setUp != b.setUp))
                 return false;
         }
     }
     return true;
 }
-static_assert(scenesAreNamedOnce(), "two rows of kTimeline name one scene differently or two scenes alike");
+static_assert(repeatedScenesAgree(), "two rows of kTimeline name one scene but differ");
