@@ -1,13 +1,14 @@
 #!/bin/sh
 # Checks a built .deb as Debian would: lintian (an error or a warning fails), the programs' hardening
-# (hardening-check), each manual page against its program's --help, and the changelog's version.
+# (hardening-check), each manual page against its program's --help, and the version the changelog
+# and the manual pages name.
 #   scripts/check-deb.sh build-package/quell-ostrin_1.0.0_amd64.deb
 # Installs lintian and devscripts (hardening-check) when they are missing, as root or through sudo.
 set -eu
-[ "$#" -eq 1 ] && [ -f "$1" ] || {
+if [ "$#" -ne 1 ] || [ ! -f "$1" ]; then
     echo "usage: scripts/check-deb.sh PACKAGE.deb" >&2
     exit 2
-}
+fi
 deb="$1"
 
 fail() {
@@ -62,10 +63,14 @@ for page in quell-ostrin.6 quell-capture.1 qhuff.1; do
     done
 done
 
-# The changelog's latest entry is this package's version.
+# The changelog's latest entry and the manual pages' headings name this package's version.
+version="$(dpkg-deb -f "$deb" Version)"
 changelog="$tree/root/usr/share/doc/quell-ostrin/changelog.gz"
 [ -f "$changelog" ] || fail "the package has no changelog"
 logged="$(zcat "$changelog" | dpkg-parsechangelog -l - -S Version)"
-version="$(dpkg-deb -f "$deb" Version)"
 [ "$logged" = "$version" ] || fail "the changelog's latest entry is $logged, the package's version $version"
-echo "check-deb: $(basename "$deb"): lintian clean, hardened, manual pages hold --help, changelog at $version"
+for file in "$tree"/root/usr/share/man/man*/*.gz; do
+    zcat "$file" | grep -q "^\.TH .*\"Quell Ostrin $version\"" ||
+        fail "the manual page $(basename "$file" .gz) does not name version $version in its .TH line"
+done
+echo "check-deb: $(basename "$deb"): lintian clean, hardened, manual pages hold --help, changelog and manual pages at $version"
