@@ -58,6 +58,23 @@ else()
     # Debian keeps a package's licence as its copyright file; the libraries bring their own.
     install(FILES LICENSE DESTINATION ${QUELL_INSTALL_DOC} RENAME copyright)
     install(FILES packaging/quell-ostrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    # The changelog and the programs' manual pages, compressed as Debian keeps them: gzip -9n, the
+    # most, with no name or time in the file, so that every build makes the same bytes.
+    find_program(QUELL_GZIP gzip REQUIRED)
+    set(compressed "")
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+    foreach(pair "changelog=${QUELL_INSTALL_DOC}" "man/quell-ostrin.6=${CMAKE_INSTALL_MANDIR}/man6"
+                 "man/quell-capture.1=${CMAKE_INSTALL_MANDIR}/man1" "man/qhuff.1=${CMAKE_INSTALL_MANDIR}/man1")
+        string(REGEX MATCH "^([^=]+)=(.+)$" matched "${pair}")
+        set(source ${CMAKE_SOURCE_DIR}/packaging/${CMAKE_MATCH_1})
+        get_filename_component(name ${source} NAME)
+        set(output ${CMAKE_BINARY_DIR}/packaging/${name}.gz)
+        add_custom_command(OUTPUT ${output} DEPENDS ${source}
+                           COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${QUELL_GZIP} ${source} ${output} VERBATIM)
+        install(FILES ${output} DESTINATION ${CMAKE_MATCH_2})
+        list(APPEND compressed ${output})
+    endforeach()
+    add_custom_target(quell_package_docs ALL DEPENDS ${compressed})
 endif()
 
 set(CPACK_PACKAGE_NAME quell-ostrin)
@@ -80,7 +97,7 @@ else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_MAINTAINER Zarni)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zarni <zarni@quell-ostrin.invalid>")
     set(CPACK_DEBIAN_PACKAGE_SECTION video)
     # The libraries the programs link (SDL2, libopenmpt, libpng, FreeType and the C and C++ runtimes),
     # read from the programs themselves; ffmpeg only for quell-capture --video.

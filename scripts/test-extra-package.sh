@@ -21,6 +21,7 @@ sh scripts/package.sh --deb
 set -- build-package/quell-ostrin_*_amd64.deb
 [ "$#" -eq 1 ] && [ -f "$1" ] || fail "expected one .deb in build-package, found: $*"
 deb="$1"
+sh scripts/check-deb.sh "$deb" || fail "$deb does not pass scripts/check-deb.sh"
 
 # Declared: the runtime libraries of SDL2 and libopenmpt.
 depends="$(dpkg-deb -f "$deb" Depends)"

@@ -3,7 +3,8 @@
 'use strict';
 
 (function () {
-    const kMostFrames = 200000;   // as the capture program allows
+    const kMostFrames = 200000;      // as the capture program allows (its kMostFrames)
+    const kMostEvery = 2147483647;   // as the capture program allows: its `every` is a 32-bit int
     const kRestingMs = 2000;      // the full-screen button hides this long after the pointer stopped
 
     const canvas = document.getElementById('show');
@@ -36,7 +37,7 @@
         messages.replaceChildren();
     }
 
-    // A failure of the page itself (a program that does not load): said in the page and on the console.
+    // A failure of the page itself (a program that cannot start): said in the page and on the console.
     function pageFailure(what, error) {
         console.error(what, error);
         showMessage('Quell Ostrin', what + (error && error.message ? ': ' + error.message : ''));
@@ -100,17 +101,23 @@
     }
 
     // A fresh instance of a program compiled once, with the song in its files and the page's callbacks.
+    // It fails, rather than waits for ever, when the program cannot start: a .wasm that is not its
+    // .js's own (the instantiation's link error), a script that defines no factory, a start-up abort.
     function newInstance(factory, program, song, callbacks) {
-        const settings = Object.assign({
-            canvas: canvas,
-            showMessage: showMessage,
-            toggleFullScreen: toggleFullScreen,
-            instantiateWasm: (imports, receive) => {
-                WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program));
-                return {};
-            },
-        }, callbacks);
-        return factory(settings).then((instance) => {
+        return new Promise((resolve, reject) => {
+            const settings = Object.assign({
+                canvas: canvas,
+                showMessage: showMessage,
+                toggleFullScreen: toggleFullScreen,
+                instantiateWasm: (imports, receive) => {
+                    WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program))
+                        .catch(reject);
+                    return {};
+                },
+                onAbort: (what) => reject(new Error(String(what))),
+            }, callbacks);
+            factory(settings).then(resolve, reject);
+        }).then((instance) => {
             if (song) {
                 instance.FS.writeFile('question.xm', song);
             }
@@ -119,6 +126,11 @@
     }
 
     // ---- The show ----
+    function cannotStart(error) {
+        startLabel.textContent = 'cannot start';
+        pageFailure('The show cannot start', error);
+    }
+
     async function runShow() {
         let factory, program, song;
         try {
@@ -126,8 +138,7 @@
                                                  loadScript('quell-ostrin.js')]);
             factory = window.createQuellShow;
         } catch (error) {
-            startLabel.textContent = 'unavailable';
-            pageFailure('The show could not be loaded', error);
+            cannotStart(error);
             return;
         }
 
@@ -143,7 +154,7 @@
             endedScreen.hidden = false;
             prepare().then(() => {
                 againButton.disabled = false;
-            }, (error) => pageFailure('The show could not be loaded', error));
+            }, (error) => pageFailure('The show cannot start', error));
         }
 
         // Inside the viewer's click: the browser lets the audio start only from one.
@@ -165,8 +176,7 @@
         try {
             await prepare();
         } catch (error) {
-            startLabel.textContent = 'unavailable';
-            pageFailure('The show could not be loaded', error);
+            cannotStart(error);
             return;
         }
         startLabel.textContent = 'click to start';
@@ -181,25 +191,34 @@
     }
 
     // ---- Capture: ?frames=N[&every=K] ----
+    // The number a parameter's text names, or why it is refused: decimal digits from low to high,
+    // the capture program's own ranges, so that it never refuses what the page passes on.
+    function parameterValue(name, text, low, high) {
+        const value = /^[0-9]+$/.test(text) ? Number(text) : NaN;
+        if (value >= low && value <= high) {
+            return { value };
+        }
+        return { refusal: name + ' wants a number from ' + low + ' to ' + high + ', not \'' + text + '\'' +
+                          ' (for example ?frames=600&every=30)' };
+    }
+
     async function runCapture(framesText, everyText) {
         startScreen.hidden = true;
         fullScreenButton.hidden = true;
         const panel = document.getElementById('capture');
         const progress = document.getElementById('progress');
         panel.hidden = false;
-        const frames = Number(framesText);
-        const every = everyText === null ? 1 : Number(everyText);
-        if (!Number.isInteger(frames) || frames < 1 || frames > kMostFrames || !Number.isInteger(every) || every < 1) {
-            progress.textContent = 'frames wants a whole number from 1 to ' + kMostFrames +
-                ' and every a whole number from 1 on (for example ?frames=600&every=30)';
+        const frames = parameterValue('frames', framesText, 1, kMostFrames);
+        const every = everyText === null ? { value: 1 } : parameterValue('every', everyText, 1, kMostEvery);
+        if (frames.refusal || every.refusal) {
+            progress.textContent = frames.refusal || every.refusal;
             return;
         }
-        let instance;
         try {
             const [program, song] = await Promise.all([compileProgram('quell-frames.wasm'), loadSong(),
                                                        loadScript('quell-frames.js')]);
-            instance = await newInstance(window.createQuellFrames, program, song, {
-                onFramesProgress: (done) => { progress.textContent = 'frame ' + done + ' of at most ' + frames; },
+            const instance = await newInstance(window.createQuellFrames, program, song, {
+                onFramesProgress: (done) => { progress.textContent = 'frame ' + done + ' of at most ' + frames.value; },
                 onFramesDone: (lines, done, ms, code) => {
                     progress.textContent = done + ' frames' + (code === 0 ? '' : ', the show ended with ' + code);
                     document.getElementById('timing').textContent = done + ' frames in ' + ms.toFixed(0) +
@@ -208,13 +227,15 @@
                     document.title = 'done';
                 },
             });
+            progress.textContent = 'frame 0 of at most ' + frames.value;
+            // 2: numbers out of the program's range, which the check above is to keep from happening.
+            if (instance._quellFramesStart(frames.value, every.value) === 2) {
+                progress.textContent = 'the capture program refuses frames=' + frames.value + '&every=' + every.value;
+            }
         } catch (error) {
-            progress.textContent = 'the capture could not be loaded';
-            pageFailure('The capture could not be loaded', error);
-            return;
+            progress.textContent = 'the capture cannot start';
+            pageFailure('The capture cannot start', error);
         }
-        progress.textContent = 'frame 0 of at most ' + frames;
-        instance._quellFramesStart(frames, every);
     }
 
     const parameters = new URLSearchParams(location.search);

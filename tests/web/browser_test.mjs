@@ -1,5 +1,6 @@
 // The site in headless Chromium: the playing page (start, picture, keys, another showing), a site
-// without its song, and the capture mode over the whole show against the web golden file.
+// without its song, the page's parameters and programs that cannot start, and the capture mode over
+// the whole show against the web golden file.
 //   node browser_test.mjs BASE-URL GOLDEN OUT-DIR [--bless]
 // BASE-URL serves site/ (the built site) and nosong/ (the same without question.xm).
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -11,6 +12,7 @@ const bless = process.argv.includes('--bless');
 const kLoadMs = 60000;      // the programs compiled and a fresh instance made
 const kCaptureMs = 480000;  // the whole show in the capture mode
 const kShowFrames = 20000;  // more than the show has: it ends by itself
+const kSettleMs = 20000;    // a row of the parameters' table has come to its end by then
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -156,6 +158,90 @@ test('a site without its song says "Module not found." in the page', async (brow
     const shown = await page.evaluate(kLitPixels);
     check(shown.lit > 0, 'the opening scene shows nothing without the song');
     return (await page.evaluate(kMessages)).replace(/\s+/g, ' ').trim();
+});
+
+// The capture program's own answer to numbers, from a fresh instance in the page: 2 when it refuses them.
+const programAnswer = (frames, every) => `new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'quell-frames.js';
+    script.onload = () => createQuellFrames({}).then((program) => resolve(program._quellFramesStart(${frames}, ${every})),
+                                                     reject);
+    script.onerror = () => reject(new Error('cannot load quell-frames.js'));
+    document.head.append(script);
+})`;
+
+// query: after index.html; reroute: [suffix, answer] of Page.reroute; progress: how the capture panel's
+// line starts; label and message: the start screen's label and a text of the page's message boxes;
+// lines: hash lines given; program: numbers the capture program itself must refuse as the page does.
+const kParameterCases = [
+    { query: '?frames=10&every=2147483648', progress: "every wants a number from 1 to 2147483647, not '2147483648'",
+      program: [10, 2147483648] },
+    { query: '?frames=10&every=1e300', progress: "every wants a number from 1 to 2147483647, not '1e300'",
+      program: [10, 1e300] },
+    { query: '?frames=10&every=0', progress: "every wants a number from 1 to 2147483647, not '0'", program: [10, 0] },
+    { query: '?frames=200001', progress: "frames wants a number from 1 to 200000, not '200001'", program: [200001, 1] },
+    { query: '?frames=0&every=5', progress: "frames wants a number from 1 to 200000, not '0'", program: [0, 5] },
+    // Texts that are no whole number: the program would take 2.5 as 2 and 4294967297 as 1.
+    { query: '?frames=2.5', progress: "frames wants a number from 1 to 200000, not '2.5'" },
+    { query: '?frames=', progress: "frames wants a number from 1 to 200000, not ''" },
+    { query: '?frames=3&every=4294967297', progress: "every wants a number from 1 to 2147483647, not '4294967297'" },
+    { query: '?frames=3&every=2147483647', progress: '3 frames', lines: 1 },
+    { query: '?frames=3', reroute: ['/quell-frames.wasm', { file: 'quell-ostrin.wasm' }],
+      progress: 'the capture cannot start', message: 'The capture cannot start' },
+    { query: '?frames=3', reroute: ['/quell-frames.wasm', { status: 404 }], progress: 'the capture cannot start',
+      message: 'cannot load quell-frames.wasm (404)' },
+    { query: '', reroute: ['/quell-ostrin.wasm', { file: 'quell-frames.wasm' }], label: 'cannot start',
+      message: 'The show cannot start' },
+];
+
+test('the page\'s parameters are refused as the program refuses them, and a program that cannot start says so',
+     async (browser) => {
+    const kProgress = `document.getElementById('progress').textContent`;
+    const kLabel = `document.getElementById('start-label').textContent`;
+    const faults = [];
+    for (const row of kParameterCases) {
+        const page = await browser.newPage();
+        try {
+            if (row.reroute) {
+                await page.reroute(...row.reroute);
+            }
+            await page.goto(base + '/site/index.html' + row.query);
+            const wanted = [];
+            if (row.progress !== undefined) {
+                wanted.push(`${kProgress}.startsWith(${JSON.stringify(row.progress)})`);
+            }
+            if (row.label !== undefined) {
+                wanted.push(`${kLabel} === ${JSON.stringify(row.label)}`);
+            }
+            if (row.message !== undefined) {
+                wanted.push(`${kMessages}.includes(${JSON.stringify(row.message)})`);
+            }
+            if (row.lines !== undefined) {
+                wanted.push(`document.title === 'done'`);
+            }
+            try {
+                await page.waitFor(wanted.join(' && '), kSettleMs);
+            } catch (error) {
+                const shown = await page.evaluate(`({ progress: ${kProgress}, label: ${kLabel}, messages: ${kMessages} })`);
+                throw new Error('shows ' + JSON.stringify(shown));
+            }
+            if (row.lines !== undefined) {
+                const lines = (await page.evaluate(`document.getElementById('hashes').textContent`)).split('\n');
+                check(lines.length - 1 === row.lines, 'gives ' + (lines.length - 1) + ' hash lines');
+                check(page.errors().length === 0, 'the console has errors:\n' + describeErrors(page));
+            }
+            if (row.program !== undefined) {
+                const answer = await page.evaluate(programAnswer(...row.program));
+                check(answer === 2, 'the capture program answers ' + answer + ' to ' + row.program.join(', '));
+            }
+        } catch (error) {
+            faults.push(row.query + (row.reroute ? ' (' + row.reroute[0] + ' rerouted)' : '') + ': ' + error.message);
+        } finally {
+            await page.close();
+        }
+    }
+    check(faults.length === 0, faults.length + ' of ' + kParameterCases.length + ' rows fail:\n  ' + faults.join('\n  '));
+    return kParameterCases.length + ' rows';
 });
 
 test('the capture mode over the whole show matches ' + golden, async (browser) => {

@@ -1,5 +1,5 @@
 // A small driver for headless Chromium over the DevTools protocol on a pipe: pages, script, clicks,
-// screenshots and the page's console. No package of its own: Node's child processes and JSON.
+// screenshots, the page's console and requests answered in its place. No package of its own: Node's child processes and JSON.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -106,7 +106,7 @@ export class Browser {
     async newPage() {
         const { targetId } = await this.call('Target.createTarget', { url: 'about:blank' });
         const { sessionId } = await this.call('Target.attachToTarget', { targetId, flatten: true });
-        const page = new Page(this, sessionId);
+        const page = new Page(this, sessionId, targetId);
         await page.call('Page.enable');
         await page.call('Runtime.enable');
         await page.call('Log.enable');
@@ -126,11 +126,13 @@ export class Browser {
 }
 
 export class Page {
-    constructor(browser, sessionId) {
+    constructor(browser, sessionId, targetId) {
         this.browser = browser;
         this.sessionId = sessionId;
+        this.targetId = targetId;
         this.console = [];  // { level, text } of every console message, exception and log entry
         this.loaded = null;
+        this.routes = [];   // { suffix, answer } of reroute()
         browser.listeners.push((method, params, session) => {
             if (session !== sessionId) {
                 return;
@@ -147,12 +149,36 @@ export class Page {
                 this.console.push({ level: params.entry.level, text: params.entry.text + ' ' + (params.entry.url || '') });
             } else if (method === 'Page.loadEventFired' && this.loaded) {
                 this.loaded();
+            } else if (method === 'Fetch.requestPaused') {
+                this.answerRequest(params).catch((error) => this.console.push({ level: 'error', text: error.message }));
             }
         });
     }
 
     call(method, params = {}) {
         return this.browser.call(method, params, this.sessionId);
+    }
+
+    // From the next request on, a URL ending in `suffix` is answered as `answer` says: { file: name }
+    // fetches that file of the same folder instead, { status: code } gives an empty answer with it.
+    async reroute(suffix, answer) {
+        this.routes.push({ suffix, answer });
+        await this.call('Fetch.enable', { patterns: this.routes.map((route) => ({ urlPattern: '*' + route.suffix })) });
+    }
+
+    async answerRequest({ requestId, request }) {
+        const route = this.routes.find((entry) => request.url.endsWith(entry.suffix));
+        if (!route) {
+            await this.call('Fetch.continueRequest', { requestId });
+        } else if (route.answer.file) {
+            await this.call('Fetch.continueRequest', { requestId, url: new URL(route.answer.file, request.url).href });
+        } else {
+            await this.call('Fetch.fulfillRequest', { requestId, responseCode: route.answer.status, body: '' });
+        }
+    }
+
+    async close() {
+        await this.browser.call('Target.closeTarget', { targetId: this.targetId });
     }
 
     errors() {
