@@ -55,14 +55,14 @@ void sceneTunnelCaptionTwelve();  // entries 29, 31: violet palette, animateObje
 void sceneDecay();                // entry 30: no updater
 
 // ---- Scene animation state ----
-extern int32_t depthPhase;        // phase of the object's in-and-out motion; whole steps only, never reset within a run
-extern double deformRate;         // rate of the three deformation angles in animateObjects: 60, 300 from entry 26
+extern int32_t depthPhase;  // phase of the object's in-and-out motion; whole steps only, never reset within a run
+extern double deformRate;   // rate of the three deformation angles in animateObjects: 60, 300 from entry 26
 constexpr uint8_t kObjectSetupOpeningPending = 0;  // the start: animateObjects runs kOpeningSetup
 constexpr uint8_t kObjectSetupDone = 1;            // nothing pending
 constexpr uint8_t kObjectSetupTunnelPending = 2;   // animateObjects runs kTunnelSetup
 extern uint8_t objectSetupState;                   // one of the three above
-extern uint8_t captionThreeOnce;  // 1 once sceneTunnelCaptionThree has asked for the tunnel set-up
-extern uint8_t planeSetupOnce;    // 1 once scenePlaneCaptionFour has run the plane set-up
+extern uint8_t captionThreeOnce;                   // 1 once sceneTunnelCaptionThree has asked for the tunnel set-up
+extern uint8_t planeSetupOnce;                     // 1 once scenePlaneCaptionFour has run the plane set-up
 
 // ---- Animation updaters ----
 // Rates are per frameStep unit. Integer parameters (fadeLevel, the scroll offsets, depthPhase)
