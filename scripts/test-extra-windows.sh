@@ -5,7 +5,7 @@
 #       dismissed, frames on the screen, a key ends it with exit code 0;
 #   (b) the demo without its song: the boxes "INIT NOT OK!", "Module not found." and "Playing
 #       problem", each found by its caption and owned by the show's window, then a key, exit 0;
-#   (c) quell-capture.exe --hashes over the whole show against tests/golden/show-hashes-windows.txt;
+#   (c) the whole show's golden hash lines against tests/golden/show-hashes-windows.txt;
 #   (d) quell-capture.exe --video without ffmpeg on the PATH says so and exits 1;
 #   (e) qhuff.exe round-trips bytes that a text-mode stream would change (CR LF, ^Z) through stdin.
 # Prints the time of each part. (The README's Windows figures come from scripts/windows-figures.sh.)
@@ -177,20 +177,6 @@ run_demo() {
     echo "windows ($mode): the key ended the show with exit code 0" >&2
 }
 
-show_hashes() {
-    golden=tests/golden/show-hashes-windows.txt
-    windows_show_hashes "$work/hashes.txt" 2>"$work/capture.log" || fail "quell-capture.exe exited $?"
-    if cmp -s "$work/hashes.txt" "$golden"; then
-        echo "windows: $(wc -l <"$golden") hash lines match $golden" >&2
-        return 0
-    fi
-    echo "windows: the show's frames differ from $golden" >&2
-    echo "first difference (frame songKey entry paletteState hash), golden then now:" >&2
-    diff "$golden" "$work/hashes.txt" | grep '^[<>]' | head -2 >&2
-    echo "(after an intended change: scripts/bless-golden-windows.sh, and commit the golden file's diff)" >&2
-    return 1
-}
-
 video_without_ffmpeg() {
     PATH="/usr/bin:/bin" "$wine" "$windows_build/quell-capture.exe" --quiet --module "$windows_build/run/question.xm" \
         --frames 2 --video "$work/v.mp4" >"$work/video.log" 2>&1
@@ -220,6 +206,6 @@ part wine-setup wine_setup
 part display start_display
 part demo-with-song run_demo with-song
 part demo-without-song run_demo without-song
-part show-hashes show_hashes
+part show-hashes windows_golden check
 part video-without-ffmpeg video_without_ffmpeg
 part qhuff qhuff_round_trip
