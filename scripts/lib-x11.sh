@@ -1,7 +1,7 @@
-# A private X display for the scripts that run the demo on one (sourced, POSIX sh): Xvfb, openbox,
-# finding the show's window and its message boxes, keys, and looks at the screen. Used by
-# tests/e2e/run_e2e.sh (the SDL build, and through its `installed` mode the package stage) and by
-# scripts/test-extra-windows.sh (the Windows build under wine64).
+# The demo on a private X display (sourced, POSIX sh): Xvfb, openbox, the show's window, its boxes.
+# It also presses keys and looks at the screen. Used by tests/e2e/run_e2e.sh (the SDL build, and
+# through its `installed` mode the package stage) and by scripts/test-extra-windows.sh (the Windows
+# build under wine64).
 #
 # The caller sets, before it calls anything here:
 #   x11_work   a scratch folder of its own: logs (*.log, shown when a step fails), grabs, answers
