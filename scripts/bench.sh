@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the benchmarks and prints the README's performance tables: every figure the lowest of
-# RUNS repetitions (default 9) with their median, all measured in this one run.
+# Builds the benchmarks and prints the performance tables of docs/performance.md: every figure the
+# lowest of RUNS repetitions (default 9) with their median, all measured in this one run.
 # Usage: scripts/bench.sh [benchmark filter regex]   (build folder: BUILD, default build)
 set -eu
 cd "$(dirname "$0")/.."

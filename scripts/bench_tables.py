@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns the benchmarks' JSON report into the README's performance tables (Markdown on stdout).
+"""Turns the benchmarks' JSON report into docs/performance.md's tables (Markdown on stdout).
 
 Every figure is the lowest of the repetitions, with their median in brackets: for the effects and
 the engine the counter x_memcpy (the fastest run over the fastest copy of the picture in the same

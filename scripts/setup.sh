@@ -5,7 +5,7 @@ packages="build-essential cmake pkg-config git
 libsdl2-dev libx11-dev libopenmpt-dev libxmp-dev zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool openbox x11-utils wmctrl desktop-file-utils
-ffmpeg sox clang libclang-rt-14-dev valgrind linux-perf
+ffmpeg sox clang clang-format libclang-rt-14-dev valgrind linux-perf
 g++-mingw-w64-x86-64-posix
 emscripten chromium"
 missing=""

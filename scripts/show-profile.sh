@@ -1,7 +1,7 @@
 #!/bin/sh
-# Profiles the whole show and prints the frame's cost breakdown (the README's table): perf samples
-# `quell-capture --quiet` over the whole show with call stacks, and scripts/show_profile.py gives
-# every sample to the operation of the show that it ran in.
+# Profiles the whole show and prints the frame's cost breakdown (the table in docs/performance.md):
+# perf samples `quell-capture --quiet` over the whole show with call stacks, and
+# scripts/show_profile.py gives every sample to the operation of the show that it ran in.
 # The profile build (BUILD, default build-profile) is the Release build with symbols and without
 # sibling calls, so that every operation keeps its own frame on the stack.
 # Usage: scripts/show-profile.sh   (FREQ: samples per second, default 499)

@@ -1,12 +1,14 @@
 #!/bin/sh
 # Builds the site (scripts/build-web.sh) and tests it in headless Chromium against a server on
 # 127.0.0.1: the playing page, a site without its song, and the capture mode over the whole show
-# against tests/golden/show-hashes-web.txt. Then prints the frame time of the capture in the
-# browser beside the native build's. `--bless` records the web golden file again instead.
+# against tests/golden/show-hashes-web.txt (scripts/lib-golden.sh compares). Then prints the frame
+# time of the capture in the browser beside the native build's. `--bless` records the web golden
+# file again instead (scripts/bless-golden.sh web).
 set -eu
 cd "$(dirname "$0")/.."
-bless=""
-if [ "${1:-}" = "--bless" ]; then bless="--bless"; fi
+. scripts/lib-golden.sh
+golden_mode=check
+if [ "${1:-}" = "--bless" ]; then golden_mode=bless; fi
 ./scripts/build-web.sh
 
 out=build-web/test
@@ -33,15 +35,13 @@ if [ -z "$port" ]; then
     exit 1
 fi
 
-node tests/web/browser_test.mjs "http://127.0.0.1:$port" tests/golden/show-hashes-web.txt "$out" $bless
+node tests/web/browser_test.mjs "http://127.0.0.1:$port" "$out"
+golden_compare "$golden_mode" "$(golden_file web)" "$out/show-hashes-web.txt"
 
-# The same whole show natively (the capture tool, maths variants pinned as for the Linux golden file).
+# The same whole show natively, by the same recipe.
 cmake --build build-web/host -j"$(nproc)" --target quell-capture > /dev/null
-(. tests/show/pinned.sh && build-web/host/quell-capture --quiet --module build-web/host/run/question.xm \
-    --fps 60 --hash-every 30 --hashes "$out/show-hashes-native.txt") 2> "$out/native.log"
+golden_record "$out/show-hashes-native.txt" build-web/host/run/question.xm build-web/host/quell-capture 2> "$out/native.log"
 frames="$(sed -n 's/^quell-capture: \([0-9]*\) frames,.* in \([0-9.]*\) s wall time.*/\1 \2/p' "$out/native.log")"
 echo "$frames" | awk '{ printf "native: %d frames in %.0f ms: %.3f ms per frame\n", $1, $2 * 1000, $2 * 1000 / $1 }'
-same="$(awk 'NR == FNR { line[FNR] = $0; next } line[FNR] == $0 { n++ } END { print n + 0 }' \
-    tests/golden/show-hashes.txt tests/golden/show-hashes-web.txt)"
-echo "web golden: $same of $(wc -l < tests/golden/show-hashes-web.txt) lines equal the Linux golden file's"
+golden_same_lines web
 echo "wasm: $(wc -c < build-web/site/quell-ostrin.wasm) bytes (show), $(wc -c < build-web/site/quell-frames.wasm) bytes (capture)"

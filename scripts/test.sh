@@ -13,6 +13,13 @@ stage() {
     echo "=== stage: $name took $(( $(date +%s) - t0 )) s" >&2
 }
 
+# Every C++ file of the checkout (tracked or new, not ignored) against .clang-format, with Debian's
+# clang-format 14: another version lays out some constructs differently.
+check_format() {
+    clang-format --version | grep -q ' version 14\.' || { echo "format: clang-format 14 is needed" >&2; return 1; }
+    git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror ||
+        { echo "format: the files above differ from .clang-format (clang-format -i FILE mends them)" >&2; return 1; }
+}
 configure_release() { cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DQUELL_ASSERTS=ON >/dev/null; }
 build_release() { cmake --build build-test -j"$jobs"; }
 test_release() { ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 1200; }
@@ -25,6 +32,7 @@ cross_windows() {
 }
 
 stage setup ./scripts/setup.sh
+stage format check_format
 stage configure-release configure_release
 stage build-release build_release
 stage test-release test_release

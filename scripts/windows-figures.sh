@@ -39,8 +39,4 @@ done
 echo "whole show, quell-capture --quiet --fps 60, best of $runs:"
 echo "  Linux build:              real-time factor $best_linux"
 echo "  Windows build under wine: real-time factor $best_windows"
-awk 'NR == FNR { linux[FNR] = $0; next }
-     { n++; if ($0 == linux[FNR]) same++; else if (first == "") first = $1 }
-     END { printf "golden hash lines: %d of %d equal to the Linux file; first differing frame: %s\n",
-                  same, n, first == "" ? "none" : first }' \
-    tests/golden/show-hashes.txt tests/golden/show-hashes-windows.txt
+golden_same_lines windows

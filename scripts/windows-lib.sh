@@ -1,5 +1,6 @@
 # Shared by the Windows scripts (sourced from the checkout's root): the MinGW-w64 build of the
 # programs and wine64 with a private prefix of its own.
+. scripts/lib-golden.sh
 
 windows_build="${QUELL_WINDOWS_BUILD:-build-windows}"  # the Windows build folder
 wine=/usr/lib/wine/wine64                               # Debian's wine64 keeps its loader here
@@ -56,8 +57,8 @@ wine_setup() {
     touch "$WINEPREFIX/quell-ready"
 }
 
-# The whole show at 60 fps, every 30th frame's hash line, into the file $1 (as tests/show does).
-windows_show_hashes() {
-    "$wine" "$windows_build/quell-capture.exe" --quiet --module "$windows_build/run/question.xm" --fps 60 \
-        --hash-every 30 --hashes "$1"
+# The whole show against tests/golden/show-hashes-windows.txt by the golden recipe under wine64:
+# windows_golden check (the Windows stage) or windows_golden bless (scripts/bless-golden.sh windows).
+windows_golden() {
+    golden_check "$1" "$(golden_file windows)" "$windows_build/run/question.xm" "$wine" "$windows_build/quell-capture.exe"
 }

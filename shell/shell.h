@@ -72,7 +72,7 @@ DisplayPalette* buildRampPalette(const PaletteFile& ramp);  // a new palette obj
 // Builds and attaches a ramp palette; the one it replaces is released. When creation fails the
 // display keeps the palette it has, and so does currentPalette.
 void applyRampPalette(const PaletteFile& ramp);
-void applyPendingPalette();          // state 0 -> B, 2 -> A, 4 -> C, each leaving the odd state
+void applyPendingPalette();  // state 0 -> B, 2 -> A, 4 -> C, each leaving the odd state
 
 // ---- Main loop and presentation ----
 constexpr int kBorderRunOffset = 630;   // WorkBuffer offset of the first side-border run

@@ -1,14 +1,14 @@
 // The site in headless Chromium: the playing page (start, picture, keys, another showing), a site
 // without its song, the page's parameters and programs that cannot start, and the capture mode over
-// the whole show against the web golden file.
-//   node browser_test.mjs BASE-URL GOLDEN OUT-DIR [--bless]
+// the whole show, whose hash lines it leaves in OUT-DIR/show-hashes-web.txt for the web stage to hold
+// against the web golden file.
+//   node browser_test.mjs BASE-URL OUT-DIR
 // BASE-URL serves site/ (the built site) and nosong/ (the same without question.xm).
-import { readFileSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Browser } from './chromium.mjs';
 
-const [base, golden, out] = process.argv.slice(2, 5);
-const bless = process.argv.includes('--bless');
+const [base, out] = process.argv.slice(2, 4);
 const kLoadMs = 60000;      // the programs compiled and a fresh instance made
 const kCaptureMs = 480000;  // the whole show in the capture mode
 const kShowFrames = 20000;  // more than the show has: it ends by itself
@@ -244,7 +244,7 @@ test('the page\'s parameters are refused as the program refuses them, and a prog
     return kParameterCases.length + ' rows';
 });
 
-test('the capture mode over the whole show matches ' + golden, async (browser) => {
+test('the capture mode over the whole show gives its hash lines', async (browser) => {
     const page = await browser.newPage();
     await page.goto(base + '/site/index.html?frames=' + kShowFrames + '&every=30');
     await page.waitFor(`document.title === 'done'`, kCaptureMs, 1000);
@@ -252,20 +252,7 @@ test('the capture mode over the whole show matches ' + golden, async (browser) =
     const timing = await page.evaluate(`document.getElementById('timing').textContent`);
     writeFileSync(join(out, 'show-hashes-web.txt'), lines);
     check(page.errors().length === 0, 'the console has errors:\n' + describeErrors(page));
-    if (bless) {
-        writeFileSync(golden, lines);
-        return 'blessed ' + golden + ' (' + (lines.split('\n').length - 1) + ' lines); ' + timing;
-    }
-    const expected = readFileSync(golden, 'utf8');
-    if (lines !== expected) {
-        const now = lines.split('\n');
-        const before = expected.split('\n');
-        const first = before.findIndex((line, i) => line !== now[i]);
-        throw new Error('the frames differ from ' + golden + ' first at line ' + (first + 1) + ':\n  golden: ' +
-                        before[first] + '\n  now:    ' + now[first] + '\n(the page\'s lines are in ' +
-                        join(out, 'show-hashes-web.txt') + ')');
-    }
-    return (expected.split('\n').length - 1) + ' lines match; ' + timing;
+    return (lines.split('\n').length - 1) + ' lines in ' + join(out, 'show-hashes-web.txt') + '; ' + timing;
 });
 
 let passed = 0;
