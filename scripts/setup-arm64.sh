@@ -3,6 +3,8 @@
 # Debian's arm64 -dev packages unpacked into a folder cached outside the checkout.
 #   scripts/setup-arm64.sh                  installs what is missing (a second run does nothing)
 #   scripts/setup-arm64.sh --print-sysroot  prints the sysroot the arm64 build takes them from
+#   scripts/setup-arm64.sh --print-apt-config  prints the private apt configuration (APT_CONFIG) that
+#                                           answers for Debian's arm64 packages (apt-get -s)
 # The machine's own apt state is left alone: a private apt configuration with its own state,
 # cache and arm64 sources downloads the packages (with everything they depend on, as on an empty
 # arm64 machine), and a private dpkg database beside the sysroot records what was unpacked, for
@@ -11,18 +13,18 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # The sysroot's name carries the recipe: a change below that changes what is unpacked bumps it.
-recipe=1
+recipe=3
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/quell-ostrin"
 root="$cache/arm64-sysroot-$recipe"
 sysroot="$root/sysroot"
 # What the programs, tools and tests link, and the C and C++ runtimes they are built over.
 packages="libc6-dev libstdc++-12-dev libsdl2-dev libx11-dev libopenmpt-dev libxmp-dev libpng-dev
 libfreetype-dev zlib1g-dev libgtest-dev libgmock-dev"
-if [ "${1:-}" = "--print-sysroot" ]; then
-    echo "$sysroot"
-    exit 0
-fi
-[ $# -eq 0 ] || { echo "usage: scripts/setup-arm64.sh [--print-sysroot]" >&2; exit 2; }
+case "${1:-}" in
+--print-sysroot) echo "$sysroot"; exit 0 ;;
+--print-apt-config) echo "$root/apt/apt.conf"; exit 0 ;;
+esac
+[ $# -eq 0 ] || { echo "usage: scripts/setup-arm64.sh [--print-sysroot | --print-apt-config]" >&2; exit 2; }
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
@@ -53,11 +55,13 @@ machine_sources=/etc/apt/sources.list.d/debian.sources
     echo "setup-arm64: $machine_sources is missing: no Debian archive to take the arm64 packages from" >&2
     exit 1
 }
+# Kept beside the sysroot (without the downloaded packages), so that later runs can ask it.
 mkdir -p "$cache"
+rm -rf "$root"
 work="$(mktemp -d "$cache/arm64.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; [ -f "$root/complete" ] || rm -rf "$root"' EXIT
 trap 'exit 1' INT TERM
-apt="$work/apt"
+apt="$root/apt"
 mkdir -p "$apt/etc/sources.list.d" "$apt/etc/preferences.d" "$apt/state/lists/partial" \
     "$apt/cache/archives/partial" "$apt/dpkg"
 : >"$apt/dpkg/status"
@@ -103,12 +107,12 @@ echo "setup-arm64: $(echo "$debs" | wc -l) arm64 packages downloaded in $(( $(da
 # ---- The sysroot ----
 # Laid out as an installed Debian 12 is (/lib, /bin and /sbin are links into /usr), so that the
 # packages' /lib files land where their /usr links and linker scripts look for them.
-rm -rf "$root"
 mkdir -p "$sysroot/usr/lib" "$sysroot/usr/bin" "$sysroot/usr/sbin" "$root/dpkg/info" "$root/dpkg/updates"
 ln -s usr/lib "$sysroot/lib"
 ln -s usr/bin "$sysroot/bin"
 ln -s usr/sbin "$sysroot/sbin"
 : >"$root/dpkg/status"
+echo 1 >"$root/dpkg/info/format"
 for deb in $debs; do
     dpkg-deb --fsys-tarfile "$deb" | tar -x --keep-directory-symlink -C "$sysroot" || {
         echo "setup-arm64: unpacking $deb failed" >&2
@@ -117,17 +121,21 @@ for deb in $debs; do
     # The private dpkg database: the package's status stanza, its shlibs and symbols files, and
     # its files as they lie on this machine (under the sysroot), which is where dpkg-shlibdeps
     # finds the libraries the programs link.
+    # Named as dpkg names them: with the architecture for packages that are Multi-Arch: same.
     package="$(dpkg-deb -f "$deb" Package)"
+    [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] && package="$package:arm64"
     { dpkg-deb -f "$deb"; echo "Status: install ok installed"; echo; } >>"$root/dpkg/status"
     dpkg-deb -e "$deb" "$work/control"
     for part in shlibs symbols; do
-        [ -f "$work/control/$part" ] && cp "$work/control/$part" "$root/dpkg/info/$package:arm64.$part"
+        if [ -f "$work/control/$part" ]; then cp "$work/control/$part" "$root/dpkg/info/$package.$part"; fi
     done
     rm -rf "$work/control"
     dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' -e '/^$/d' |
         sed -e "s|^/lib/|/usr/lib/|" -e "s|^/bin/|/usr/bin/|" -e "s|^/sbin/|/usr/sbin/|" -e "s|^|$sysroot|" \
-            >"$root/dpkg/info/$package:arm64.list"
+            >"$root/dpkg/info/$package.list"
 done
+
+rm -f $debs
 
 # Absolute links point into the sysroot instead of the machine (libm.so -> /lib/.../libm.so.6).
 find "$sysroot" -type l | while read -r link; do

@@ -5,7 +5,7 @@ capture="$1"; song="$2"; golden="$3"
 . "$(dirname "$0")/pinned.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$capture" --quiet --module "$song" --fps 60 --hash-every 30 --hashes "$work/hashes.txt" || {
+${QUELL_RUN:-} "$capture" --quiet --module "$song" --fps 60 --hash-every 30 --hashes "$work/hashes.txt" || {
     echo "FAILED: quell-capture exited $?"; exit 1; }
 if cmp -s "$work/hashes.txt" "$golden"; then
     echo "ok: $(wc -l < "$golden") hash lines match $golden"
