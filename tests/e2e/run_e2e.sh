@@ -26,6 +26,7 @@ set -u
 mode="$1"
 demo="$2"
 writer="$3"
+run="${QUELL_RUN:-}"  # what starts the build's programs: an emulator (arm64 under qemu), or nothing
 limit=60  # seconds allowed for each thing awaited; generous, this is no timing test
 guard=30  # seconds allowed for the demo to end once its display is gone or missing
 
@@ -106,7 +107,7 @@ said_display() {
 run_with_options() {
     expected="$1"; shift
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-        timeout "$guard" "$demo" "$@" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log"
+        timeout "$guard" $run "$demo" "$@" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log"
     status=$?
     [ "$status" -eq "$expected" ] || fail "with options '$*' the demo ended with exit code $status, not $expected"
 }
@@ -134,9 +135,9 @@ fi
 if [ "$mode" = no-display ]; then
     mkdir "$work/run"
     cd "$work/run" || fail "no run folder"
-    "$writer" question.xm || fail "could not write the module"
+    $run "$writer" question.xm || fail "could not write the module"
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-        "$demo" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
+        $run "$demo" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
     demo_pid=$!
     await_end "$guard" "with no display"
     [ "$status" -eq 1 ] || fail "with no display the demo ended with exit code $status"
@@ -144,7 +145,7 @@ if [ "$mode" = no-display ]; then
     # Asked for by name, a driver that shows nothing is the user's choice. SDL turns SIGTERM into a
     # close request, so the show takes its ordinary way out.
     env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-        "$demo" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
+        $run "$demo" >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
     demo_pid=$!
     sleep 3
     demo_running || fail "with SDL_VIDEODRIVER=offscreen the demo ended on its own"
@@ -201,11 +202,11 @@ else
         mkdir -p "$work/tree/bin" "$work/tree/share/quell-ostrin" && cp "$demo" "$work/tree/bin/" ||
             fail "could not lay out the tree"
         demo="$work/tree/bin/$(basename "$demo")"
-        "$writer" "$work/tree/share/quell-ostrin/question.xm" || fail "could not write the module"
+        $run "$writer" "$work/tree/share/quell-ostrin/question.xm" || fail "could not write the module"
         printf 'no module at all\n' >question.xm
         ;;
     *)
-        "$writer" question.xm || fail "could not write the module"
+        $run "$writer" question.xm || fail "could not write the module"
         ;;
     esac
 fi
@@ -215,7 +216,7 @@ options=""
 # Starts the demo and waits for its window, whose id is left in $window.
 start_demo() {
     # shellcheck disable=SC2086
-    SDL_AUDIODRIVER=dummy "$demo" $options >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
+    SDL_AUDIODRIVER=dummy $run "$demo" $options >"$work/demo-stdout.log" 2>"$work/demo-stderr.log" &
     demo_pid=$!
     await "window \"Quell Ostrin\"" find_window "Quell Ostrin"
     window="$(cat "$work/out")"
