@@ -5,6 +5,7 @@ capture="$1"
 song="$2"
 sanitized="$3"    # yes: a sanitizer build, which needs its address space unlimited
 write_songs="$4"  # writes the test songs into a folder and lists them
+run="${QUELL_RUN:-}"  # what starts the build's programs: an emulator (arm64 under qemu), or nothing
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -14,7 +15,7 @@ check() {  # check DESCRIPTION COMMAND...: the command must succeed
 }
 expect_exit() {  # expect_exit CODE DESCRIPTION ARGS...
     code="$1"; what="$2"; shift 2
-    "$capture" --quiet "$@" >"$work/out" 2>"$work/err"
+    $run "$capture" --quiet "$@" >"$work/out" 2>"$work/err"
     got=$?
     if [ "$got" -eq "$code" ]; then echo "ok: $what"; else
         echo "FAILED: $what (exit $got, wanted $code)"; cat "$work/err"; failures=$((failures + 1)); fi
@@ -42,13 +43,13 @@ EOF
 
 # No song: the show's own messages, then the opening scene for the frames asked for.
 mkdir "$work/empty"
-( cd "$work/empty" && "$capture" --quiet --frames 30 --hashes h.txt ) 2>"$work/err"
+( cd "$work/empty" && $run "$capture" --quiet --frames 30 --hashes h.txt ) 2>"$work/err"
 check "missing song with --frames exits 0" [ $? -eq 0 ]
 check "missing song: 'Module not found.' box on stderr" grep -q "^Module not found.: MIDAS ERROR!$" "$work/err"
 check "missing song: 'Playing problem' box on stderr" grep -q "^Playing problem: MIDAS ERROR!$" "$work/err"
 check "missing song: 30 hash lines" [ "$(wc -l < "$work/empty/h.txt")" -eq 30 ]
 check "missing song: the opening entry only" [ -z "$(awk '$3 != 0' "$work/empty/h.txt")" ]
-( cd "$work/empty" && "$capture" --quiet ) 2>"$work/err"
+( cd "$work/empty" && $run "$capture" --quiet ) 2>"$work/err"
 check "missing song without a limit exits 2" [ $? -eq 2 ]
 check "missing song without a limit says why" grep -q "would never end" "$work/err"
 
@@ -59,9 +60,9 @@ mkdir "$work/folder.xm" "$work/here" "$work/here/question.xm"
 mkfifo "$work/fifo.xm"
 for module in "$work/folder.xm" "$work/fifo.xm" /dev/zero default; do
     if [ "$module" = default ]; then  # a folder named question.xm where the tool starts
-        ( cd "$work/here" && limit_memory && exec timeout 60 "$capture" --quiet --frames 5 ) 2>"$work/err"
+        ( cd "$work/here" && limit_memory && exec timeout 60 $run "$capture" --quiet --frames 5 ) 2>"$work/err"
     else
-        ( limit_memory && exec timeout 60 "$capture" --quiet --module "$module" --frames 5 ) 2>"$work/err"
+        ( limit_memory && exec timeout 60 $run "$capture" --quiet --module "$module" --frames 5 ) 2>"$work/err"
     fi
     got=$?
     check "--module $module: exit 0 (got $got)" [ "$got" -eq 0 ]
@@ -77,7 +78,7 @@ video_case() {  # video_case NAME: a fresh folder $work/NAME for the video
 }
 leftovers() { ls -A "$work/$1" | grep -v "^${2:-}\$"; }  # files in the folder besides the one named
 video_case early
-PATH="$work/bin:$PATH" "$capture" --quiet --module "$song" --frames 60 --video "$work/early/v.mp4" 2>"$work/err"
+PATH="$work/bin:$PATH" $run "$capture" --quiet --module "$song" --frames 60 --video "$work/early/v.mp4" 2>"$work/err"
 got=$?
 check "ffmpeg quitting early: exit 1 (got $got)" [ "$got" -eq 1 ]
 check "ffmpeg quitting early: says how ffmpeg ended" \
@@ -85,14 +86,14 @@ check "ffmpeg quitting early: says how ffmpeg ended" \
 check "ffmpeg quitting early: nothing left behind" [ -z "$(leftovers early)" ]
 video_case folder
 mkdir "$work/folder/v.mp4"
-"$capture" --quiet --module "$song" --frames 10 --video "$work/folder/v.mp4" 2>"$work/err"
+$run "$capture" --quiet --module "$song" --frames 10 --video "$work/folder/v.mp4" 2>"$work/err"
 got=$?
 check "video path is a folder: exit 1 (got $got)" [ "$got" -eq 1 ]
 check "video path is a folder: the folder stays, nothing else" \
     [ -d "$work/folder/v.mp4" -a -z "$(leftovers folder v.mp4)" ]
 for signal in TERM INT; do
     video_case "stop$signal"
-    "$capture" --quiet --module "$song" --video "$work/stop$signal/v.mp4" 2>"$work/err" &
+    $run "$capture" --quiet --module "$song" --video "$work/stop$signal/v.mp4" 2>"$work/err" &
     pid=$!
     tries=0  # until the encoder has its file, at most 20 s
     while [ -z "$(ls -A "$work/stop$signal")" ] && [ $tries -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
@@ -105,7 +106,7 @@ for signal in TERM INT; do
 done
 video_case long
 long="$(printf '%0251d' 0 | tr 0 v).mp4"  # 255 bytes, the longest file name
-"$capture" --quiet --module "$song" --frames 10 --video "$work/long/$long" 2>"$work/err"
+$run "$capture" --quiet --module "$song" --frames 10 --video "$work/long/$long" 2>"$work/err"
 got=$?
 check "video name at the file-name limit: exit 0 (got $got)" [ "$got" -eq 0 ]
 check "video name at the file-name limit: the video and nothing else" \
@@ -114,7 +115,7 @@ check "video name at the file-name limit: the video and nothing else" \
 # The video is what the show showed and played: 90 frames of H.264 at 60 fps and the song in AAC,
 # its last frame near the PNG of the same frame (planes in the wrong order fall far below 35 dB).
 video_case shown
-"$capture" --quiet --module "$song" --frames 90 --video "$work/shown/v.mp4" --png "$work/shown-png" 2>"$work/err"
+$run "$capture" --quiet --module "$song" --frames 90 --video "$work/shown/v.mp4" --png "$work/shown-png" 2>"$work/err"
 got=$?
 check "video of 90 frames: exit 0 (got $got)" [ "$got" -eq 0 ]
 check "video of 90 frames: the video and nothing else" [ -s "$work/shown/v.mp4" -a -z "$(leftovers shown v.mp4)" ]
@@ -131,9 +132,9 @@ check "video of 90 frames: its frame 89 is the one shown (PSNR ${psnr:-none} dB)
 # Songs that never meet the show's end rule stop after one pass; the one that comes back ends as
 # the show says, on its opening entry.
 mkdir "$work/songs"
-"$write_songs" "$work/songs" >"$work/songs.txt" || { echo "FAILED: writing the test songs"; exit 1; }
+$run "$write_songs" "$work/songs" >"$work/songs.txt" || { echo "FAILED: writing the test songs"; exit 1; }
 while read -r file kind seconds; do
-    timeout 90 "$capture" --quiet --module "$work/songs/$file" --hashes "$work/h.txt" 2>"$work/err"
+    timeout 90 $run "$capture" --quiet --module "$work/songs/$file" --hashes "$work/h.txt" 2>"$work/err"
     got=$?
     check "$file: exit 0 (got $got)" [ "$got" -eq 0 ]
     frames=$(wc -l < "$work/h.txt")
@@ -150,10 +151,10 @@ while read -r file kind seconds; do
 done <"$work/songs.txt"
 
 # The real song: two runs give the same hashes; the files are there and well-formed.
-"$capture" --quiet --module "$song" --frames 90 --hashes "$work/a.txt" --wav "$work/a.wav" \
+$run "$capture" --quiet --module "$song" --frames 90 --hashes "$work/a.txt" --wav "$work/a.wav" \
     --png "$work/png" --sheet "$work/sheet.png" 2>"$work/err"
 check "short capture exits 0" [ $? -eq 0 ]
-"$capture" --quiet --module "$song" --frames 90 --hashes "$work/b.txt" 2>/dev/null
+$run "$capture" --quiet --module "$song" --frames 90 --hashes "$work/b.txt" 2>/dev/null
 check "hashes are the same on every run" cmp -s "$work/a.txt" "$work/b.txt"
 check "90 hash lines" [ "$(wc -l < "$work/a.txt")" -eq 90 ]
 check "90 PNG frames" [ "$(ls "$work/png" | wc -l)" -eq 90 ]
@@ -163,12 +164,12 @@ check "sheet is a PNG" sh -c "head -c 8 '$work/sheet.png' | od -An -tx1 | grep -
 bytes=$(wc -c < "$work/a.wav")
 check "WAV holds about 1.5 s of audio ($bytes bytes)" [ "$bytes" -gt 270000 -a "$bytes" -lt 300000 ]
 check "WAV header" sh -c "head -c 4 '$work/a.wav' | grep -q RIFF"
-"$capture" --quiet --module "$song" --frames 600 --wav "$work/c.wav" 2>/dev/null
-"$capture" --quiet --module "$song" --frames 600 --wav "$work/d.wav" 2>/dev/null
+$run "$capture" --quiet --module "$song" --frames 600 --wav "$work/c.wav" 2>/dev/null
+$run "$capture" --quiet --module "$song" --frames 600 --wav "$work/d.wav" 2>/dev/null
 check "600 frames of WAV are the same bytes on every run" cmp -s "$work/c.wav" "$work/d.wav"
-"$capture" --quiet --module "$song" --fps 30 --frames 15 --scale 2 --png "$work/png2" 2>/dev/null
+$run "$capture" --quiet --module "$song" --fps 30 --frames 15 --scale 2 --png "$work/png2" 2>/dev/null
 check "scaled PNG is 1280 x 960" sh -c "od -An -tx1 -j16 -N8 '$work/png2/frame000000.png' | grep -q '00 00 05 00 00 00 03 c0'"
-"$capture" --quiet --module "$song" --until 0:16 --hashes "$work/u.txt" 2>/dev/null
+$run "$capture" --quiet --module "$song" --until 0:16 --hashes "$work/u.txt" 2>/dev/null
 check "--until stops at the row asked for" [ "$(tail -1 "$work/u.txt" | cut -d' ' -f2)" = "0010" ]
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }

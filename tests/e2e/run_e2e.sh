@@ -26,6 +26,7 @@ set -u
 mode="$1"
 demo="$2"
 writer="$3"
+run="${QUELL_RUN:-}" # what starts the build's programs: an emulator (arm64 under qemu), or nothing
 guard=30 # seconds allowed for the demo to end once its display is gone or missing
 . "$(dirname "$0")/../../scripts/lib-x11.sh"
 x11_work="$(mktemp -d "${TMPDIR:-/tmp}/quell-e2e.XXXXXX")"
@@ -68,7 +69,7 @@ said_display() {
 run_with_options() {
     expected="$1"; shift
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-        timeout "$guard" "$demo" "$@" >"$x11_work/demo-stdout.log" 2>"$x11_work/demo-stderr.log"
+        timeout "$guard" $run "$demo" "$@" >"$x11_work/demo-stdout.log" 2>"$x11_work/demo-stderr.log"
     status=$?
     [ "$status" -eq "$expected" ] || x11_fail "with options '$*' the demo ended with exit code $status, not $expected"
 }
@@ -96,9 +97,9 @@ fi
 if [ "$mode" = no-display ]; then
     mkdir "$x11_work/run"
     cd "$x11_work/run" || x11_fail "no run folder"
-    "$writer" question.xm || x11_fail "could not write the module"
+    $run "$writer" question.xm || x11_fail "could not write the module"
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-        "$demo" >"$x11_work/demo-stdout.log" 2>"$x11_work/demo-stderr.log" &
+        $run "$demo" >"$x11_work/demo-stdout.log" 2>"$x11_work/demo-stderr.log" &
     demo_pid=$!
     await_end "$guard" "with no display"
     [ "$status" -eq 1 ] || x11_fail "with no display the demo ended with exit code $status"
@@ -106,7 +107,7 @@ if [ "$mode" = no-display ]; then
     # Asked for by name, a driver that shows nothing is the user's choice. SDL turns SIGTERM into a
     # close request, so the show takes its ordinary way out.
     env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-        "$demo" >"$x11_work/demo-stdout.log" 2>"$x11_work/demo-stderr.log" &
+        $run "$demo" >"$x11_work/demo-stdout.log" 2>"$x11_work/demo-stderr.log" &
     demo_pid=$!
     sleep 3
     x11_demo_running || x11_fail "with SDL_VIDEODRIVER=offscreen the demo ended on its own"
@@ -135,11 +136,11 @@ else
         mkdir -p "$x11_work/tree/bin" "$x11_work/tree/share/quell-ostrin" && cp "$demo" "$x11_work/tree/bin/" ||
             x11_fail "could not lay out the tree"
         demo="$x11_work/tree/bin/$(basename "$demo")"
-        "$writer" "$x11_work/tree/share/quell-ostrin/question.xm" || x11_fail "could not write the module"
+        $run "$writer" "$x11_work/tree/share/quell-ostrin/question.xm" || x11_fail "could not write the module"
         printf 'no module at all\n' >question.xm
         ;;
     *)
-        "$writer" question.xm || x11_fail "could not write the module"
+        $run "$writer" question.xm || x11_fail "could not write the module"
         ;;
     esac
 fi
@@ -154,7 +155,7 @@ fi
 # left in $window.
 start_demo() {
     # shellcheck disable=SC2086
-    SDL_AUDIODRIVER=dummy "$demo" $options >"$x11_work/demo-stdout.log" 2>"$x11_work/demo-stderr.log" &
+    SDL_AUDIODRIVER=dummy $run "$demo" $options >"$x11_work/demo-stdout.log" 2>"$x11_work/demo-stderr.log" &
     demo_pid=$!
     x11_await "window \"$title\"" x11_find_window "$title"
     if [ "$mode" = without-module ]; then

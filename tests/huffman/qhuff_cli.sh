@@ -4,6 +4,7 @@
 set -u
 qhuff="$1"
 work="$2"
+run="${QUELL_RUN:-}"  # what starts the build's programs: an emulator (arm64 under qemu), or nothing
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -19,7 +20,7 @@ fail() {
 input=/dev/null
 expect() {
     code="$1"; out="$2"; err="$3"; shift 4
-    "$@" > out.txt 2> err.txt < "$input"
+    $run "$@" > out.txt 2> err.txt < "$input"
     got=$?
     [ "$got" -eq "$code" ] || fail "$*: exit code $got, wanted $code"
     [ "$(cat out.txt)" = "$out" ] || fail "$*: standard output '$(cat out.txt)', wanted '$out'"
@@ -46,8 +47,8 @@ cmp -s abra stdin.out || fail "decode from standard input differs from abra"
 input=/dev/null
 
 # A binary input: the tool itself.
-"$qhuff" encode "$qhuff" tool.qh > /dev/null || fail "encode of the tool's binary"
-"$qhuff" decode tool.qh tool.out || fail "decode of tool.qh"
+$run "$qhuff" encode "$qhuff" tool.qh > /dev/null || fail "encode of the tool's binary"
+$run "$qhuff" decode tool.qh tool.out || fail "decode of tool.qh"
 cmp -s "$qhuff" tool.out || fail "the tool's binary does not round-trip"
 
 expect 0 "symbol count     : 11 bytes
