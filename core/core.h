@@ -20,20 +20,19 @@ extern int32_t screenPitch;     // bytes per row of the locked surface (640 on e
 
 // ---- Routine slots ----
 using Routine = void (*)();
-void emptyRoutine();             // does nothing
-extern Routine drawRoutine;      // composes the picture in the WorkBuffer; set by the scene functions
-extern Routine overlayRoutine;   // draws onto the locked screen surface after the copy
+void emptyRoutine();               // does nothing
+extern Routine drawRoutine;        // composes the picture in the WorkBuffer; set by the scene functions
+extern Routine overlayRoutine;     // draws onto the locked screen surface after the copy
 extern Routine playStatusRoutine;  // refreshes playStatus: the shell's readPlayStatus once the show starts
 
 // ---- Song status ----
 // What the music layer reports of the audio being heard; the sequencer reads position and row.
 struct PlayStatus {
-    uint32_t position;   // order position of the audio being heard
-    uint32_t pattern;    // pattern number at that position
-    uint32_t row;        // row within the pattern
-    uint32_t syncValue;  // last sync value reached (0 where the module has none)
+    uint32_t position;  // order position of the audio being heard
+    uint32_t pattern;   // pattern number at that position
+    uint32_t row;       // row within the pattern
 };
-extern PlayStatus playStatus;  // last status read: position, pattern, row, sync; all 0 at start
+extern PlayStatus playStatus;  // last status read: position, pattern, row; all 0 at start
 
 // ---- Palette requests ----
 // paletteState: a request is an even value, shown by the presentation at the next frame, which

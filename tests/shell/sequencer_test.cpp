@@ -11,7 +11,7 @@ protected:
     void SetUp() override
     {
         startRun();
-        initEffects();
+        initEffectsAndEngine();
     }
 
     static void tick(uint32_t position, uint32_t row)

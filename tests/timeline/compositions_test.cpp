@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         resetShowState();
-        initEffects();
+        initEffectsAndEngine();
         runSpikeSetup(kTunnelSetup);
         objectAngle = 5100.0;
         innerRingRotation = {-900.0, -1300.0, 0.0};
