@@ -16,7 +16,7 @@ void resetShellState()
     for (HardwareColour& entry : currentPalette)
         entry = HardwareColour{};
     surfaceDesc = SurfaceDesc{};
-    surfaceLost = false;
+    chainLost = false;
     surfaceLocked = false;
     musicModule = nullptr;
     playHandle = 0;

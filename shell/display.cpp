@@ -15,7 +15,7 @@ uint8_t* primarySurface = nullptr;
 uint8_t* backSurface = nullptr;
 HardwareColour currentPalette[256] = {};
 SurfaceDesc surfaceDesc = {};
-bool surfaceLost = false;
+bool chainLost = false;
 bool surfaceLocked = false;
 
 int initWindowAndDisplay()
@@ -32,7 +32,7 @@ int initWindowAndDisplay()
     std::memset(surfaceMemory, 0, sizeof surfaceMemory);
     primarySurface = surfaceMemory[0];
     backSurface = surfaceMemory[1];
-    surfaceLost = false;
+    chainLost = false;
     surfaceLocked = false;
 
     applyRampPalette(palRampB);
@@ -48,7 +48,7 @@ void releaseDisplay()
     primarySurface = nullptr;
     backSurface = nullptr;
     surfaceDesc = SurfaceDesc{};
-    surfaceLost = false;
+    chainLost = false;
     surfaceLocked = false;
 }
 
@@ -64,7 +64,7 @@ DisplayResult surfaceLock()
 {
     if (!displayReady || surfaceLocked)
         return DisplayResult::failed;
-    if (surfaceLost)
+    if (chainLost)
         return DisplayResult::surfaceLost;
     surfaceLocked = true;
     surfaceDesc = SurfaceDesc{backSurface, kSurfacePitch};
@@ -81,7 +81,7 @@ DisplayResult surfaceFlip()
 {
     if (!displayReady || surfaceLocked)
         return DisplayResult::failed;
-    if (surfaceLost)
+    if (chainLost)
         return DisplayResult::surfaceLost;
     const DisplayResult result = displayPresent(backSurface, kSurfacePitch, currentPalette);
     if (result == DisplayResult::ok) {
@@ -90,7 +90,7 @@ DisplayResult surfaceFlip()
         primarySurface = shown;
     }
     if (result == DisplayResult::surfaceLost)
-        surfaceLost = true;
+        chainLost = true;
     return result;
 }
 
@@ -100,6 +100,6 @@ DisplayResult restorePrimarySurface()
         return DisplayResult::failed;
     const DisplayResult result = displayRestore();
     if (result == DisplayResult::ok)
-        surfaceLost = false;
+        chainLost = false;
     return result;
 }

@@ -80,7 +80,7 @@ extern uint8_t* primarySurface;  // the surface shown last, 640 x 480 at kSurfac
 extern uint8_t* backSurface;     // the surface the next frame is drawn into; swapped with it by a flip
 extern HardwareColour currentPalette[256];  // the palette in force, shown with every flip; all 0 at start
 extern SurfaceDesc surfaceDesc;             // the out-record of every lock
-extern bool surfaceLost;                    // the output was lost; every lock and flip fails until a restore
+extern bool chainLost;                      // the output was lost; every lock and flip fails until a restore
 extern bool surfaceLocked;                  // between a successful lock and its unlock
 
 // Opens and shows the window (the program becomes active), opens the display with two black
@@ -96,7 +96,7 @@ int reportDisplayFailure();
 DisplayResult surfaceLock();  // ok, or surfaceLost while the output is lost, failed without a display or when locked
 void surfaceUnlock();         // ends the lock; the surfaces are memory, so it cannot fail
 DisplayResult surfaceFlip();  // the platform's present of the back surface; ok swaps the surfaces
-DisplayResult restorePrimarySurface();  // the platform's restore; ok clears surfaceLost
+DisplayResult restorePrimarySurface();  // the platform's restore; ok clears chainLost
 
 // ---- Effects and engine start-up ----
 // The start-up tables of the effects and of the 3D engine and the two picture buffers, in their

@@ -3,6 +3,8 @@
 
 #include <emscripten.h>
 
+#include <cstddef>
+
 #include "core/core.h"
 #include "platform/web/web.h"
 

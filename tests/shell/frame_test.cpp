@@ -128,7 +128,7 @@ TEST_F(Presentation, FlipResults)
         EXPECT_EQ(offlineCounters.restores, c.restores) << c.name;
         EXPECT_EQ(offlineCounters.framesShown, c.shown) << c.name;
         EXPECT_EQ(offlineFrame, 1) << c.name;  // the frame has passed, shown or not
-        EXPECT_FALSE(surfaceLost) << c.name;
+        EXPECT_FALSE(chainLost) << c.name;
         renderFrame();  // the next frame is shown in every case
         EXPECT_EQ(offlineCounters.framesShown, c.shown + 1) << c.name;
     }
