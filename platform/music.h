@@ -8,8 +8,6 @@ struct MusicModule;                // a loaded module
 using MusicPlayHandle = uint32_t;  // a playing module; 0 is none
 
 // ---- Set-up and shut-down ----
-void musicSetOption(int option, intptr_t value);  // unknown options are ignored
-void musicStartup();
 bool musicInit();                                                 // opens audio output; false when there is none
 MusicModule* musicLoadModule(const char* fileName);               // null when the file is missing or refused
 MusicPlayHandle musicPlayModule(MusicModule* module, bool loop);  // 0 when there is nothing to play

@@ -7,13 +7,17 @@
 
 void resetShellState()
 {
-    mainWindow = nullptr;
-    directDraw = nullptr;
+    mainWindowOpen = false;
+    appActive = 0;
+    resetMessageQueue();
+    displayReady = false;
     primarySurface = nullptr;
     backSurface = nullptr;
-    currentPalette = nullptr;
+    for (HardwareColour& entry : currentPalette)
+        entry = HardwareColour{};
     surfaceDesc = SurfaceDesc{};
-    appActive = 0;
+    chainLost = false;
+    surfaceLocked = false;
     musicModule = nullptr;
     playHandle = 0;
     playStatusRoutine = readPlayStatus;
@@ -34,7 +38,7 @@ bool demoStart()
     resetShowState();
     if (initWindowAndDisplay() == 0)
         return false;
-    initEffects();
+    initEffectsAndEngine();
     startMusic();
     return true;
 }
@@ -50,7 +54,7 @@ int demoMain()
     return exitCode;
 }
 
-void initEffects()
+void initEffectsAndEngine()
 {
     fadeLevel = kIntensityMax;
     buildSplineBasis();
@@ -72,11 +76,13 @@ bool mainLoopPass(int* exitCode)
     musicPoll();
     if (messagePeek()) {
         WindowMessage message{};
-        if (!messageGet(&message)) {
-            *exitCode = static_cast<int>(message.wParam);
+        if (messageGet(&message))
+            messageDispatch(message);
+        // The quit read here, or posted by the message just handled (a key, a close), ends the loop now.
+        if (quitPosted) {
+            *exitCode = quitExitCode;
             return false;
         }
-        messageDispatch(message);
     } else if (appActive != 0) {
         renderFrame();
     } else {
@@ -91,5 +97,9 @@ void shutDown()
     musicFreeModule(musicModule);
     musicClose();
     releaseDisplay();
-    messagePostQuit(0);
+    // On the end rule's way out the window is still open; it goes without a destroy, which would post a quit.
+    if (mainWindowOpen) {
+        windowClose();
+        mainWindowOpen = false;
+    }
 }

@@ -10,13 +10,13 @@
 
 void renderFrame()
 {
-    // The destroy released the display; the quit message is already queued for the next pass.
-    if (backSurface == nullptr)
+    // The destroy released the display; the loop ends with the pass that destroyed the window.
+    if (!displayReady)
         return;
     applyPendingPalette();
-    const DisplayResult lock = surfaceLock(backSurface, &surfaceDesc.pixels, &surfaceDesc.pitch);
+    const DisplayResult lock = surfaceLock();
     if (lock != DisplayResult::ok) {
-        // A lost chain would fail every later lock too; restoring it lets the next frame through.
+        // A lost output would fail every later lock too; restoring it lets the next frame through.
         if (lock == DisplayResult::surfaceLost)
             restorePrimarySurface();
         return;
@@ -77,10 +77,9 @@ void copyPictureToScreen()
 
 void presentFrame()
 {
-    if (surfaceUnlock(backSurface) == DisplayResult::surfaceLost)
-        restorePrimarySurface();
+    surfaceUnlock();
     for (;;) {
-        const DisplayResult flip = surfaceFlip(primarySurface);
+        const DisplayResult flip = surfaceFlip();
         if (flip == DisplayResult::stillDrawing)
             continue;
         if (flip == DisplayResult::surfaceLost)

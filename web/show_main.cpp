@@ -1,7 +1,6 @@
 // The playing page's entry: the show's start, the loop's passes of each animation frame, and its end.
 #include <emscripten.h>
 
-#include "platform/common/queue.h"
 #include "platform/web/web.h"
 #include "shell/shell.h"
 
@@ -22,7 +21,6 @@ static void finish(int code)
         emscripten_cancel_main_loop();
         loopRunning = false;
     }
-    webReleasePage();
     webShowEnded(code);
 }
 
@@ -37,7 +35,7 @@ static void animationFrame()
             finish(exitCode);
             return;
         }
-        if (webFramesShown != shownBefore || !webMessageWaiting()) {
+        if (webFramesShown != shownBefore || !messagePeek()) {
             return;
         }
     }

@@ -361,6 +361,5 @@ bool playerPositionHeard(MusicPlayHandle handle, uint64_t framesHeard, PlayStatu
     status->position = stamp.order;
     status->pattern = stamp.pattern;
     status->row = stamp.row;
-    status->syncValue = 0;
     return true;
 }

@@ -48,5 +48,5 @@ void playerRenderUntil(uint64_t frames, PlayerSink sink);
 
 // Position of the audio heard once `framesHeard` frames of the stream have been heard: the stamp
 // of the last heard frame (the start of the song before anything is heard). A 0 handle, or one no
-// longer playing, leaves the record unchanged and answers false. The sync value is always 0.
+// longer playing, leaves the record unchanged and answers false.
 bool playerPositionHeard(MusicPlayHandle handle, uint64_t framesHeard, PlayStatus* status);

@@ -24,6 +24,10 @@ void offlineResetMusic()
 
 void offlineMusicPause(uint32_t ms) { songPausedMs += ms; }
 
+bool offlineAudioOpen() { return outputOpen; }
+
+int offlineModulesLoaded() { return static_cast<int>(loadedModules.size()); }
+
 // Frames of the song that the clock has played: the time since the start, less the pauses, at 48 per ms.
 static uint64_t songClockFrames()
 {
@@ -36,20 +40,14 @@ static void handToCaller(const int16_t* samples, uint32_t frames) { offlineSetti
 
 // ---- Set-up and shut-down ----
 
-void musicSetOption(int /*option*/, intptr_t /*value*/) { offlineRecord(OfflineCall::musicSetOption); }
-
-void musicStartup() { offlineRecord(OfflineCall::musicStartup); }
-
 bool musicInit()
 {
-    offlineRecord(OfflineCall::musicInit);
     outputOpen = !offlineSettings.noAudioDevice;
     return outputOpen;
 }
 
 MusicModule* musicLoadModule(const char* fileName)
 {
-    offlineRecord(OfflineCall::musicLoadModule);
     MusicModule* module = playerLoad(offlineSettings.moduleFile != nullptr ? offlineSettings.moduleFile : fileName);
     if (module != nullptr) {
         // Offline runs are repeatable to the byte, audio included: no random dither.
@@ -61,7 +59,6 @@ MusicModule* musicLoadModule(const char* fileName)
 
 MusicPlayHandle musicPlayModule(MusicModule* module, bool loop)
 {
-    offlineRecord(OfflineCall::musicPlayModule);
     const MusicPlayHandle handle = playerStart(module, loop);
     if (handle != 0) {
         songStartClock = offlineClockNow;
@@ -70,15 +67,10 @@ MusicPlayHandle musicPlayModule(MusicModule* module, bool loop)
     return handle;
 }
 
-void musicStopModule(MusicPlayHandle handle)
-{
-    offlineRecord(OfflineCall::musicStopModule);
-    playerStop(handle);
-}
+void musicStopModule(MusicPlayHandle handle) { playerStop(handle); }
 
 void musicFreeModule(MusicModule* module)
 {
-    offlineRecord(OfflineCall::musicFreeModule);
     const auto found = std::find(loadedModules.begin(), loadedModules.end(), module);
     if (found == loadedModules.end()) {
         return;  // null, or not a module of ours
@@ -87,11 +79,7 @@ void musicFreeModule(MusicModule* module)
     playerFree(module);
 }
 
-void musicClose()
-{
-    offlineRecord(OfflineCall::musicClose);
-    outputOpen = false;
-}
+void musicClose() { outputOpen = false; }
 
 // ---- While running ----
 

@@ -1,77 +1,24 @@
-// The SDL window and message queue: a desktop-sized borderless window (or a resizable one), SDL events turned into messages.
+// The SDL window and its events: a desktop-sized borderless window (or a resizable one), SDL's events turned into the show's.
 #include "platform/window.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/common/queue.h"
+#include "core/core.h"
 #include "platform/sdl/connection.h"
 #include "platform/sdl/internal.h"
 #include "platform/sdl/settings.h"
 
-struct Window {
-    SDL_Window* window;         // SDL's window; null when none
-    WindowProcedure procedure;  // the program's procedure
-};
-
-static Window theWindow{nullptr, nullptr};  // the one window of a run
-
 bool sdlWindowed = false;
+SDL_Window* sdlMainWindow = nullptr;
 
-constexpr int kPictureWidth = 640;         // the display mode's width: the windowed size is a multiple of it
-constexpr int kPictureHeight = 480;        // and of its height
 constexpr double kDesktopShareMax = 0.9;   // a window takes at most this share of the desktop's usable width and height
 constexpr int kSmallestWindowWidth = 160;  // the narrowest a resizable window may be made, pixels
 constexpr int kSmallestWindowHeight = 120;  // the lowest a resizable window may be made, pixels
+constexpr Uint32 kWaitSliceMs = 250;  // longest single wait for SDL, so an event SDL keeps to itself cannot stall it
 
-SDL_Window* sdlWindowOf(Window* window) { return window == &theWindow ? theWindow.window : nullptr; }
-
-// Appends a message; a full queue drops it (the system would coalesce or lose input the same way).
-static void post(WindowMessageKind kind, int64_t wParam) { queueAppend(WindowMessage{kind, wParam, 0}); }
-
-// Moves SDL's waiting events into the queue as the show's messages.
-static void pump()
-{
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        switch (event.type) {
-        case SDL_QUIT:
-            post(WindowMessageKind::close, 0);
-            break;
-        case SDL_KEYDOWN:
-            post(WindowMessageKind::keyDown, event.key.keysym.sym);
-            break;
-        case SDL_MOUSEMOTION:
-            post(WindowMessageKind::setCursor, 0);
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            sdlDisplayLost();
-            break;
-        case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-                post(WindowMessageKind::close, 0);
-                break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                post(WindowMessageKind::activateApp, 1);
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                post(WindowMessageKind::activateApp, 0);
-                break;
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                sdlDisplayRepaint();
-                break;
-            default:
-                break;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-}
+static InputEvent waited{};         // an event that inputWait took from SDL, for the next inputPoll
+static bool waitedPending = false;  // `waited` holds one
 
 // No box can be shown without a display, so the reason goes to standard error.
 static void reportNoDisplay(const char* title, const char* reason)
@@ -97,8 +44,8 @@ static SDL_Window* createCoveringWindow(const char* title)
 {
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
-        desktop.w = kPictureWidth;
-        desktop.h = kPictureHeight;
+        desktop.w = kDisplayWidth;
+        desktop.h = kDisplayHeight;
     }
     return SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w, desktop.h,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP |
@@ -112,14 +59,14 @@ static SDL_Window* createDesktopWindow(const char* title)
     int scale = 1;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        while (kPictureWidth * (scale + 1) <= usable.w * kDesktopShareMax &&
-               kPictureHeight * (scale + 1) <= usable.h * kDesktopShareMax) {
+        while (kDisplayWidth * (scale + 1) <= usable.w * kDesktopShareMax &&
+               kDisplayHeight * (scale + 1) <= usable.h * kDesktopShareMax) {
             ++scale;
         }
     }
     SDL_Window* window =
-        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth * scale,
-                         kPictureHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDisplayWidth * scale,
+                         kDisplayHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window != nullptr) {
         SDL_SetWindowMinimumSize(window, kSmallestWindowWidth, kSmallestWindowHeight);
     }
@@ -128,115 +75,149 @@ static SDL_Window* createDesktopWindow(const char* title)
 
 // ---- Window ----
 
-Window* windowCreate(const char* title, WindowProcedure procedure)
+bool windowOpen(const char* title)
 {
-    if (theWindow.window != nullptr || procedure == nullptr) {
-        return nullptr;
-    }
+    if (sdlMainWindow != nullptr)
+        return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when the picture is scaled
     // On Windows the window then has the display's real pixels rather than a blurred stretch of fewer.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     const char* shownTitle = title != nullptr ? title : "";
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         reportNoDisplay(shownTitle, SDL_GetError());
-        return nullptr;
+        return false;
     }
     if (invisibleDriverUnasked()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         reportNoDisplay(shownTitle, "none answers (set DISPLAY, or SDL_VIDEODRIVER to choose a video driver)");
-        return nullptr;
+        return false;
     }
     // SDL is not quit from an exit handler: one that runs after the display has gone would wait on
-    // the dead connection. windowDestroy gives the display back; a process that ends otherwise leaves
+    // the dead connection. windowClose gives the display back; a process that ends otherwise leaves
     // that to the system.
     sdlGuardConnection(shownTitle);
     SDL_Window* window = sdlWindowed ? createDesktopWindow(shownTitle) : createCoveringWindow(shownTitle);
     if (window == nullptr) {
         reportNoDisplay(shownTitle, SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return nullptr;
+        return false;
     }
-    queueClear();
-    theWindow = Window{window, procedure};
-    return &theWindow;
-}
-
-void windowShow(Window* window)
-{
-    if (sdlWindowOf(window) == nullptr) {
-        return;
-    }
-    SDL_ShowWindow(theWindow.window);
-    SDL_RaiseWindow(theWindow.window);
-    sdlDisplayRepaint();
-    // A newly shown window is the active application; the focus events that follow keep it honest.
-    // The pointer is hidden over the window from the start: the window may cover the desktop, and a
-    // pointer that never moves would otherwise never ask the procedure for its shape.
+    sdlMainWindow = window;
+    waitedPending = false;
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    // The window may cover the desktop, so the pointer is hidden over it from the start.
     SDL_ShowCursor(SDL_DISABLE);
-    post(WindowMessageKind::activateApp, 1);
+    return true;
 }
 
-void windowDestroy(Window* window)
+void windowClose()
 {
-    if (sdlWindowOf(window) == nullptr) {
+    if (sdlMainWindow == nullptr)
         return;
-    }
-    theWindow.procedure(window, WindowMessage{WindowMessageKind::destroy, 0, 0});
-    sdlDisplayWindowGone();
-    SDL_DestroyWindow(theWindow.window);
-    theWindow.window = nullptr;
+    SDL_DestroyWindow(sdlMainWindow);
+    sdlMainWindow = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void cursorHide(Window* /*window*/) { SDL_ShowCursor(SDL_DISABLE); }
+// ---- Events ----
 
-// ---- Queue ----
-
-bool messagePeek()
+// Modifier bits of SDL's key modifiers.
+static uint16_t modifiersOf(Uint16 mod)
 {
-    pump();
-    return queueCount() > 0;
+    return static_cast<uint16_t>(((mod & KMOD_SHIFT) != 0 ? kModShift : 0) | ((mod & KMOD_CTRL) != 0 ? kModCtrl : 0) |
+                                 ((mod & KMOD_ALT) != 0 ? kModAlt : 0) | ((mod & KMOD_GUI) != 0 ? kModMeta : 0));
 }
 
-void messageWait()
+// The show's key code of SDL's: printable keys are their characters already.
+static int32_t keyCodeOf(SDL_Keycode key)
 {
-    pump();
-    while (queueCount() == 0) {
-        // Wakes at least every quarter second, so an event SDL keeps to itself cannot stall the wait.
-        SDL_WaitEventTimeout(nullptr, 250);
-        pump();
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return kKeyF1 + (key - SDLK_F1);
+    switch (key) {
+    case SDLK_LEFT:
+        return kKeyLeft;
+    case SDLK_RIGHT:
+        return kKeyRight;
+    case SDLK_UP:
+        return kKeyUp;
+    case SDLK_DOWN:
+        return kKeyDown;
+    case SDLK_PAGEUP:
+        return kKeyPageUp;
+    case SDLK_PAGEDOWN:
+        return kKeyPageDown;
+    case SDLK_HOME:
+        return kKeyHome;
+    case SDLK_END:
+        return kKeyEnd;
+    case SDLK_KP_PLUS:
+        return '+';
+    case SDLK_KP_MINUS:
+        return '-';
+    case SDLK_KP_ENTER:
+        return kKeyReturn;
+    default:
+        break;
+    }
+    return key > 0 && key < 128 ? key : kKeyOther;
+}
+
+// The show's event for SDL's; false for one the show has no event for (the display's own are handled here).
+static bool translate(const SDL_Event& event, InputEvent* out)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        *out = InputEvent{InputKind::close, 0, 0};
+        return true;
+    case SDL_KEYDOWN:
+        *out = InputEvent{InputKind::key, keyCodeOf(event.key.keysym.sym), modifiersOf(event.key.keysym.mod)};
+        return true;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        sdlDisplayLost();
+        return false;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            *out = InputEvent{InputKind::close, 0, 0};
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            *out = InputEvent{InputKind::activate, 1, 0};
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            *out = InputEvent{InputKind::activate, 0, 0};
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            sdlDisplayRepaint();
+            return false;
+        default:
+            return false;
+        }
+    default:
+        return false;
     }
 }
 
-bool messageGet(WindowMessage* message)
+bool inputPoll(InputEvent* event)
 {
-    pump();
-    WindowMessage next{};
-    while (!queueTake(&next)) {
-        messageWait();
+    if (waitedPending) {
+        waitedPending = false;
+        *event = waited;
+        return true;
     }
-    if (message != nullptr) {
-        *message = next;
-    }
-    return next.kind != WindowMessageKind::quit;
+    SDL_Event next;
+    while (SDL_PollEvent(&next) != 0)
+        if (translate(next, event))
+            return true;
+    return false;
 }
 
-void messageDispatch(const WindowMessage& message)
+void inputWait()
 {
-    if (message.kind == WindowMessageKind::quit || theWindow.window == nullptr) {
-        return;
-    }
-    theWindow.procedure(&theWindow, message);
-}
-
-void messagePost(Window* /*window*/, const WindowMessage& message) { queueAppend(message); }
-
-void messagePostQuit(int exitCode) { post(WindowMessageKind::quit, exitCode); }
-
-int64_t windowDefaultProcedure(Window* window, const WindowMessage& message)
-{
-    if (message.kind == WindowMessageKind::close) {
-        windowDestroy(window);
-    }
-    return 0;
+    SDL_Event next;
+    while (!waitedPending)
+        if (SDL_WaitEventTimeout(&next, kWaitSliceMs) != 0 && translate(next, &waited))
+            waitedPending = true;
 }

@@ -277,7 +277,7 @@ TEST_F(MusicTest, RefusesFilesItCannotPlayAndAcceptsNullHandles)
         // What the start passes on after such a failure is nothing to play.
         const MusicPlayHandle handle = musicPlayModule(module, true);
         EXPECT_EQ(handle, 0u);
-        PlayStatus status{7, 8, 9, 10};
+        PlayStatus status{7, 8, 9};
         for (int frame = 0; frame < 5; ++frame) {
             stepFrame();
             EXPECT_FALSE(musicGetPlayStatus(handle, &status));
@@ -285,7 +285,6 @@ TEST_F(MusicTest, RefusesFilesItCannotPlayAndAcceptsNullHandles)
         EXPECT_EQ(status.position, 7u);
         EXPECT_EQ(status.pattern, 8u);
         EXPECT_EQ(status.row, 9u);
-        EXPECT_EQ(status.syncValue, 10u);
         musicStopModule(handle);
         musicFreeModule(module);
         musicClose();
@@ -311,7 +310,7 @@ TEST_F(MusicTest, StoppedAndReplacedHandlesLeaveTheStatusAlone)
     const MusicPlayHandle second = musicPlayModule(module, true);  // starts it again from the top
     ASSERT_NE(second, 0u);
     EXPECT_NE(second, first);
-    PlayStatus status{5, 5, 5, 5};
+    PlayStatus status{5, 5, 5};
     EXPECT_FALSE(musicGetPlayStatus(first, &status));
     EXPECT_EQ(status.position, 5u);
     EXPECT_EQ(status.row, 5u);
@@ -515,22 +514,22 @@ TEST_F(MusicTest, InactiveStretchPausesTheSong)
     MusicModule* module = musicLoadModule(path.c_str());
     const MusicPlayHandle handle = musicPlayModule(module, true);
 
-    // The passes of the main loop: poll, then a message, a frame, or a wait while inactive.
+    // The passes of the main loop: poll, then an event, a frame, or a wait while inactive.
     bool active = true;
     for (;;) {
         musicPoll();
-        if (messagePeek()) {
-            WindowMessage message{};
-            if (!messageGet(&message)) {
+        InputEvent event{};
+        if (inputPoll(&event)) {
+            if (event.kind == InputKind::quit) {
                 break;
             }
-            if (message.kind == WindowMessageKind::activateApp) {
-                active = message.wParam != 0;
+            if (event.kind == InputKind::activate) {
+                active = event.code != 0;
             }
         } else if (active) {
             offlineAdvanceFrame();
         } else {
-            messageWait();
+            inputWait();
         }
     }
     EXPECT_EQ(offlineFrame, 20);

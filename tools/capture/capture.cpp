@@ -40,7 +40,7 @@ void requestStop()
     if (run.stopRequested)
         return;
     run.stopRequested = true;
-    messagePost(mainWindow, WindowMessage{WindowMessageKind::keyDown, 0, 0});
+    messagePost(WindowMessage{WindowMessageKind::keyDown, 'q', 0});
 }
 
 void fail(const std::string& message)
