@@ -8,4 +8,7 @@ if(NOT TARGET quell_tool_files)
     add_library(quell_tool_files STATIC ${CMAKE_CURRENT_LIST_DIR}/output_file.cpp
         ${CMAKE_CURRENT_LIST_DIR}/${toolFilesSystem})
     target_include_directories(quell_tool_files PUBLIC ${CMAKE_SOURCE_DIR})
+    if(WIN32)
+        target_link_libraries(quell_tool_files PUBLIC shell32)  # CommandLineToArgvW: the wide command line
+    endif()
 endif()

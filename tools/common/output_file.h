@@ -85,5 +85,7 @@ void removeFile(const std::string& path);                         // a regular f
 void removeNow(const char* path);                                 // unlinks it; async-signal-safe, for filesRemoveTemps
 int currentProcess();                                             // this process's id
 bool processRunning(int id);                                      // a process with this id runs now
-// Windows builds only: the wide form of a UTF-8 path, with "\\?\" in front of a long absolute one.
+// Windows builds only: the wide form of a UTF-8 path (made absolute, with "\\?\" in front, when it
+// is long), and of any UTF-8 text.
 std::wstring widePath(const std::string& path);
+std::wstring wideText(const std::string& text);
