@@ -68,6 +68,19 @@ for module in "$work/folder.xm" "$work/fifo.xm" /dev/zero default; do
     check "--module $module: 'Module not found.' box on stderr" grep -q "^Module not found.: MIDAS ERROR!$" "$work/err"
 done
 
+# Without --module, the song is found as the demo finds it: beside the program, or in the data
+# folder beside its bin folder, wherever the tool is started.
+mkdir -p "$work/prefix/bin" "$work/prefix/share/quell-ostrin" "$work/beside"
+cp "$capture" "$work/prefix/bin/"
+cp "$capture" "$song" "$work/beside/"
+cp "$song" "$work/prefix/share/quell-ostrin/"
+for tool in "$work/prefix/bin/quell-capture" "$work/beside/quell-capture"; do
+    ( cd "$work/empty" && "$tool" --quiet --frames 3 ) 2>"$work/err"
+    got=$?
+    check "${tool#"$work/"} finds its song: exit 0 (got $got)" [ "$got" -eq 0 ]
+    check "${tool#"$work/"} finds its song: no missing-song box" sh -c "! grep -q 'Module not found' '$work/err'"
+done
+
 # --video when ffmpeg fails or the run is stopped: exit 1, a message, no temporary file left.
 mkdir "$work/bin"
 printf '#!/bin/sh\nhead -c 100000 >/dev/null\nexit 3\n' >"$work/bin/ffmpeg"  # takes one frame's worth, then quits

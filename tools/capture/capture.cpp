@@ -320,7 +320,7 @@ int capture()
     if (ok && !wavFinish(run.wav, error))
         ok = false;
     if (!videoFinish(ran && ok, error) && ran)
-        ok = false;
+        ok = false, error = "--video '" + o.videoPath + "': " + error;
     if (ran && ok && !o.sheetPath.empty() && !writeSheet(run.sheetFile, run.sheet, error))
         ok = false;
     if (ran && ok && interruptSignal() == 0) {
