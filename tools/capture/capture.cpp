@@ -83,6 +83,7 @@ void writeFrame(int64_t frame, const uint8_t* pixels, int32_t pitch, const Hardw
 {
     OutputFile png;
     png.path = framePath(frame);
+    png.synced = false;  // thousands of them: a sync each would cost a third of the run
     std::string error;
     if (!outputOpen(png, error) || !writeIndexedPng(png, pixels, pitch, palette, run.options.scale, error) ||
         !outputCommit(png, error)) {

@@ -313,7 +313,7 @@ bool outputCommit(OutputFile& out, std::string& error)
         errno = 0;
         if (out.error == 0 && (std::fflush(out.file) != 0 || std::ferror(out.file) != 0))
             out.error = errno != 0 ? errno : EIO;
-        if (out.error == 0 && !syncFile(out.file))
+        if (out.error == 0 && out.synced && !syncFile(out.file))
             out.error = errno != 0 ? errno : EIO;
         if (std::fclose(out.file) != 0 && out.error == 0)
             out.error = errno != 0 ? errno : EIO;

@@ -23,6 +23,7 @@ struct OutputFile {
     std::string temp;           // the temporary file beside it; empty while there is none
     std::FILE* file = nullptr;  // open on temp while it is written
     int error = 0;              // errno of the first write that failed; 0 while every one went through
+    bool synced = true;         // synced to the disk before its rename (false for many small files, such as frames)
 };
 
 // A path a file can be written to, checked before the run: empty, a device name (Windows), a
@@ -46,7 +47,7 @@ bool outputsDistinct(const std::vector<RunPath>& inputs, const std::vector<RunPa
 
 bool outputOpen(OutputFile& out, std::string& error);               // creates the temporary file; error names the path
 void outputWrite(OutputFile& out, const void* bytes, size_t size);  // notes the first failure in out.error
-// Finishes the temporary file (flushed, synced, closed) and renames it over the target, which must
+// Finishes the temporary file (flushed, synced when out.synced, closed) and renames it over the target, which must
 // still be a regular file or nothing. False with "cannot write 'x': <reason>"; the temporary file is
 // gone either way.
 bool outputCommit(OutputFile& out, std::string& error);
