@@ -135,11 +135,16 @@ protected:
     int sync() override { return std::fflush(stdout) == 0 ? 0 : -1; }
 };
 
-LastLine codecOutput;      // std::cout's buffer while qhuff runs
-std::string encodingPath;  // IN while the codec encodes it; "" otherwise
+LastLine codecOutput;                  // std::cout's buffer while qhuff runs
+std::streambuf* coutBuffer = nullptr;  // std::cout's own buffer, back in place before the exit's flush of std::cout
+std::string encodingPath;              // IN while the codec encodes it; "" otherwise
 
+// At exit, before codecOutput is destroyed: std::cout gets its own buffer back, and a codec that
+// ended the process on a code too long for a block is explained.
 void explainCodecEnd()
 {
+    std::cout.flush();
+    std::cout.rdbuf(coutBuffer);
     if (!encodingPath.empty() && codecOutput.line.rfind("BIT overflow!", 0) == 0) {
         std::fprintf(stderr,
                      "qhuff: %s cannot be encoded: its byte counts are so uneven that a code would need more than %d "
@@ -268,7 +273,7 @@ int main(int argc, char** argv)
 {
     filesStart("qhuff");
     filesCleanOnSignals();
-    std::cout.rdbuf(&codecOutput);
+    coutBuffer = std::cout.rdbuf(&codecOutput);
     std::atexit(explainCodecEnd);
     const std::vector<std::string> args = toolArguments(argc, argv);
     if (args.size() < 2) {
