@@ -218,24 +218,31 @@ done <<'EOF'
 2|--wav wants a value, not ''|--module song.xm --wav=
 2|the song did not play, so the show would never end|--module mistyped.xm --wav a.wav --hashes a.txt
 EOF
-# A full disk (a 64 KiB file system in a user and mount namespace of its own where the system
-# allows one, else a file-size limit of 64 KiB): the reason, and no truncated frame.
-full_disk() {
+# COMMAND with the folder DIR full at 64 KiB (a file system of its own, in a user and mount
+# namespace where the system allows one; else a file-size limit of 64 KiB); the names it leaves
+# in DIR go to the file LEFT.
+full_disk() {  # full_disk DIR LEFT COMMAND...
     if unshare -rm true 2>/dev/null; then
-        unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" && shift && exec "$@"' sh "$@"
+        # shellcheck disable=SC2016  # expanded by the inner shell
+        unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" || exit 99; dir="$1" left="$2"; shift 2
+            "$@"; code=$?; ls -A "$dir" >"$left"; exit $code' sh "$@"
     else
-        (ulimit -f 128 && shift && exec "$@")
+        (dir="$1" left="$2"; shift 2; ulimit -f 128; "$@"; code=$?; ls -A "$dir" >"$left"; exit $code)
     fi
 }
 for out in "--wav small/a.wav" "--png small"; do
+    rm -f "$work/left"
     # shellcheck disable=SC2086
-    (cd "$files" && full_disk small "$capture" --quiet --module song.xm --frames 60 $out) 2>"$work/err"
+    (cd "$files" && full_disk small "$work/left" "$capture" --quiet --module song.xm --frames 60 $out) 2>"$work/err"
     got=$?
     check "full disk, $out: exit 1 (got $got)" [ "$got" -eq 1 ]
     check "full disk, $out: names the file and the reason" \
         grep -qE "^quell-capture: cannot write 'small/[a-z0-9./]+': (No space left on device|File too large)$" "$work/err"
+    # What it had finished stays (the frames before the one that failed); nothing in part.
+    failed="$(sed -n "s|^quell-capture: cannot write 'small/\([^']*\)'.*|\1|p" "$work/err")"
+    check "full disk, $out: nothing left in part" \
+        sh -c "[ -e '$work/left' ] && ! grep -q -e '^$failed\$' -e '\.quell-capture-' '$work/left'"
 done
-check "full disk: no frame or file left in part" [ -z "$(ls -A "$files/small")" ]
 # Stopped runs at several moments keep the old files and what they had finished: whole frames only.
 whole_pngs() {
     for f in "$1"/*.png; do

@@ -76,26 +76,34 @@ ln old.qh hardlink.qh
 ln -s old.qh symlink.qh
 mkfifo fifo.qh
 mkdir folder.qh
+# A device of our own where we may make one, so that a tool that renames over devices harms none of
+# the system's; elsewhere /dev/null, which such a tool could not replace.
+dev=/dev/null
+mknod null c 1 3 2>/dev/null && dev=null
 dead_pid() { sh -c 'echo $$'; }  # a process that has ended
 : > ".abra.out.qhuff-$(dead_pid).tmp"  # left by a run that was killed
 : > ".abra.out.qhuff-1.tmp"            # process 1 still runs: not ours to remove
-# A 64 KiB file system for a full disk (in a user and mount namespace of its own, where the
-# system allows one), else a file-size limit of 64 KiB.
-full_disk() {
+# COMMAND with the folder DIR full at 64 KiB (a file system of its own, in a user and mount
+# namespace where the system allows one; else a file-size limit of 64 KiB); the names it leaves
+# in DIR go to the file LEFT.
+full_disk() {  # full_disk DIR LEFT COMMAND...
     if unshare -rm true 2>/dev/null; then
-        unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" && shift && exec "$@"' sh "$@"
+        # shellcheck disable=SC2016  # expanded by the inner shell
+        unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" || exit 99; dir="$1" left="$2"; shift 2
+            "$@"; code=$?; ls -A "$dir" >"$left"; exit $code' sh "$@"
     else
-        (ulimit -f 128 && shift && exec "$@")
+        (dir="$1" left="$2"; shift 2; ulimit -f 128; "$@"; code=$?; ls -A "$dir" >"$left"; exit $code)
     fi
 }
 mkdir small
 LC_ALL=C awk 'BEGIN { for (r = 0; r < 800; r++) for (i = 0; i < 256; i++) printf "%c", i }' > big  # 204,800 bytes
 while IFS='|' read -r code err args; do
-    # shellcheck disable=SC2086  # the arguments are split on purpose
     input=/dev/null
+    args="$(echo "$args" | sed "s|DEV|$dev|")"
+    err="$(echo "$err" | sed "s|DEV|$dev|")"
     case "$args" in *"<"*) input="${args#*< }"; args="${args%% <*}" ;; esac
-    case "$args" in full:*) set -- full_disk small "$qhuff" ${args#full:} ;; *) set -- "$qhuff" $args ;; esac
-    expect "$code" "" "$err" -- timeout 20 "$@"
+    # shellcheck disable=SC2086  # the arguments are split on purpose
+    expect "$code" "" "$err" -- timeout 20 "$qhuff" $args
     [ "$(cat old.qh)" = "old block" ] || fail "$args: old.qh changed"
     printf 'old block' > old.qh
 done <<'EOF2'
@@ -104,14 +112,15 @@ done <<'EOF2'
 2|qhuff: OUT './old.qh' is the same file as IN '-'|encode - ./old.qh < old.qh
 2|qhuff: 'symlink.qh' is a symbolic link|encode abra symlink.qh
 2|qhuff: 'fifo.qh' is a FIFO, not a regular file|encode abra fifo.qh
-2|qhuff: '/dev/null' is a device, not a regular file|encode abra /dev/null
+2|qhuff: 'DEV' is a device, not a regular file|encode abra DEV
 2|qhuff: 'folder.qh' is a folder|decode abra.qh folder.qh
 2|qhuff: cannot write 'no/such/dir': the folder 'no/such/' does not exist|encode abra no/such/dir
 EOF2
 expect 2 "" "qhuff: OUT is an empty file name" -- "$qhuff" encode abra ""
-: > small/keep  # stands for a good old file on the full disk
-expect 1 "Different characters found : 256" "qhuff: cannot write 'small/out.qh': " -- full_disk small "$qhuff" encode big small/out.qh
+expect 1 "Different characters found : 256" "qhuff: cannot write 'small/out.qh': " -- \
+    full_disk small left.txt "$qhuff" encode big small/out.qh
 grep -q -e "No space left on device" -e "File too large" err.txt || fail "a full disk's message gives no reason: $(cat err.txt)"
+[ -e left.txt ] && [ ! -s left.txt ] || fail "a full disk kept a file: $(cat left.txt)"
 expect 0 "" "" -- "$qhuff" decode abra.qh abra.out
 [ -e ".abra.out.qhuff-1.tmp" ] || fail "the temporary file of a running process was removed"
 [ "$(ls -A | grep -c '\.qhuff-')" -eq 1 ] || fail "temporary files stay: $(ls -A | grep '\.qhuff-')"
