@@ -7,7 +7,8 @@
 #       problem", each found by its caption and owned by the show's window, then a key, exit 0;
 #   (c) the whole show's golden hash lines against tests/golden/show-hashes-windows.txt;
 #   (d) quell-capture.exe --video without ffmpeg on the PATH says so and exits 1;
-#   (e) qhuff.exe round-trips bytes that a text-mode stream would change (CR LF, ^Z) through stdin.
+#   (e) qhuff.exe round-trips bytes that a text-mode stream would change (CR LF, ^Z) through stdin;
+#   (f) both tools' file names: CJK and emoji, over 260 characters, device names (tests/capture/windows_files.sh).
 # Prints the time of each part. (The README's Windows figures come from scripts/windows-figures.sh.)
 set -u
 cd "$(dirname "$0")/.."
@@ -111,3 +112,4 @@ part demo-without-song run_demo without-song
 part show-hashes windows_golden check
 part video-without-ffmpeg video_without_ffmpeg
 part qhuff qhuff_round_trip
+part files sh tests/capture/windows_files.sh "$wine" "$windows_build" "$work"
