@@ -113,7 +113,7 @@ TEST_F(SoundtrackRender, LevelsStayWithinTheirBounds)
 
 TEST_F(SoundtrackRender, EveryKeyAfterTheFirstStandsAboveTheRowsAroundIt)
 {
-    const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineKeyCount);
+    const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineLength);
     const std::vector<KeyOnset> table = keyOnsets(render, curve, rise, keys);
     printKeyOnsets(stdout, table);
     ASSERT_EQ(table.size(), keys.size());
@@ -133,7 +133,7 @@ TEST_F(SoundtrackRender, SpectrogramWithTheKeysMarkedIsWrittenBesideTheModule)
 {
     std::remove(kSpectrogramPath.c_str());
     std::vector<SpectrogramMark> marks;
-    for (int i = 0; i < kTimelineKeyCount; ++i)
+    for (int i = 0; i < kTimelineLength; ++i)
         marks.push_back({at(kTimelineKeys[i] >> 8, kTimelineKeys[i] & 0xFF), keyName(kTimelineKeys[i])});
     std::string error;
     ASSERT_TRUE(writeSpectrogram(render, marks, kSpectrogramPath, error)) << error;

@@ -10,7 +10,7 @@
 
 #include "songcheck.h"
 #include "songgen.h"
-#include "timeline/timeline.h"
+#include "timeline/keys.h"
 
 namespace {
 
@@ -21,6 +21,9 @@ std::vector<uint8_t> composedBytes()
     EXPECT_TRUE(writeXm(composeSong(), bytes, error)) << error;
     return bytes;
 }
+
+// The keys the song lands a hit on: every timeline key after the song's first row.
+std::vector<uint16_t> cutKeys() { return std::vector<uint16_t>(kTimelineKeys + 1, kTimelineKeys + kTimelineLength); }
 
 // The song loaded by libxmp, for the duration of a test.
 struct LoadedSong {
@@ -56,21 +59,6 @@ TEST(Song, GeneratorWritesTheSameBytesAsTheBuildDid)
     EXPECT_TRUE(first == built) << "the module in the run folder is not the generator's";
 }
 
-TEST(Song, TimelineKeysOfTheChecksAreTheShowsOwn)
-{
-    ASSERT_EQ(kTimelineKeyCount, kTimelineLength);
-    for (int i = 0; i < kTimelineLength; ++i)
-        EXPECT_EQ(kTimelineKeys[i], kTimeline[i].startKey) << "entry " << i;
-}
-
-TEST(Song, EveryTimelineKeyAfterTheFirstIsACut)
-{
-    std::vector<uint16_t> keys;
-    for (int i = 1; i < kTimelineLength; ++i)
-        keys.push_back(kTimeline[i].startKey);
-    EXPECT_EQ(songCutKeys(), keys) << "the song's hits and the show's scene changes";
-}
-
 TEST(Song, CutsAreHitsOfTheirOwnAfterADrop)
 {
     const XmModule m = composeSong();
@@ -83,7 +71,7 @@ TEST(Song, CutsAreHitsOfTheirOwnAfterADrop)
     };
     std::set<std::set<std::pair<int, int>>> hits;  // {instrument, note} of every note starting on a cut
     uint16_t previous = 0;
-    for (uint16_t key : songCutKeys()) {
+    for (uint16_t key : cutKeys()) {
         const int order = key >> 8, row = key & 0xFF;
         std::set<std::pair<int, int>> hit;
         for (int ch = 0; ch < m.channels; ++ch)
@@ -114,7 +102,7 @@ TEST(Song, CutsAreHitsOfTheirOwnAfterADrop)
         }
         EXPECT_TRUE(dropped) << "no drop before the cut at " << order << ":" << row;
     }
-    EXPECT_GE(hits.size(), songCutKeys().size() * 3 / 4) << "the cuts repeat one hit";
+    EXPECT_GE(hits.size(), cutKeys().size() * 3 / 4) << "the cuts repeat one hit";
 }
 
 TEST(Song, ModuleHasTheShapeTheShowNeeds)
@@ -140,7 +128,7 @@ TEST(Song, ModuleHasTheShapeTheShowNeeds)
             EXPECT_EQ(song.rowsAt(o), 64) << "order " << o;
         }
     }
-    for (int k = 0; k < kTimelineKeyCount; ++k) {
+    for (int k = 0; k < kTimelineLength; ++k) {
         const int order = kTimelineKeys[k] >> 8, row = kTimelineKeys[k] & 0xFF;
         ASSERT_LT(order, m->len) << std::hex << kTimelineKeys[k];
         EXPECT_LT(row, song.rowsAt(order)) << "no row for key " << std::hex << kTimelineKeys[k];

@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         printStretch(r, kSections[s].name, from, to);
     }
 
-    const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineKeyCount);
+    const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineLength);
     std::printf("onsets at the timeline keys:\n");
     const std::vector<KeyOnset> table =
         keyOnsets(r, onsetCurve(r.left, r.right), levelRiseCurve(r.left, r.right), keys);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "timeline/keys.h"
+
 // ---- Rendering with libopenmpt ----
 constexpr int kCheckRate = 48000;  // Hz: every measure works on a 48 kHz stereo rendering
 
@@ -102,11 +104,6 @@ constexpr int kChainedKeyRows = 4;  // a key fewer rows than this after the prev
 // Percentile rank of `value` among `others`: the share of them below it, ties counted half, in
 // percent; 100 when there are none.
 double percentileRank(double value, const std::vector<double>& others);
-
-// The startKeys of the show's timeline, in its order; the soundtrack test holds them against
-// the timeline table itself.
-extern const uint16_t kTimelineKeys[];
-extern const int kTimelineKeyCount;  // entries of kTimelineKeys
 
 // A stretch of the song with one character, named in the per-key table.
 struct Section {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "songgen.h"
+#include "timeline/keys.h"
 
 namespace {
 
@@ -769,46 +770,55 @@ enum HitPart : unsigned {
     hpReverse = 2048,  // a reverse crash swelling into the drop
 };
 
+// The musical data of a cut; its row is the timeline key of the same place, from keys.h.
 struct Cut {
-    int order;       // order position
-    int row;         // row of the hit
     int dropRows;    // rows of space before it
     unsigned parts;  // HitPart bits; the break writes its own impact
 };
 
-const Cut kCuts[] = {
-    {1, 2, 2, hpBoom | hpSoftCrash},                                // the first strip: bell, pluck and a low boom
-    {1, 31, 2, hpTom | hpReverse},                                  // back to the logo: the swell stops on a tom
-    {1, 32, 0, hpBoom | hpCrash | hpClap | hpBass},                 // the second strip lands on the next bell
-    {1, 62, 2, hpSnare | hpTom | hpStab},                           // the strips close on the E chord
-    {2, 0, 1, hpCrash | hpClap | hpBass},                           // the beat enters
-    {2, 63, 2, hpStab | hpClap | hpOpenHat},                        // the coming bar's chord, a sixteenth early
-    {4, 0, 2, hpBoom | hpCrash | hpClap | hpBass},                  // the tunnel, out of the snare roll
-    {5, 0, 1, hpBoom | hpCrash | hpTom | hpBass},                   // the variation: the toms resolve
-    {6, 0, 1, hpStab | hpCrash | hpBoom},                           // the credit panels, each on a stab
-    {6, 26, 1, hpStab | hpClap | hpOpenHat},                        // off the beat
-    {6, 32, 1, hpStab | hpSoftCrash | hpKick | hpBass},             // the second panel, on the beat
-    {6, 58, 1, hpStab | hpClap | hpTom},                            // off the beat, with a tom
-    {7, 0, 1, hpStab | hpCrash | hpBoom | hpBass},                  // the second credits pattern
-    {7, 26, 1, hpStab | hpTom | hpOpenHat},                         // off the beat, without the clap
-    {7, 32, 1, hpStab | hpCrash | hpKick | hpSnare},                // the last panel
-    {8, 0, 2, hpBoom | hpCrash | hpBell | hpBass},                  // the planes: the strings enter
-    {9, 0, 1, hpKick | hpCrash | hpClap | hpOpenHat},               // + hats and bass
-    {10, 0, 1, hpBoom | hpCrash | hpClap | hpReverse},              // + clap
-    {11, 0, 1, hpKick | hpCrash | hpClap | hpBell},                 // + arpeggio
-    {12, 0, 1, hpBoom | hpCrash | hpClap | hpBass},                 // + the full groove
-    {13, 0, 1, hpKick | hpCrash | hpClap | hpOpenHat | hpReverse},  // + echo
-    {14, 0, 1, hpBoom | hpCrash | hpClap | hpBell},                 // + harmony and bells
-    {15, 0, 1, hpKick | hpCrash | hpClap | hpTom | hpBass},         // the build
-    {16, 0, 2, hpBoom | hpCrash | hpSnare | hpBell},                // the greetings, half time
-    {17, 0, 1, hpBoom | hpSoftCrash | hpSnare | hpBass},            // the lead joins the bells
-    {18, 0, 2, hpBoom | hpCrash | hpClap | hpBass},                 // B minor: the bass a tone up
-    {19, 0, 1, hpKick | hpCrash | hpClap | hpOpenHat},              // the lead's second question
-    {20, 0, 1, hpBoom | hpCrash | hpClap | hpBass},                 // C minor
-    {22, 0, 2, hpBoom | hpCrash | hpClap | hpBass | hpBell},        // the climax
-    {24, kBreakRow, 2, 0},                                          // the break: its own impact
-    {kFinaleOrder, 0, 1, hpBoom | hpCrash | hpClap | hpBass},       // the finale, out of the snare roll
+// One cut for each timeline key after 0:0, in the same order (the keys as order:row in the comments).
+constexpr Cut kCuts[] = {
+    {2, hpBoom | hpSoftCrash},                               // 1:2 the first strip: bell, pluck and a low boom
+    {2, hpTom | hpReverse},                                  // 1:31 back to the logo: the swell stops on a tom
+    {0, hpBoom | hpCrash | hpClap | hpBass},                 // 1:32 the second strip lands on the next bell
+    {2, hpSnare | hpTom | hpStab},                           // 1:62 the strips close on the E chord
+    {1, hpCrash | hpClap | hpBass},                          // 2:0 the beat enters
+    {2, hpStab | hpClap | hpOpenHat},                        // 2:63 the coming bar's chord, a sixteenth early
+    {2, hpBoom | hpCrash | hpClap | hpBass},                 // 4:0 the tunnel, out of the snare roll
+    {1, hpBoom | hpCrash | hpTom | hpBass},                  // 5:0 the variation: the toms resolve
+    {1, hpStab | hpCrash | hpBoom},                          // 6:0 the credit panels, each on a stab
+    {1, hpStab | hpClap | hpOpenHat},                        // 6:26 off the beat
+    {1, hpStab | hpSoftCrash | hpKick | hpBass},             // 6:32 the second panel, on the beat
+    {1, hpStab | hpClap | hpTom},                            // 6:58 off the beat, with a tom
+    {1, hpStab | hpCrash | hpBoom | hpBass},                 // 7:0 the second credits pattern
+    {1, hpStab | hpTom | hpOpenHat},                         // 7:26 off the beat, without the clap
+    {1, hpStab | hpCrash | hpKick | hpSnare},                // 7:32 the last panel
+    {2, hpBoom | hpCrash | hpBell | hpBass},                 // 8:0 the planes: the strings enter
+    {1, hpKick | hpCrash | hpClap | hpOpenHat},              // 9:0 + hats and bass
+    {1, hpBoom | hpCrash | hpClap | hpReverse},              // 10:0 + clap
+    {1, hpKick | hpCrash | hpClap | hpBell},                 // 11:0 + arpeggio
+    {1, hpBoom | hpCrash | hpClap | hpBass},                 // 12:0 + the full groove
+    {1, hpKick | hpCrash | hpClap | hpOpenHat | hpReverse},  // 13:0 + echo
+    {1, hpBoom | hpCrash | hpClap | hpBell},                 // 14:0 + harmony and bells
+    {1, hpKick | hpCrash | hpClap | hpTom | hpBass},         // 15:0 the build
+    {2, hpBoom | hpCrash | hpSnare | hpBell},                // 16:0 the greetings, half time
+    {1, hpBoom | hpSoftCrash | hpSnare | hpBass},            // 17:0 the lead joins the bells
+    {2, hpBoom | hpCrash | hpClap | hpBass},                 // 18:0 B minor: the bass a tone up
+    {1, hpKick | hpCrash | hpClap | hpOpenHat},              // 19:0 the lead's second question
+    {1, hpBoom | hpCrash | hpClap | hpBass},                 // 20:0 C minor
+    {2, hpBoom | hpCrash | hpClap | hpBass | hpBell},        // 22:0 the climax
+    {2, 0},                                                  // 24:48 the break: its own impact
+    {1, hpBoom | hpCrash | hpClap | hpBass},                 // 33:0 the finale, out of the snare roll
 };
+constexpr int kCutCount = int(sizeof(kCuts) / sizeof(kCuts[0]));
+static_assert(kCutCount == kTimelineLength - 1, "a cut for every timeline key after 0:0");
+static_assert((kTimelineKeys[kTimelineLength - 2] >> 8) == kFirstBreakOrder - 1 &&
+                  (kTimelineKeys[kTimelineLength - 2] & 0xFF) == kBreakRow,
+              "the break begins on the last key but one");
+static_assert(kTimelineKeys[kTimelineLength - 1] == kFinaleOrder << 8, "the finale is the last key");
+
+int cutOrder(int cut) { return kTimelineKeys[cut + 1] >> 8; }
+int cutRow(int cut) { return kTimelineKeys[cut + 1] & 0xFF; }
 
 constexpr int kVolMurmur = 6;  // the chord voices during a drop
 
@@ -887,28 +897,29 @@ void writeHit(Song& song, PatternWriter& w, const OrderPlan& plan, int row, unsi
 // The cuts within order `order`: the drops before those past its first row, and every hit.
 void writeCuts(Song& song, PatternWriter& w, const OrderPlan& plan, int order)
 {
-    for (const Cut& c : kCuts) {
-        if (c.order != order)
+    for (int i = 0; i < kCutCount; ++i) {
+        const Cut& c = kCuts[i];
+        const int row = cutRow(i);
+        if (cutOrder(i) != order)
             continue;
-        if (c.row > 0 && c.dropRows > 0)
-            dropBefore(song, w, c.row, c.dropRows, false);
-        if (c.parts & hpReverse && c.row > 0)
-            reverseInto(w, c.row, c.dropRows);
-        const bool pickup = std::any_of(std::begin(kCuts), std::end(kCuts),
-                                        [&](const Cut& n) { return n.order == order && n.row == c.row + 1; });
+        if (row > 0 && c.dropRows > 0)
+            dropBefore(song, w, row, c.dropRows, false);
+        if (c.parts & hpReverse && row > 0)
+            reverseInto(w, row, c.dropRows);
+        const bool pickup = i + 1 < kCutCount && cutOrder(i + 1) == order && cutRow(i + 1) == row + 1;
         if (c.parts)
-            writeHit(song, w, plan, c.row, c.parts, pickup);
+            writeHit(song, w, plan, row, c.parts, pickup);
     }
 }
 
 // The drop at the end of order `order` when the next order begins with a cut.
 void dropIntoNextOrder(Song& song, PatternWriter& w, int order)
 {
-    for (const Cut& c : kCuts)
-        if (c.order == order + 1 && c.row == 0) {
-            dropBefore(song, w, w.pattern.rows, c.dropRows, true);
-            if (c.parts & hpReverse)
-                reverseInto(w, w.pattern.rows, c.dropRows);
+    for (int i = 0; i < kCutCount; ++i)
+        if (cutOrder(i) == order + 1 && cutRow(i) == 0) {
+            dropBefore(song, w, w.pattern.rows, kCuts[i].dropRows, true);
+            if (kCuts[i].parts & hpReverse)
+                reverseInto(w, w.pattern.rows, kCuts[i].dropRows);
         }
 }
 
@@ -971,14 +982,6 @@ XmPattern finalChord(Song& song)
 }  // namespace
 
 double songRowSeconds() { return kSongSpeed * 2.5 / kSongBpm; }
-
-std::vector<uint16_t> songCutKeys()
-{
-    std::vector<uint16_t> keys;
-    for (const Cut& c : kCuts)
-        keys.push_back(uint16_t(c.order << 8 | c.row));
-    return keys;
-}
 
 XmModule composeSong()
 {

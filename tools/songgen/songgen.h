@@ -148,7 +148,5 @@ constexpr int kSongOrders = 35;       // orders 0..34
 
 // Seconds a row lasts at the song's speed and tempo.
 double songRowSeconds();
-// The rows on which the song lands a hit for a scene change, order << 8 | row, in song order.
-std::vector<uint16_t> songCutKeys();
 // Composes "question.xm" whole: instruments, patterns and orders.
 XmModule composeSong();
