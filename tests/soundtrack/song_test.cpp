@@ -133,8 +133,8 @@ TEST(Song, ModuleHasTheShapeTheShowNeeds)
         ASSERT_LT(order, m->len) << std::hex << kTimelineKeys[k];
         EXPECT_LT(row, song.rowsAt(order)) << "no row for key " << std::hex << kTimelineKeys[k];
     }
-    // Every sample 16-bit; an instrument with a loop holds at a sustain point until key off,
-    // and there are such sustained instruments.
+    // The tones are 16-bit, only drums and effects 8-bit; an instrument with a loop either holds
+    // at a sustain point until key off or falls to silence, and there are sustained ones.
     int sustained = 0;
     std::set<int> pannings;
     for (int i = 0; i < m->ins; ++i) {
@@ -142,14 +142,16 @@ TEST(Song, ModuleHasTheShapeTheShowNeeds)
         bool looped = false;
         for (int s = 0; s < ins.nsm; ++s) {
             const xmp_sample& smp = m->xxs[ins.sub[s].sid];
-            EXPECT_TRUE(smp.flg & XMP_SAMPLE_16BIT) << ins.name;
+            if (i + 1 >= instBass)
+                EXPECT_TRUE(smp.flg & XMP_SAMPLE_16BIT) << ins.name;
             looped = looped || (smp.flg & XMP_SAMPLE_LOOP);
             pannings.insert(ins.sub[s].pan);
         }
         if (looped) {
-            ++sustained;
-            EXPECT_EQ(ins.aei.flg & (XMP_ENVELOPE_ON | XMP_ENVELOPE_SUS), XMP_ENVELOPE_ON | XMP_ENVELOPE_SUS)
-                << ins.name;
+            ASSERT_TRUE(ins.aei.flg & XMP_ENVELOPE_ON) << ins.name;
+            const bool fallsSilent = ins.aei.data[2 * (ins.aei.npt - 1) + 1] == 0;
+            sustained += !fallsSilent;
+            EXPECT_TRUE(fallsSilent || (ins.aei.flg & XMP_ENVELOPE_SUS)) << ins.name << " rings on for ever";
         }
     }
     EXPECT_GE(sustained, 4) << "bass, pad, strings and lead sustain";
