@@ -1,6 +1,6 @@
 // The rendered soundtrack's measures: both players, the structure in time, levels, a hit at
-// every timeline key that stands above the rows around it, the spectrogram with the keys marked. The song is rendered once for all of them and the
-// figures are printed.
+// every timeline key that stands above the rows around it, the checker's limits, the spectrogram
+// with the keys marked. The song is rendered once for all of them and the figures are printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,8 +106,8 @@ TEST_F(SoundtrackRender, LevelsStayWithinTheirBounds)
                 "s) %.3f s\n",
                 peak, lufs, finalChord, silence);
     EXPECT_LE(peak, -1.0);
-    EXPECT_GE(lufs, -16.0);
-    EXPECT_LE(lufs, -10.0);
+    EXPECT_GE(lufs, kLeastLufs);
+    EXPECT_LE(lufs, kMostLufs);
     EXPECT_LT(silence, 1.0);
 }
 
@@ -127,6 +127,20 @@ TEST_F(SoundtrackRender, EveryKeyAfterTheFirstStandsAboveTheRowsAroundIt)
         EXPECT_GE(k.levelAfter - k.levelBefore, kLevelRiseNeededDb)
             << "level at " << keyName(k.key) << " against before " << keyName(k.referenceKey);
     }
+}
+
+TEST_F(SoundtrackRender, EveryLimitOfTheCheckerHolds)
+{
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(readFileBytes(kModulePath, file));
+    const SongFigures f = measureSong(file, render, xmp);
+    std::printf("%zu bytes, %.2f LUFS, peak %.2f dBFS, side/mid %.4f above 150 Hz and %.4f below, %.2f onsets a "
+                "second, %d keys out of a stop\n",
+                f.bytes, f.lufs, f.peakDbfs, f.sideMid, f.bassSideMid, f.onsetRate, f.drops);
+    for (const SectionFigures& s : f.sections)
+        std::printf("  %-10s beat clarity %.3f, %.2f onsets a second\n", s.name, s.beatClarity, s.onsetRate);
+    for (const std::string& failure : limitFailures(f, render, xmp))
+        ADD_FAILURE() << failure;
 }
 
 TEST_F(SoundtrackRender, SpectrogramWithTheKeysMarkedIsWrittenBesideTheModule)

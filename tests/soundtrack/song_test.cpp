@@ -59,7 +59,7 @@ TEST(Song, GeneratorWritesTheSameBytesAsTheBuildDid)
     EXPECT_TRUE(first == built) << "the module in the run folder is not the generator's";
 }
 
-TEST(Song, CutsAreHitsOfTheirOwnAfterADrop)
+TEST(Song, CutsAreHitsOfTheirOwnReachedInMoreThanOneWay)
 {
     const XmModule m = composeSong();
     auto cell = [&](int order, int row, int ch) -> const XmCell& {
@@ -69,40 +69,44 @@ TEST(Song, CutsAreHitsOfTheirOwnAfterADrop)
         if (--row < 0)
             row = m.patterns[m.orders[size_t(--order)]].rows - 1;
     };
+    auto starts = [](const XmCell& c) { return c.note != 0 && c.note != kXmNoteOff; };
     std::set<std::set<std::pair<int, int>>> hits;  // {instrument, note} of every note starting on a cut
+    int stops = 0;
     uint16_t previous = 0;
     for (uint16_t key : cutKeys()) {
         const int order = key >> 8, row = key & 0xFF;
         std::set<std::pair<int, int>> hit;
         for (int ch = 0; ch < m.channels; ++ch)
-            if (cell(order, row, ch).note && cell(order, row, ch).note != kXmNoteOff)
+            if (starts(cell(order, row, ch)))
                 hit.insert({cell(order, row, ch).instrument, cell(order, row, ch).note});
         EXPECT_TRUE(
             std::any_of(hit.begin(), hit.end(), [](auto& n) { return n.first < instBass || n.first == instStab; }))
             << "no drum or stab on the cut at " << order << ":" << row;
         hits.insert(hit);
-        if (previous + 1 == key) {
-            previous = key;
-            continue;  // a hit right after another
-        }
+        const bool chained = previous + 1 == key;  // a hit right after another
         previous = key;
-        // One of the two rows before the cut lets go of every channel, and no note starts after it.
-        bool dropped = false;
-        int o = order, r = row;
-        for (int k = 0; k < 2 && !dropped; ++k) {
+        if (chained)
+            continue;
+        // A stop: one of the two rows before the cut lets go of every channel, and no note
+        // starts from there to the cut.
+        int o = order, r = row, notes = 0;
+        for (int k = 0; k < 2; ++k) {
             before(o, r);
-            int offs = 0, notes = 0;
+            int offs = 0;
             for (int ch = 0; ch < m.channels; ++ch) {
                 offs += cell(o, r, ch).note == kXmNoteOff;
-                notes += cell(o, r, ch).note != 0 && cell(o, r, ch).note != kXmNoteOff;
+                notes += starts(cell(o, r, ch));
             }
-            dropped = offs == m.channels;
-            EXPECT_EQ(notes, 0) << "a note starts at " << o << ":" << r << ", before the cut at " << order << ":"
-                                << row;
+            if (offs == m.channels) {
+                ++stops;
+                EXPECT_EQ(notes, 0) << "a note starts in the stop before the cut at " << order << ":" << row;
+                break;
+            }
         }
-        EXPECT_TRUE(dropped) << "no drop before the cut at " << order << ":" << row;
     }
     EXPECT_GE(hits.size(), cutKeys().size() * 3 / 4) << "the cuts repeat one hit";
+    EXPECT_GE(stops, 1);
+    EXPECT_LE(stops, int(cutKeys().size()) / 2) << "most cuts come out of a stop";
 }
 
 TEST(Song, ModuleHasTheShapeTheShowNeeds)

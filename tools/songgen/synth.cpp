@@ -394,7 +394,7 @@ XmSample leadSample(const char* name, double topRatio, int period, uint32_t seed
 {
     Noise noise{seed};
     std::vector<Partial> partials;
-    addSawEnsemble(partials, 256, {-1, 1}, 14.0, 1.0, topRatio, kXmC4Hz, noise);
+    addSawEnsemble(partials, 256, {-1, 1}, 7.0, 1.0, topRatio, kXmC4Hz, noise);
     // A square an octave down gives the lead its body: odd harmonics of 128 periods.
     for (int k = 1;; k += 2) {
         if (k * 0.5 * kXmC4Hz * topRatio > kTopPartialHz)
@@ -525,7 +525,7 @@ std::vector<XmInstrument> synthesiseInstruments(double rowSeconds)
         lead.keymap[size_t(k)] = uint8_t(k + 1 < kXmNoteC4 + 12 ? 0 : k + 1 < kXmNoteC4 + 24 ? 1 : 2);
     lead.vibratoType = 0;
     lead.vibratoSweep = 48;
-    lead.vibratoDepth = 3;
+    lead.vibratoDepth = 0;
     lead.vibratoRate = 9;
     all.push_back(lead);
     all.push_back(makeInstrument("pluck", {pluckSample()}, envelope({{0, 64}, {30, 40}, {60, 0}}, -1), 0xC00));
