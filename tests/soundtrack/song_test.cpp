@@ -146,8 +146,9 @@ TEST(Song, ModuleHasTheShapeTheShowNeeds)
         bool looped = false;
         for (int s = 0; s < ins.nsm; ++s) {
             const xmp_sample& smp = m->xxs[ins.sub[s].sid];
-            if (i + 1 >= instBass)
+            if (i + 1 >= instBass) {
                 EXPECT_TRUE(smp.flg & XMP_SAMPLE_16BIT) << ins.name;
+            }
             looped = looped || (smp.flg & XMP_SAMPLE_LOOP);
             pannings.insert(ins.sub[s].pan);
         }
