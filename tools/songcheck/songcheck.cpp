@@ -515,10 +515,12 @@ void printKeyOnsets(std::FILE* out, const std::vector<KeyOnset>& keys)
     const KeyOnset* lowest[3] = {nullptr, nullptr, nullptr};  // flux rank, rise rank, level rise
     for (size_t i = 0; i < keys.size(); ++i) {
         const KeyOnset& k = keys[i];
+        char reference[16];  // "(1:31)"
+        std::snprintf(reference, sizeof reference, "(%s)", keyName(k.referenceKey).c_str());
         std::fprintf(out, "  %-5s %7.2f  %-10s %4d %6.1f %5.1f %6.1f %5.1f %+6.1f  %-7s %5.1f%s%s\n",
                      keyName(k.key).c_str(), k.time, k.section, k.neighbours, k.flux, k.fluxPercentile, k.rise,
-                     k.risePercentile, k.levelAfter - k.levelBefore, ("(" + keyName(k.referenceKey) + ")").c_str(),
-                     k.dropDb, k.drop() ? "  stop" : "", i == 0 || k.passes() ? "" : "  FAILS");
+                     k.risePercentile, k.levelAfter - k.levelBefore, reference, k.dropDb, k.drop() ? "  stop" : "",
+                     i == 0 || k.passes() ? "" : "  FAILS");
         if (i == 0)
             continue;
         if (!lowest[0] || k.fluxPercentile < lowest[0]->fluxPercentile)
