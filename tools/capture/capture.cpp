@@ -101,6 +101,9 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
     }
     if (frame == 0) {
         showBoxes();
+        if (playerLoadDamage()[0] != '\0')
+            std::fprintf(stderr, "quell-capture: the module '%s' is damaged (%s); playing it all the same\n",
+                         run.options.module.c_str(), playerLoadDamage());
         if (playHandle == 0 && !run.options.frames && !run.options.untilKey) {
             run.neverEnds = true;
             requestStop();
