@@ -32,7 +32,7 @@ set_target_properties(quell_web_openmpt PROPERTIES
 
 # Platform backends, picked at link time: the page's (canvas, document, SDL's Web Audio) and the
 # offline one; object libraries, as in the native build, so that link order cannot drop them.
-set(QUELL_PLATFORM_COMMON platform/common/player.cpp)
+set(QUELL_PLATFORM_COMMON platform/common/player.cpp platform/common/module_file_posix.cpp)
 file(GLOB QUELL_PLATFORM_WEB CONFIGURE_DEPENDS platform/web/*.cpp)
 file(GLOB QUELL_PLATFORM_OFFLINE CONFIGURE_DEPENDS platform/offline/*.cpp)
 add_library(quell_web OBJECT ${QUELL_PLATFORM_WEB} platform/common/music_sdl_audio.cpp ${QUELL_PLATFORM_COMMON})

@@ -4,10 +4,6 @@
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -190,54 +186,6 @@ static void noteTruncation(const std::vector<uint8_t>& bytes)
             static_cast<unsigned long long>(bytes.size()), static_cast<unsigned long long>(described));
         noteDamage(text, static_cast<size_t>(length));
     }
-}
-
-// Never waiting on the open, and not handed on to programs started later. Windows has neither
-// flag (no FIFO there waits on an open, and no exec inherits descriptors), but reads text unless
-// told it is binary.
-#if defined(_WIN32)
-constexpr int kModuleOpenFlags = O_RDONLY | O_BINARY;
-#else
-constexpr int kModuleOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-#endif
-
-bool playerReadModuleFile(const char* fileName, std::vector<uint8_t>* bytes) noexcept
-{
-    if (fileName == nullptr || bytes == nullptr) {
-        return false;
-    }
-    // A directory, FIFO, device or socket is refused before it is opened: opening a FIFO waits for
-    // a writer, and a device may never end. The open does not wait either, and the file's kind is
-    // checked again on what was opened, in case the name changed hands in between.
-    struct stat named {};
-    if (stat(fileName, &named) != 0 || !S_ISREG(named.st_mode)) {
-        return false;
-    }
-    const int fd = open(fileName, kModuleOpenFlags);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat opened {};
-    bool good = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size > 0 &&
-                static_cast<uint64_t>(opened.st_size) <= kPlayerMaxFileBytes;
-    try {
-        if (good) {
-            bytes->resize(static_cast<size_t>(opened.st_size));
-        }
-    } catch (...) {
-        good = false;
-    }
-    size_t done = 0;
-    while (good && done < bytes->size()) {
-        const ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        good = got > 0;  // a file cut short since fstat counts as unreadable
-        done += got > 0 ? static_cast<size_t>(got) : 0;
-    }
-    close(fd);
-    return good;
 }
 
 MusicModule* playerLoad(const char* fileName)

@@ -182,7 +182,7 @@ std::string findSong(const Options& o)
             places.push_back(folder + kDataFolderFromProgram + "/" + o.module);
     }
     for (const std::string& place : places) {
-        MusicModule* module = playerLoad(playerPath(place).c_str());
+        MusicModule* module = playerLoad(place.c_str());
         playerFree(module);
         if (module != nullptr)
             return place;
@@ -297,9 +297,8 @@ int capture()
     run.entryFirstFrame.assign(kTimelineLength, -1);
     run.sheetDelay = o.fps / 3;
 
-    const std::string songForPlayer = playerPath(song);
     OfflineSettings settings;
-    settings.moduleFile = songForPlayer.c_str();
+    settings.moduleFile = song.c_str();
     settings.framesPerSecond = o.fps;
     settings.stopAfterFrames = o.frames ? *o.frames : -1;
     settings.stopKind = OfflineStopKind::keyPress;
