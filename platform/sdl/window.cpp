@@ -169,9 +169,19 @@ void windowToggleFullScreen()
     }
 }
 
+// On a Unix desktop without DISPLAY or WAYLAND_DISPLAY, or a driver asked for, nothing answers,
+// and asking SDL would have the Wayland library complain on standard error.
+static bool desktopPlausible()
+{
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if ((asked != nullptr && asked[0] != '\0') || std::strcmp(SDL_GetPlatform(), "Linux") != 0)
+        return true;
+    return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
 void sdlPrintDisplays()
 {
-    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool started = desktopPlausible() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     const int count = started && !invisibleDriverUnasked() ? SDL_GetNumVideoDisplays() : 0;
     if (count <= 0) {
         std::printf("Monitors: none answers here (no display to show the window on).\n");
