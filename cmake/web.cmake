@@ -72,7 +72,8 @@ target_link_options(quell-frames-web PRIVATE ${QUELL_WEB_LINK_OPTIONS} -sEXPORT_
 set_target_properties(quell-frames-web PROPERTIES OUTPUT_NAME quell-frames SUFFIX .js)
 
 # The site: the page, both programs and the song, copied whenever one of them changes.
-set(QUELL_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css)
+set(QUELL_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css
+    ${CMAKE_SOURCE_DIR}/web/scaling.js)
 set(siteStamp ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(OUTPUT ${siteStamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QUELL_SITE_DIR}
