@@ -60,7 +60,10 @@ file(WRITE ${CMAKE_BINARY_DIR}/library-functions.txt "$autoResumeAudioContext\n$
 
 add_executable(quell-ostrin-web web/show_main.cpp)
 target_link_libraries(quell-ostrin-web PRIVATE quell quell_web)
-target_link_options(quell-ostrin-web PRIVATE ${QUELL_WEB_LINK_OPTIONS} -sEXPORT_NAME=createQuellShow)
+# The page's keys as the show's codes (platform/web/keys.js) go before the program's own script.
+target_link_options(quell-ostrin-web PRIVATE ${QUELL_WEB_LINK_OPTIONS} -sEXPORT_NAME=createQuellShow
+    --pre-js ${CMAKE_SOURCE_DIR}/platform/web/keys.js)
+set_property(TARGET quell-ostrin-web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/keys.js)
 set_target_properties(quell-ostrin-web PROPERTIES OUTPUT_NAME quell-ostrin SUFFIX .js)
 
 add_executable(quell-frames-web web/frames_main.cpp)
@@ -69,7 +72,8 @@ target_link_options(quell-frames-web PRIVATE ${QUELL_WEB_LINK_OPTIONS} -sEXPORT_
 set_target_properties(quell-frames-web PROPERTIES OUTPUT_NAME quell-frames SUFFIX .js)
 
 # The site: the page, both programs and the song, copied whenever one of them changes.
-set(QUELL_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css)
+set(QUELL_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css
+    ${CMAKE_SOURCE_DIR}/web/scaling.js)
 set(siteStamp ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(OUTPUT ${siteStamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QUELL_SITE_DIR}

@@ -99,8 +99,17 @@ int64_t windowProc(const WindowMessage& message)
         appActive = static_cast<int32_t>(message.wParam != 0);
         break;
     case WindowMessageKind::keyDown:
-        // Every key press closes the window at once, so the pass that reads the key ends the loop.
-        destroyMainWindow();
+        switch (keyAction(message.wParam, message.modifiers)) {
+        case KeyAction::ignore:
+            break;
+        case KeyAction::toggleFullScreen:
+            windowToggleFullScreen();
+            break;
+        case KeyAction::end:
+            // The window closes at once, so the pass that reads the key ends the loop.
+            destroyMainWindow();
+            break;
+        }
         return 0;
     case WindowMessageKind::destroy:
         releaseDisplay();

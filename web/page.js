@@ -1,5 +1,6 @@
 // The page: loads the show's program and the song, starts a fresh instance on a click, offers
-// another showing at the end, full screen on request; with ?frames=N it runs the capture program.
+// another showing at the end, full screen on request, the picture scaled as ?scaling= says (sharp,
+// integer or nearest, as the desktop's --scaling); with ?frames=N it runs the capture program.
 'use strict';
 
 (function () {
@@ -42,6 +43,40 @@
         console.error(what, error);
         showMessage('Quell Ostrin', what + (error && error.message ? ': ' + error.message : ''));
     }
+
+    // ---- Scaling ----
+    // The canvas is placed on the largest area web/scaling.js gives for the window in device
+    // pixels. The show draws its frame onto the canvas at the canvas's own size, by nearest: for
+    // sharp that size is the whole multiple, and the browser's smooth scaling of the canvas then
+    // blends only the pixels' edges; otherwise it is 640 x 480 and the browser scales by nearest.
+    const parameters = new URLSearchParams(location.search);
+    let scaling = parameters.get('scaling') || 'sharp';
+    const scalingRefusal = window.quellScalings.includes(scaling) ? '' :
+        'scaling wants sharp, integer or nearest, not \'' + scaling + '\': the picture is sharp';
+    if (scalingRefusal) {
+        scaling = 'sharp';
+    }
+
+    function placePicture() {
+        const ratio = window.devicePixelRatio || 1;
+        const area = window.quellPictureArea(scaling, Math.round(window.innerWidth * ratio),
+                                             Math.round(window.innerHeight * ratio));
+        const style = canvas.style;
+        style.left = area.x / ratio + 'px';
+        style.top = area.y / ratio + 'px';
+        style.width = area.width / ratio + 'px';
+        style.height = area.height / ratio + 'px';
+        canvas.classList.toggle('filtered', area.filtered);
+        const width = 640 * area.scale, height = 480 * area.scale;
+        // A new size clears the canvas: only when it changes, and the next frame draws it again.
+        if (canvas.width !== width || canvas.height !== height) {
+            canvas.width = width;
+            canvas.height = height;
+        }
+    }
+    placePicture();
+    window.addEventListener('resize', placePicture);
+    document.addEventListener('fullscreenchange', placePicture);
 
     // ---- Full screen ----
     function toggleFullScreen() {
@@ -238,7 +273,9 @@
         }
     }
 
-    const parameters = new URLSearchParams(location.search);
+    if (scalingRefusal) {
+        showMessage('Quell Ostrin', scalingRefusal);
+    }
     if (parameters.has('frames')) {
         runCapture(parameters.get('frames'), parameters.get('every'));
     } else {

@@ -41,10 +41,14 @@ static void animationFrame()
     }
 }
 
+// The page keeps from the browser the keys the show's table gives an action to.
+static bool keyIsTheShows(int32_t code, uint16_t modifiers) { return keyAction(code, modifiers) != KeyAction::ignore; }
+
 // Called by the page inside the viewer's click, so that the browser lets the audio start.
 // 0 when the show runs; 1 when the window or the display could not be set up (then it has ended).
 extern "C" EMSCRIPTEN_KEEPALIVE int quellShowStart()
 {
+    webKeyIsTheShows = keyIsTheShows;
     if (!demoStart()) {
         finish(1);
         return 1;
