@@ -29,7 +29,8 @@ struct Run {
     bool neverEnds = false;                // no song and no limit: stop at once and exit 2
     bool passEnded = false;                // the song played once through without the show's end rule ending it
     uint64_t passFrames = 0;               // audio frames of one pass of the song (0: no song plays)
-    int64_t framesDone = 0;                // frames flipped
+    int64_t framesDone = 0;                // frames flipped, and made ahead before them
+    int64_t firstShown = -1;               // number of the first frame flipped; -1 before it
 };
 
 Run run;  // the one run of this process
@@ -66,7 +67,9 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
         requestStop();
         return;
     }
-    if (frame == 0) {
+    // With --from the frames before the start were made ahead, unflipped: numbers go on from theirs.
+    if (run.firstShown < 0) {
+        run.firstShown = frame;
         showBoxes();
         if (playHandle == 0 && !run.options.frames && !run.options.untilKey) {
             run.neverEnds = true;
@@ -75,7 +78,7 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
         }
         // The song was read by the show's own loader; its length sets the progress display's goal.
         run.passFrames = static_cast<uint64_t>(playerSongSeconds() * kMusicSampleRate + 0.5);
-        double expected = playerSongSeconds() * run.options.fps;
+        double expected = std::max(0.0, playerSongSeconds() * run.options.fps - static_cast<double>(frame));
         if (run.options.frames)
             expected = expected > 0 ? std::min<double>(expected, *run.options.frames) : *run.options.frames;
         progressExpect(expected);
@@ -105,6 +108,8 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
             convertFrame(pixels, pitch, palette, 1, run.sheet[entry].rgb);
     }
     if (run.options.untilKey && songKey >= *run.options.untilKey)
+        requestStop();
+    if (run.options.frames && run.options.fromKey && frame - run.firstShown + 1 >= *run.options.frames)
         requestStop();
     // The show ends when the song comes back to its start. A song that goes on elsewhere (a restart
     // position, a jump back to a later order, one order on its own) never does; it ends here
@@ -153,7 +158,8 @@ int capture()
     OfflineSettings settings;
     settings.moduleFile = o.module.c_str();
     settings.framesPerSecond = o.fps;
-    settings.stopAfterFrames = o.frames ? *o.frames : -1;
+    // From a start part-way the count of frames begins there; onFlip keeps it.
+    settings.stopAfterFrames = o.frames && !o.fromKey ? *o.frames : -1;
     settings.stopKind = OfflineStopKind::keyPress;
     settings.onFlip = onFlip;
     // Without --wav or --video nobody hears the song, and the offline backend renders it cheaply.
@@ -161,6 +167,7 @@ int capture()
         settings.onAudio = onAudio;
     offlineReset(settings);
 
+    showStartKey = o.fromKey ? *o.fromKey : 0;
     progressStart(o.quiet);
     const int showExit = demoMain();
     const double wall = progressSeconds();
@@ -188,6 +195,11 @@ int capture()
     }
     if (run.passEnded)
         std::fprintf(stderr, "quell-capture: the song ended without returning to its start; stopping after one pass\n");
+    if (startMissed) {
+        std::fprintf(stderr, "quell-capture: --from %d:%d: the song %s\n", showStartKey >> 8, showStartKey & 0xFF,
+                     playHandle == 0 ? "did not play" : "does not reach that position");
+        return 2;
+    }
     if (run.neverEnds) {
         std::fprintf(stderr, "quell-capture: the song did not play, so the show would never end; "
                              "give --frames N or --until POS:ROW\n");
@@ -205,9 +217,10 @@ int capture()
         std::fprintf(stderr, "quell-capture: the show ended with exit code %d\n", showExit);
         return 1;
     }
+    const int64_t written = run.firstShown < 0 ? 0 : run.framesDone - run.firstShown;
     const double shown = static_cast<double>(run.framesDone) / o.fps;
     std::fprintf(stderr, "quell-capture: %lld frames, %.2f s of show in %.2f s wall time, real-time factor %.1f\n",
-                 static_cast<long long>(run.framesDone), shown, wall, wall > 0 ? shown / wall : 0.0);
+                 static_cast<long long>(written), shown, wall, wall > 0 ? shown / wall : 0.0);
     return 0;
 }
 
