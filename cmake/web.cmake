@@ -54,7 +54,7 @@ set(QUELL_WEB_LINK_OPTIONS
     -sENVIRONMENT=web
     -sINITIAL_MEMORY=64MB
     -sALLOW_MEMORY_GROWTH=0
-    -sEXPORTED_RUNTIME_METHODS=FS
+    -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library-functions.txt)
 # The JavaScript helpers SDL's audio calls, through a file: their names begin with a dollar sign.
 file(WRITE ${CMAKE_BINARY_DIR}/library-functions.txt "$autoResumeAudioContext\n$dynCall\n")
