@@ -61,7 +61,10 @@ file(WRITE ${CMAKE_BINARY_DIR}/library-functions.txt "$autoResumeAudioContext\n$
 
 add_executable(quell-ostrin-web web/show_main.cpp)
 target_link_libraries(quell-ostrin-web PRIVATE quell quell_web)
-target_link_options(quell-ostrin-web PRIVATE ${QUELL_WEB_LINK_OPTIONS} -sEXPORT_NAME=createQuellShow)
+# The page's keys as the show's codes (platform/web/keys.js) go before the program's own script.
+target_link_options(quell-ostrin-web PRIVATE ${QUELL_WEB_LINK_OPTIONS} -sEXPORT_NAME=createQuellShow
+    --pre-js ${CMAKE_SOURCE_DIR}/platform/web/keys.js)
+set_property(TARGET quell-ostrin-web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/keys.js)
 set_target_properties(quell-ostrin-web PROPERTIES OUTPUT_NAME quell-ostrin SUFFIX .js)
 
 add_executable(quell-frames-web web/frames_main.cpp)

@@ -42,6 +42,9 @@ static void animationFrame()
     }
 }
 
+// The page keeps from the browser the keys the show's table gives an action to.
+static bool keyIsTheShows(int32_t code, uint16_t modifiers) { return keyAction(code, modifiers) != KeyAction::ignore; }
+
 // Called by the page inside the viewer's click, so that the browser lets the audio start, at the
 // song key `fromKey` (POS << 8 | ROW; 0: the start), in viewer mode (the page's keys and controls).
 // 0 when the show runs; 1 when the window or the display could not be set up (then it has ended).
@@ -49,6 +52,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quellShowStart(int fromKey)
 {
     showStartKey = static_cast<uint16_t>(fromKey);
     viewerMode = true;
+    webKeyIsTheShows = keyIsTheShows;
     if (!demoStart()) {
         finish(1);
         return 1;
