@@ -99,6 +99,9 @@ int64_t windowProc(const WindowMessage& message)
         appActive = static_cast<int32_t>(message.wParam != 0);
         break;
     case WindowMessageKind::keyDown:
+        // The viewer's keys first, in viewer mode; then the show's table.
+        if (viewerKey(message.wParam, message.modifiers))
+            return 0;
         switch (keyAction(message.wParam, message.modifiers)) {
         case KeyAction::ignore:
             break;

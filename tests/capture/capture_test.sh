@@ -37,6 +37,9 @@ unknown option '--bogus'|--frames 5 --bogus
 --frames wants a value|--frames
 --scale wants a number from 1 to 3, not '4'|--scale=4
 --until wants POS:ROW, not '12'|--until 12
+--from wants POS:ROW, not '6'|--from 6
+--from row wants a number from 0 to 255, not '256'|--from 6:256
+--from position wants a number from 0 to 255, not '-1'|--from -1:0
 --frames wants a number from 1 to 100000000, not 'many'|--frames many
 unexpected argument 'song.xm'|song.xm
 EOF
@@ -52,6 +55,9 @@ check "missing song: the opening entry only" [ -z "$(awk '$3 != 0' "$work/empty/
 ( cd "$work/empty" && $run "$capture" --quiet ) 2>"$work/err"
 check "missing song without a limit exits 2" [ $? -eq 2 ]
 check "missing song without a limit says why" grep -q "would never end" "$work/err"
+( cd "$work/empty" && $run "$capture" --quiet --from 6:0 --frames 30 ) 2>"$work/err"
+check "missing song with --from exits 2" [ $? -eq 2 ]
+check "missing song with --from says why" grep -q "^quell-capture: --from 6:0: the song did not play$" "$work/err"
 
 # Module paths that are not regular files take the show's own missing-song path, at once. The
 # memory limit keeps a tool that reads a device to its end from taking the machine with it.
@@ -317,4 +323,31 @@ check "scaled PNG is 1280 x 960" sh -c "od -An -tx1 -j16 -N8 '$work/png2/frame00
 $run "$capture" --quiet --module "$song" --until 0:16 --hashes "$work/u.txt" 2>/dev/null
 check "--until stops at the row asked for" [ "$(tail -1 "$work/u.txt" | cut -d' ' -f2)" = "0010" ]
 
+# A start part-way: the frames made ahead are not written, and every frame written is the whole
+# run's line for line, numbers included, at the run's own frame rate; --frames counts from there.
+while read -r fps from until; do
+    $run "$capture" --quiet --module "$song" --fps "$fps" --until "$until" --hashes "$work/whole.txt" 2>/dev/null
+    $run "$capture" --quiet --module "$song" --fps "$fps" --from "$from" --until "$until" \
+        --hashes "$work/part.txt" 2>"$work/err"
+    check "--fps $fps --from $from: exit 0" [ $? -eq 0 ]
+    key="$(printf '%04x' $((${from%:*} << 8 | ${from#*:})))"
+    first="$(head -1 "$work/part.txt" | cut -d' ' -f1)"
+    check "--fps $fps --from $from: the first frame written (${first:-none}) is the whole run's first at $key" \
+        [ "$(awk -v k="$key" '$2 >= k { print $1; exit }' "$work/whole.txt")" = "$first" ]
+    check "--fps $fps --from $from: the lines from there are the whole run's" \
+        sh -c "tail -n +$((first + 1)) '$work/whole.txt' | cmp -s - '$work/part.txt'"
+done <<'EOF'
+60 6:0 7:0
+30 1:32 2:16
+EOF
+$run "$capture" --quiet --module "$song" --from 4:0 --frames 25 --hashes "$work/f.txt" 2>/dev/null
+check "--from 4:0 --frames 25: 25 lines" [ "$(wc -l < "$work/f.txt")" -eq 25 ]
+check "--from 4:0 --frames 25: from entry 7 on" [ "$(head -1 "$work/f.txt" | cut -d' ' -f3)" = 7 ]
+$run "$capture" --quiet --module "$song" --from 200:0 --hashes "$work/p.txt" 2>"$work/err"
+check "--from past the song: exit 2" [ $? -eq 2 ]
+check "--from past the song: says so" \
+    grep -q "^quell-capture: --from 200:0: the song does not reach that position$" "$work/err"
+check "--from past the song: no frame written" [ ! -s "$work/p.txt" ]
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+

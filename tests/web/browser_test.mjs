@@ -221,6 +221,64 @@ test('the picture\'s scaling: ?scaling= and the window\'s size place the canvas;
            ' edges between colours)';
 });
 
+// The viewer's page: a start part-way, the parts as chapter links, pause by Space and by the bar,
+// a chapter link while playing, the volume and its mute, and a malformed start said in the page.
+test('the viewer\'s page: ?from, chapters, pause, volume', async (browser) => {
+    const page = await browser.newPage();
+    await page.goto(base + '/site/index.html?from=6:300');
+    await page.waitFor(`!document.getElementById('start').disabled`, kLoadMs);
+    const chapters = await page.evaluate(`Array.from(document.querySelectorAll('#chapters a'),
+        (link) => [link.getAttribute('href'), link.textContent])`);
+    check(chapters.length === 32, 'the page lists ' + chapters.length + ' parts');
+    check(chapters[9][0] === '#from=6:0' && chapters[9][1].includes('sceneTunnelPanelOne') &&
+          chapters[31][0] === '#from=33:0', 'the parts are not the timeline\'s: ' + JSON.stringify(chapters[9]));
+    await page.click(512, 384);
+    await page.waitFor(kPlaying, 5000);
+    check((await page.evaluate(kMessages)).includes("from wants POS:ROW, each from 0 to 255"),
+          'a malformed ?from is not said: ' + await page.evaluate(kMessages));
+    await page.evaluate(`document.querySelector('#messages button').click()`);
+
+    // The tunnel part, by its link: made ahead, then shown; the picture moves.
+    await page.evaluate(`location.hash = 'from=6:0'`);
+    await sleep(6000);
+    const moving = await page.evaluate(kCanvasSum);
+    await sleep(500);
+    check(await page.evaluate(kCanvasSum) !== moving, 'the picture stands still after a chapter link');
+    writeFileSync(join(out, 'chapter.png'), await page.screenshot());
+
+    // Space pauses the picture and the show goes on being shown; Space again goes on.
+    await page.key(' ', 'Space', 32);
+    await sleep(500);
+    const paused = await page.evaluate(kCanvasSum);
+    await sleep(1000);
+    check(await page.evaluate(kCanvasSum) === paused, 'the picture moved while paused');
+    check(await page.evaluate(kPlaying), 'Space ended the show');
+    await page.key(' ', 'Space', 32);
+    await sleep(1000);
+    check(await page.evaluate(kCanvasSum) !== paused, 'the picture stands still after the second Space');
+    // The bar's pause button does the same.
+    await page.evaluate(`document.getElementById('pause').click()`);
+    await sleep(500);
+    const barPaused = await page.evaluate(kCanvasSum);
+    await sleep(1000);
+    check(await page.evaluate(kCanvasSum) === barPaused, 'the picture moved after the bar\'s pause');
+    await page.evaluate(`document.getElementById('pause').click()`);
+
+    // The volume and the mute reach the program without a fault.
+    await page.evaluate(`(() => {
+        const volume = document.getElementById('volume');
+        volume.value = '-40';
+        volume.dispatchEvent(new Event('input'));
+        const mute = document.getElementById('mute');
+        mute.checked = true;
+        mute.dispatchEvent(new Event('change'));
+    })()`);
+    await sleep(500);
+    check(await page.evaluate(kPlaying), 'the volume ended the show');
+    check(page.errors().length === 0, 'the console has errors:\n' + describeErrors(page));
+    return 'parts ' + chapters.length + ', first ' + chapters[0][1];
+});
+
 test('a site without its song says "Module not found." in the page', async (browser) => {
     const page = await browser.newPage();
     await page.goto(base + '/nosong/index.html');
