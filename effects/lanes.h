@@ -24,10 +24,12 @@ static_assert(std::endian::native == std::endian::little, "a 16-bit lane holds b
 // v2Build<body> for x86-64-v2 (SSSE3, SSE4.1, SSE4.2) and wideBuild<body> for AVX2. Where a
 // build cannot run, its compilation is the one below it and processorRunsBuild says no. On
 // 64-bit ARM all three are compiled for the same instructions (NEON is part of every such
-// processor) and all three run: the v2 and wide loops' byte shuffles are NEON's table look-up.
-// On other processors only plain runs. On Windows the stack keeps 16-byte alignment only, so the
-// 32-byte spills of the AVX2 build must be unaligned moves: the Windows toolchain file has the
-// assembler make them so (scripts/mingw-w64.cmake).
+// processor); plain and v2 run there, the v2 loops' byte shuffles being NEON's table look-up.
+// The wide loops' 32-byte vectors are twice NEON's width, and GCC takes parts of them apart lane
+// by lane (672 instructions for a pair of blocks of the zoom, against 32 for a block in v2), so
+// wide does not run there. On other processors only plain runs. On Windows the stack keeps
+// 16-byte alignment only, so the 32-byte spills of the AVX2 build must be unaligned moves: the
+// Windows toolchain file has the assembler make them so (scripts/mingw-w64.cmake).
 #define QO_LOOP_BODY [[gnu::always_inline]] static inline
 #if defined(__x86_64__)
 #define QO_V2_TARGET [[gnu::target("ssse3,sse4.1,sse4.2,popcnt")]]
@@ -48,7 +50,7 @@ inline bool processorRunsBuild(LoopBuild build)
 #elif defined(__aarch64__)
 #define QO_V2_TARGET
 #define QO_WIDE_TARGET
-inline bool processorRunsBuild(LoopBuild) { return true; }
+inline bool processorRunsBuild(LoopBuild build) { return build != LoopBuild::wide; }
 #else
 #define QO_V2_TARGET
 #define QO_WIDE_TARGET
@@ -95,8 +97,8 @@ extern const GridPass planeGridBuilds[kLoopBuildCount];
 // instruction lane by lane, so a target that takes it runs what the tests saw. One guard picks,
 // for every helper at once, what the helpers use:
 //   QO_X86_LANES   GCC on x86-64: the SSE2, SSSE3 and AVX2 builtins;
-//   QO_NEON_LANES  64-bit ARM: NEON's table look-up for the byte shuffles, the generic forms
-//                  for the rest;
+//   QO_NEON_LANES  64-bit ARM: NEON's table look-up for the 16-byte shuffle (the v2 loops'),
+//                  the generic forms for the rest;
 //   neither        (clang, as in the WebAssembly build, or another processor) the generic forms.
 // A generic form reads all of its inputs before it writes its output, so an output that is also
 // an input (as the zoom passes its rows) gives what the instruction gives.
@@ -174,15 +176,6 @@ QO_LOOP_BODY void shuffleOrZero(const U8x32& table, const U8x32& index, U8x32& o
 #if QO_X86_LANES
     out = reinterpret_cast<U8x32>(
         __builtin_ia32_pshufb256(reinterpret_cast<C8x32>(table), reinterpret_cast<C8x32>(index)));
-#elif QO_NEON_LANES
-    const U8x16 low =
-        neonShuffleOrZero(__builtin_shufflevector(table, table, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                          __builtin_shufflevector(index, index, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const U8x16 high = neonShuffleOrZero(
-        __builtin_shufflevector(table, table, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
-        __builtin_shufflevector(index, index, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
-    out = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                  21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
 #else
     genericShuffleOrZero(table, index, out);
 #endif
