@@ -14,24 +14,25 @@ const uint8_t zoomZeroByte = 0;
 
 namespace {
 
-// The copy is dimmed as it is taken, 16 or 32 bytes at a time (V: U8x16 or U8x32) by dimmedBytes
-// (lanes.h), the formula of scaleTable90. Then every picture byte takes its mapped byte of the
-// dimmed copy (the zero byte dims to itself), which the ScratchBuffer keeps (CONVENTIONS.md says
-// why).
+// The copy is dimmed as it is taken, with the formula of scaleTable90 (kDimFactor, lanes.h), the
+// bytes two to a 16-bit lane, each product taken in place, so that no instruction has to widen
+// or narrow them. Then every picture byte takes its mapped byte of the dimmed copy (the zero byte
+// dims to itself), which the ScratchBuffer keeps (CONVENTIONS.md says why).
 // ZoomTest.ZoomFeedbackDimsEveryByteValue pins this loop to scaleTable90 of all 256 byte values.
-template <typename V>
-QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out, int count)  // count: a multiple of 32
+QO_LOOP_BODY void dimBytes(const uint8_t* source, uint8_t* out, int count)
 {
     // Unrolled: with 16-byte vectors the loop's own instructions, not memory, bound the copy.
-#pragma GCC unroll 4
-    for (int i = 0; i < count; i += sizeof(V)) {
-        V bytes;
-        std::memcpy(&bytes, source + i, sizeof bytes);
-        dimmedBytes(bytes, bytes);
-        std::memcpy(out + i, &bytes, sizeof bytes);
+#pragma GCC unroll 8
+    for (int i = 0; i < count; i += 2) {
+        uint16_t pair;
+        std::memcpy(&pair, source + i, 2);
+        const uint16_t low = static_cast<uint16_t>(((pair & 255u) * kDimFactor) >> 16);
+        const uint16_t high = static_cast<uint16_t>((((pair >> 8) * kDimFactor) >> 16) << 8);
+        const uint16_t dimmed = static_cast<uint16_t>(low | high);
+        std::memcpy(out + i, &dimmed, 2);
     }
 }
-QO_LOOP_BODY void dimCopy() { dimBytes<U8x16>(workBuffer, scratchBuffer, kPictureBytes); }
+QO_LOOP_BODY void dimCopy() { dimBytes(workBuffer, scratchBuffer, kPictureBytes); }
 
 // The plain build fetches every byte through zoomMap, one by one: without a byte shuffle by a
 // register (SSSE3) the tiles below cost more than the pointer loads.
@@ -221,7 +222,7 @@ QO_LOOP_BODY void zoomPairsBody()
     uint8_t* const picture = workBuffer;
     uint8_t* const copy = scratchBuffer;
     const int lead = zoomPairs.dimLead < kPictureHeight ? zoomPairs.dimLead : kPictureHeight;
-    dimBytes<U8x32>(picture, copy, lead * kPictureWidth);
+    dimBytes(picture, copy, lead * kPictureWidth);
     int dimmed = lead * kPictureWidth;
     const uint8_t* patterns = reinterpret_cast<const uint8_t*>(zoomPairs.patterns);
     const ZoomTile* tile = zoomPairs.tiles;
