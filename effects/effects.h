@@ -183,5 +183,5 @@ void buildPlaneGrid();
 // fadeLevel, the deformation angles, scrolls and grid cursor to 0; the loop slots to the plain
 // build; the grid, its expanded rows and tables and both picture buffers (when allocated)
 // cleared. The start-up tables (scale tables, zoom map, polar tables) are rebuilt by
-// initEffects and kept, and initEffects selects the fastest loop build.
+// initEffectsAndEngine and kept, and initEffectsAndEngine selects the fastest loop build.
 void resetEffectsState();

@@ -33,8 +33,7 @@ cross_windows() {
 # The effects library for 64-bit ARM, compile only: its lane helpers take no x86 header there,
 # and any warning fails the stage.
 cross_arm64_effects() {
-    cmake -S . -B build-arm64-effects -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 \
-        -DCMAKE_C_COMPILER=aarch64-linux-gnu-gcc -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ \
+    cmake -S . -B build-arm64-effects -DCMAKE_TOOLCHAIN_FILE=scripts/aarch64-linux-gnu.cmake \
         -DCMAKE_CXX_FLAGS=-Werror -DQUELL_LIBRARY_ONLY=ON >/dev/null
     cmake --build build-arm64-effects -j"$jobs" --target quell_effects
 }
