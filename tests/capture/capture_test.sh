@@ -82,7 +82,7 @@ cp "$capture" "$work/prefix/bin/"
 cp "$capture" "$song" "$work/beside/"
 cp "$song" "$work/prefix/share/quell-ostrin/"
 for tool in "$work/prefix/bin/quell-capture" "$work/beside/quell-capture"; do
-    ( cd "$work/empty" && "$tool" --quiet --frames 3 ) 2>"$work/err"
+    ( cd "$work/empty" && $run "$tool" --quiet --frames 3 ) 2>"$work/err"
     got=$?
     check "${tool#"$work/"} finds its song: exit 0 (got $got)" [ "$got" -eq 0 ]
     check "${tool#"$work/"} finds its song: no missing-song box" sh -c "! grep -q 'Module not found' '$work/err'"
