@@ -13,11 +13,4 @@ if(WIN32)
     target_sources(qhuff PRIVATE ${CMAKE_SOURCE_DIR}/tools/windows/binary_io.cpp)
 endif()
 
-include(ExternalProject)
-ExternalProject_Add(quell_host_song
-    SOURCE_DIR ${CMAKE_SOURCE_DIR}/cmake/host-song
-    BINARY_DIR ${CMAKE_BINARY_DIR}/host-song
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DQUELL_RUN_DIR=${QUELL_RUN_DIR}
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${QUELL_RUN_DIR}/question.xm)
+include(${CMAKE_SOURCE_DIR}/cmake/host-song.cmake)

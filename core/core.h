@@ -28,12 +28,11 @@ extern Routine playStatusRoutine;  // refreshes playStatus: the shell's readPlay
 // ---- Song status ----
 // What the music layer reports of the audio being heard; the sequencer reads position and row.
 struct PlayStatus {
-    uint32_t position;   // order position of the audio being heard
-    uint32_t pattern;    // pattern number at that position
-    uint32_t row;        // row within the pattern
-    uint32_t syncValue;  // last sync value reached (0 where the module has none)
+    uint32_t position;  // order position of the audio being heard
+    uint32_t pattern;   // pattern number at that position
+    uint32_t row;       // row within the pattern
 };
-extern PlayStatus playStatus;  // last status read: position, pattern, row, sync; all 0 at start
+extern PlayStatus playStatus;  // last status read: position, pattern, row; all 0 at start
 
 // ---- Palette requests ----
 // paletteState: a request is an even value, shown by the presentation at the next frame, which

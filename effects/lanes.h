@@ -84,11 +84,17 @@ extern const GridPass planeGridBuilds[kLoopBuildCount];
 
 // ---- Lane helpers ----
 // Byte lanes hold intensities 0..63 and, here and there, a line colour above 63.
-// GCC's variable byte shuffles; clang (the WebAssembly build, which never takes the v2 or wide
-// loops) has no such builtin, so there they go lane by lane with the same results.
+// QO_X86_LANES: the helpers use the x86-64 builtins they stand for (GCC on x86-64). Everywhere
+// else (clang, as in the WebAssembly build, or another processor) they take the generic forms,
+// which go lane by lane with the same results.
+#if defined(__x86_64__) && !defined(__clang__)
+#define QO_X86_LANES 1
+#else
+#define QO_X86_LANES 0
+#endif
 QO_LOOP_BODY U8x16 pickBytes(U8x16 table, U8x16 index)  // lane i: table[index[i] mod 16]
 {
-#if defined(__clang__)
+#if !QO_X86_LANES
     U8x16 out;
     for (int i = 0; i < 16; ++i)
         out[i] = table[index[i] & 15];
@@ -99,7 +105,7 @@ QO_LOOP_BODY U8x16 pickBytes(U8x16 table, U8x16 index)  // lane i: table[index[i
 }
 QO_LOOP_BODY U8x16 shuffleBytes(U8x16 a, U8x16 b, U8x16 mask)  // lane i: (a then b)[mask[i] mod 32]
 {
-#if defined(__clang__)
+#if !QO_X86_LANES
     U8x16 out;
     for (int i = 0; i < 16; ++i) {
         const int k = mask[i] & 31;
@@ -139,11 +145,10 @@ typedef int8_t I8x16 __attribute__((vector_size(16)));
 typedef int8_t I8x32 __attribute__((vector_size(32)));
 
 // The byte shuffle of SSSE3 and AVX2, within each 16-byte lane: out[i] = 0 where index[i] has its
-// top bit, else table[index[i] mod 16] of the same 16-byte lane. Clang (the WebAssembly build,
-// which never takes these loops) goes lane by lane with the same results.
+// top bit, else table[index[i] mod 16] of the same 16-byte lane.
 QO_LOOP_BODY void shuffleOrZero(const U8x16& table, const U8x16& index, U8x16& out)
 {
-#if defined(__clang__) || !defined(__x86_64__)
+#if !QO_X86_LANES
     for (int i = 0; i < 16; ++i)
         out[i] = index[i] >= 128 ? 0 : table[index[i] & 15];
 #else
@@ -153,7 +158,7 @@ QO_LOOP_BODY void shuffleOrZero(const U8x16& table, const U8x16& index, U8x16& o
 }
 QO_LOOP_BODY void shuffleOrZero(const U8x32& table, const U8x32& index, U8x32& out)
 {
-#if defined(__clang__) || !defined(__x86_64__)
+#if !QO_X86_LANES
     for (int i = 0; i < 32; ++i)
         out[i] = index[i] >= 128 ? 0 : table[(i & 16) + (index[i] & 15)];
 #else
@@ -169,7 +174,7 @@ QO_LOOP_BODY void shuffleOrZero(const U8x32& table, const U8x32& index, U8x32& o
 // The 16 bytes at source in both 16-byte lanes (one broadcast load).
 QO_LOOP_BODY void loadBothLanes(const uint8_t* source, U8x32& out)
 {
-#if defined(__clang__) || !defined(__x86_64__)
+#if !QO_X86_LANES
     __builtin_memcpy(&out, source, 16);
     __builtin_memcpy(reinterpret_cast<uint8_t*>(&out) + 16, source, 16);
 #else
@@ -186,7 +191,7 @@ QO_LOOP_BODY void loadBothLanes(const uint8_t* source, U8x32& out)
 // The low 16-byte lane to low, the high one to high (a store and an extracting store).
 QO_LOOP_BODY void storeLanes(const U8x32& in, uint8_t* low, uint8_t* high)
 {
-#if defined(__clang__) || !defined(__x86_64__)
+#if !QO_X86_LANES
     __builtin_memcpy(low, &in, 16);
     __builtin_memcpy(high, reinterpret_cast<const uint8_t*>(&in) + 16, 16);
 #else
@@ -219,7 +224,7 @@ QO_LOOP_BODY void dimmedBytes(const U8x32& in, U8x32& out)
 {
     const U16x16 pairs = reinterpret_cast<U16x16>(in);
     const U16x16 low = pairs & 255, high = pairs & 0xFF00;
-#if defined(__clang__) || !defined(__x86_64__)
+#if !QO_X86_LANES
     U16x16 dimmedLow, dimmedHigh;
     for (int i = 0; i < 16; ++i) {
         dimmedLow[i] = static_cast<uint16_t>((low[i] * 58983u) >> 16);
@@ -240,8 +245,7 @@ QO_LOOP_BODY void dimmedBytes(const U8x32& in, U8x32& out)
 
 // ---- Deformation ----
 // The wide renderers' 32-byte lanes: two blocks of 16 pixels side by side, each in its own
-// 16-byte half. The AVX2 byte shuffle and zero test are the processor's own; clang (which never
-// takes the wide loops) goes lane by lane with the same results. These helpers are always
+// 16-byte half. The AVX2 byte shuffle and zero test are the processor's own. These helpers are always
 // inlined into the AVX2 compilations, so no call passes a 32-byte vector between builds: they
 // give one by value (GCC's warning on such a return is silenced here) and take them by
 // reference, since GCC's note on a 32-byte parameter ignores the diagnostic pragma.
@@ -252,7 +256,7 @@ typedef long long I64x4 __attribute__((vector_size(32)));  // the AVX2 builtins'
 // Lane i: its half's table[index[i] mod 16], or 0 where index[i] is 128 or more.
 QO_LOOP_BODY U8x32 pickHalfBytes(const U8x32& table, const U8x32& index)
 {
-#if defined(__clang__)
+#if !QO_X86_LANES
     U8x32 out;
     for (int i = 0; i < 32; ++i)
         out[i] = index[i] >= 128 ? 0 : table[(i & 16) + (index[i] & 15)];
@@ -265,7 +269,7 @@ QO_LOOP_BODY U8x32 pickHalfBytes(const U8x32& table, const U8x32& index)
 QO_LOOP_BODY bool allBytesZero(const U8x32& a)
 {
     const I64x4 words = reinterpret_cast<I64x4>(a);
-#if defined(__clang__)
+#if !QO_X86_LANES
     return ((words[0] | words[1]) | (words[2] | words[3])) == 0;
 #else
     return __builtin_ia32_ptestz256(words, words) != 0;

@@ -247,5 +247,5 @@ void evalSplinePoint(int32_t k);  // point of the segment at sample k (0..100) i
 // ---- Start state ----
 // params3D to Params3D{}, every vertex, point, angle, strand and spline setting of the engine to
 // 0 and the rotation to the identity. The start-up tables (hermiteBasis, rowOffsetTable) are
-// rebuilt by initEffects and kept.
+// rebuilt by initEffectsAndEngine and kept.
 void resetEngineState();

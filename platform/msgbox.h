@@ -1,8 +1,6 @@
 // Message box service: a modal box with a text, a caption and one OK button.
 #pragma once
 
-struct Window;
-
-// Returns when the user has dismissed it; where no box can be shown, writes
-// "<caption>: <text>" to standard error and returns at once.
-void messageBoxShow(Window* owner, const char* text, const char* caption);
+// Owned by the program's window while one is open. Returns when the user has dismissed it; where
+// no box can be shown, writes "<caption>: <text>" to standard error and returns at once.
+void messageBoxShow(const char* text, const char* caption);

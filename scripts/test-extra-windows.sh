@@ -9,7 +9,8 @@
 #   (b2) the zip's demo started from another folder finds the song beside it: no "Module not found.";
 #   (c) the whole show's golden hash lines against tests/golden/show-hashes-windows.txt;
 #   (d) quell-capture.exe --video without ffmpeg on the PATH says so and exits 1;
-#   (e) qhuff.exe round-trips bytes that a text-mode stream would change (CR LF, ^Z) through stdin.
+#   (e) qhuff.exe round-trips bytes that a text-mode stream would change (CR LF, ^Z) through stdin;
+#   (f) both tools' file names: CJK and emoji, over 260 characters, device names (tests/capture/windows_files.sh).
 # Prints the time of each part. (The README's Windows figures come from scripts/windows-figures.sh.)
 set -u
 cd "$(dirname "$0")/.."
@@ -159,3 +160,4 @@ part demo-from-another-folder run_demo zip-elsewhere
 part show-hashes windows_golden check
 part video-without-ffmpeg video_without_ffmpeg
 part qhuff qhuff_round_trip
+part files sh tests/capture/windows_files.sh "$wine" "$windows_build" "$x11_work/files"

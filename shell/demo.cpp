@@ -7,16 +7,26 @@
 
 void resetShellState()
 {
-    mainWindow = nullptr;
-    directDraw = nullptr;
+    mainWindowOpen = false;
+    appActive = 0;
+    resetMessageQueue();
+    displayReady = false;
     primarySurface = nullptr;
     backSurface = nullptr;
-    currentPalette = nullptr;
+    for (HardwareColour& entry : currentPalette)
+        entry = HardwareColour{};
     surfaceDesc = SurfaceDesc{};
-    appActive = 0;
+    chainLost = false;
+    surfaceLocked = false;
     musicModule = nullptr;
     playHandle = 0;
     playStatusRoutine = readPlayStatus;
+    prerolling = false;
+    prerollKey = 0;
+    prerollLastKey = 0;
+    startMissed = false;
+    showPaused = false;
+    pausedAtMs = 0;
 }
 
 void resetShowState()
@@ -34,8 +44,10 @@ bool demoStart()
     resetShowState();
     if (initWindowAndDisplay() == 0)
         return false;
-    initEffects();
+    initEffectsAndEngine();
     startMusic();
+    if (showStartKey > 0)
+        prerollTo(showStartKey);
     return true;
 }
 
@@ -47,10 +59,10 @@ int demoMain()
     int exitCode = 0;  // the end rule's way out keeps this; the quit message brings its own
     while (mainLoopPass(&exitCode)) {}
     shutDown();
-    return exitCode;
+    return startMissed ? kExitStartMissed : exitCode;
 }
 
-void initEffects()
+void initEffectsAndEngine()
 {
     fadeLevel = kIntensityMax;
     buildSplineBasis();
@@ -72,13 +84,21 @@ bool mainLoopPass(int* exitCode)
     musicPoll();
     if (messagePeek()) {
         WindowMessage message{};
-        if (!messageGet(&message)) {
-            *exitCode = static_cast<int>(message.wParam);
+        if (messageGet(&message))
+            messageDispatch(message);
+        // The quit read here, or posted by the message just handled (a key, a close), ends the loop now.
+        if (quitPosted) {
+            *exitCode = quitExitCode;
             return false;
         }
-        messageDispatch(message);
     } else if (appActive != 0) {
         renderFrame();
+        // Frames made ahead come several to a pass, each after its own poll of the song, as the
+        // passes of a run from the start have them.
+        for (int n = 1; n < kPrerollFramesPerPass && prerolling && quitRequested == 0 && displayReady; ++n) {
+            musicPoll();
+            renderFrame();
+        }
     } else {
         messageWait();
     }
@@ -87,9 +107,16 @@ bool mainLoopPass(int* exitCode)
 
 void shutDown()
 {
+    // A show ended while paused or making frames ahead leaves the clock and the output as it found them.
+    setPaused(false);
+    abandonPreroll();
     musicStopModule(playHandle);
     musicFreeModule(musicModule);
     musicClose();
     releaseDisplay();
-    messagePostQuit(0);
+    // On the end rule's way out the window is still open; it goes without a destroy, which would post a quit.
+    if (mainWindowOpen) {
+        windowClose();
+        mainWindowOpen = false;
+    }
 }

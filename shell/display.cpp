@@ -1,90 +1,114 @@
-// The window, its procedure, the display set-up with its failure report, and the display release.
+// The window and display set-up with its failure report, the display release, and the flipping chain of two surfaces in memory.
 #include "shell/shell.h"
+
+#include <cstring>
 
 #include "assets/assets.h"
 #include "platform/msgbox.h"
 
-Window* mainWindow = nullptr;
-DisplayDevice* directDraw = nullptr;
-DisplaySurface* primarySurface = nullptr;
-DisplaySurface* backSurface = nullptr;
-DisplayPalette* currentPalette = nullptr;
+constexpr size_t kSurfaceBytes = static_cast<size_t>(kSurfacePitch) * kDisplayHeight;  // one surface
+
+static uint8_t surfaceMemory[2][kSurfaceBytes];  // the two surfaces; never allocated
+
+bool displayReady = false;
+uint8_t* primarySurface = nullptr;
+uint8_t* backSurface = nullptr;
+HardwareColour currentPalette[256] = {};
 SurfaceDesc surfaceDesc = {};
-int32_t appActive = 0;
+bool chainLost = false;
+bool surfaceLocked = false;
 
 int initWindowAndDisplay()
 {
-    Window* window = windowCreate(kWindowTitle, windowProc);
-    if (window == nullptr)
+    if (!windowOpen(kWindowTitle))
         return 0;
-    windowShow(window);
-    mainWindow = window;
+    mainWindowOpen = true;
+    // Showing the window makes the program the active application; the system says when that changes.
+    messagePost(WindowMessage{WindowMessageKind::activateApp, 1, 0});
 
-    directDraw = displayCreate();
-    if (directDraw == nullptr)
-        return reportDisplayFailure(window);
-    if (!displaySetExclusive(directDraw, window))
-        return reportDisplayFailure(window);
-    if (!displaySetMode(directDraw, kDisplayWidth, kDisplayHeight, kDisplayBitsPerPixel))
-        return reportDisplayFailure(window);
-    surfaceDesc = SurfaceDesc{kBackBufferCount, nullptr, 0};
-    primarySurface = surfaceCreatePrimary(directDraw, surfaceDesc.backBufferCount);
-    if (primarySurface == nullptr)
-        return reportDisplayFailure(window);
-    backSurface = surfaceGetBack(primarySurface);
-    if (backSurface == nullptr)
-        return reportDisplayFailure(window);
+    if (!displayOpen())
+        return reportDisplayFailure();
+    displayReady = true;
+    primarySurface = surfaceMemory[0];
+    backSurface = surfaceMemory[1];
+    clearSurfaces();
+    chainLost = false;
+    surfaceLocked = false;
 
     applyRampPalette(palRampB);
     return 1;
 }
 
-int64_t windowProc(Window* window, const WindowMessage& message)
-{
-    switch (message.kind) {
-    case WindowMessageKind::activateApp:
-        appActive = static_cast<int32_t>(message.wParam != 0);
-        break;
-    case WindowMessageKind::destroy:
-        releaseDisplay();
-        messagePostQuit(0);
-        break;
-    case WindowMessageKind::setCursor:
-        cursorHide(window);
-        return 1;
-    case WindowMessageKind::keyDown:
-        // Every key press closes the window; the default close destroys it, and the destroy posts the quit.
-        messagePost(window, WindowMessage{WindowMessageKind::close, 0, 0});
-        break;
-    default:
-        break;
-    }
-    return windowDefaultProcedure(window, message);
-}
-
 void releaseDisplay()
 {
-    if (directDraw == nullptr)
+    if (!displayReady)
         return;
-    if (primarySurface != nullptr) {
-        surfaceRelease(primarySurface);
-        primarySurface = nullptr;
-        backSurface = nullptr;  // went with the chain
-    }
-    if (currentPalette != nullptr) {
-        paletteRelease(currentPalette);
-        currentPalette = nullptr;
-    }
-    displayRelease(directDraw);
-    directDraw = nullptr;
+    displayClose();
+    displayReady = false;
+    primarySurface = nullptr;
+    backSurface = nullptr;
+    surfaceDesc = SurfaceDesc{};
+    chainLost = false;
+    surfaceLocked = false;
 }
 
-int reportDisplayFailure(Window* window)
+int reportDisplayFailure()
 {
     releaseDisplay();
-    messageBoxShow(window, kDisplayFailureText, kWindowTitle);
-    windowDestroy(window);
+    messageBoxShow(kDisplayFailureText, kWindowTitle);
+    destroyMainWindow();
     return 0;
 }
 
-DisplayResult restorePrimarySurface() { return surfaceRestore(primarySurface); }
+DisplayResult surfaceLock()
+{
+    if (!displayReady || surfaceLocked)
+        return DisplayResult::failed;
+    if (chainLost)
+        return DisplayResult::surfaceLost;
+    surfaceLocked = true;
+    surfaceDesc = SurfaceDesc{backSurface, kSurfacePitch};
+    return DisplayResult::ok;
+}
+
+void surfaceUnlock()
+{
+    surfaceLocked = false;
+    surfaceDesc.pixels = nullptr;
+}
+
+DisplayResult surfaceFlip()
+{
+    if (!displayReady || surfaceLocked)
+        return DisplayResult::failed;
+    if (chainLost)
+        return DisplayResult::surfaceLost;
+    const DisplayResult result = displayPresent(backSurface, kSurfacePitch, currentPalette);
+    if (result == DisplayResult::ok) {
+        uint8_t* const shown = backSurface;
+        backSurface = primarySurface;
+        primarySurface = shown;
+    }
+    if (result == DisplayResult::surfaceLost)
+        chainLost = true;
+    return result;
+}
+
+DisplayResult restorePrimarySurface()
+{
+    if (!displayReady)
+        return DisplayResult::failed;
+    const DisplayResult result = displayRestore();
+    if (result == DisplayResult::ok)
+        chainLost = false;
+    return result;
+}
+
+void surfaceSwapUnseen()
+{
+    uint8_t* const drawn = backSurface;
+    backSurface = primarySurface;
+    primarySurface = drawn;
+}
+
+void clearSurfaces() { std::memset(surfaceMemory, 0, sizeof surfaceMemory); }

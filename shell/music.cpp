@@ -8,18 +8,16 @@ MusicPlayHandle playHandle = 0;
 
 void startMusic()
 {
-    musicSetOption(kMusicOptionWindow, reinterpret_cast<intptr_t>(mainWindow));
-    musicSetOption(kMusicOptionOutput, kMusicOptionOutputValue);
-    musicStartup();
     if (!musicInit())
-        messageBoxShow(mainWindow, kMusicErrorText, kMusicInitFailed);
+        messageBoxShow(kMusicErrorText, kMusicInitFailed);
     musicModule = musicLoadModule(kModuleFileName);
     if (musicModule == nullptr)
-        messageBoxShow(mainWindow, kMusicErrorText, kModuleNotFound);
+        messageBoxShow(kMusicErrorText, kModuleNotFound);
+    musicSetVolume(songVolumeMillibel, songMuted);
     // A module that did not load is passed on as null: the music layer answers 0, nothing to play.
     playHandle = musicPlayModule(musicModule, true);
     if (playHandle == 0)
-        messageBoxShow(mainWindow, kMusicErrorText, kPlayingProblem);
+        messageBoxShow(kMusicErrorText, kPlayingProblem);
 }
 
 void readPlayStatus() { musicGetPlayStatus(playHandle, &playStatus); }

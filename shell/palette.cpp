@@ -10,7 +10,7 @@ static HardwareColour hardwareColour(const PaletteEntry& entry)
                           static_cast<uint8_t>(entry.blue * kPaletteComponentScale), 0};
 }
 
-void fillRampPaletteEntries(const PaletteFile& ramp, HardwareColour entries[256])
+void buildRampPalette(const PaletteFile& ramp, HardwareColour entries[256])
 {
     for (int i = 0; i < kRampEntries; ++i)
         entries[i] = hardwareColour(ramp.entries[i]);
@@ -18,24 +18,7 @@ void fillRampPaletteEntries(const PaletteFile& ramp, HardwareColour entries[256]
         entries[kRampEntries + i] = hardwareColour(palShared.entries[i]);
 }
 
-DisplayPalette* buildRampPalette(const PaletteFile& ramp)
-{
-    HardwareColour entries[256];
-    fillRampPaletteEntries(ramp, entries);
-    return paletteCreate(directDraw, entries);
-}
-
-void applyRampPalette(const PaletteFile& ramp)
-{
-    DisplayPalette* palette = buildRampPalette(ramp);
-    if (palette == nullptr)
-        return;
-    surfaceSetPalette(primarySurface, palette);
-    // The replaced palette is no longer shown; releasing it keeps one palette object alive at a time.
-    if (currentPalette != nullptr)
-        paletteRelease(currentPalette);
-    currentPalette = palette;
-}
+void applyRampPalette(const PaletteFile& ramp) { buildRampPalette(ramp, currentPalette); }
 
 void applyPendingPalette()
 {

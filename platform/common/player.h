@@ -1,6 +1,7 @@
 // The module player both backends share: libopenmpt rendering in chunks of at most one tick, with position stamps.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/music.h"
@@ -22,9 +23,24 @@ bool playerReadModuleFile(const char* fileName, std::vector<uint8_t>* bytes) noe
 MusicModule* playerLoad(const char* fileName);  // null: missing, empty, too large, unreadable or refused by libopenmpt
 void playerFree(MusicModule* module);           // null is nothing; a module that plays is stopped first
 const char* playerLoadLog();                    // what libopenmpt said while loading the last file ("" when nothing)
+// A module is damaged when libopenmpt's loader reports an error or a warning (its notices, infos
+// and debug lines are not damage), or when an XM 1.04 file ends before the patterns, instruments
+// and samples its own headers describe: libopenmpt loads such a file without a word, the missing
+// parts silent. Why the last file that loaded is damaged, one line; "" when it loaded clean or did not load.
+const char* playerLoadDamage();
+// The song search: the first of `count` files that loads clean; when every one that loads is
+// damaged, the first of those; null when none loads. `report` gets one line (no newline) when a
+// damaged file was met, naming it, its damage and what is played instead; else "".
+MusicModule* playerLoadPreferClean(const char* const* fileNames, int count, std::string* report);
 // Dither of the 16-bit output: on (libopenmpt's default mode, seeded at random, so no two runs
 // give the same bytes) or off (the plain rounded mix, the same on every run).
 void playerSetDither(MusicModule* module, bool on);  // null is nothing
+
+// ---- Volume ----
+// The gain of the playing module and of every one started later, in 1/100 dB through libopenmpt's
+// master gain (0, the start value: as the module mixes it); muted: every heard sample is 0, while
+// ticks, stamps and the end come at the same frames.
+void playerSetGain(int32_t millibel, bool muted);
 
 // ---- The playing module (one at a time) ----
 // Starts a module from its beginning; any other module stops. loop: repeat for ever the way the
@@ -48,5 +64,5 @@ void playerRenderUntil(uint64_t frames, PlayerSink sink);
 
 // Position of the audio heard once `framesHeard` frames of the stream have been heard: the stamp
 // of the last heard frame (the start of the song before anything is heard). A 0 handle, or one no
-// longer playing, leaves the record unchanged and answers false. The sync value is always 0.
+// longer playing, leaves the record unchanged and answers false.
 bool playerPositionHeard(MusicPlayHandle handle, uint64_t framesHeard, PlayStatus* status);

@@ -3,9 +3,8 @@
 
 #include "platform/offline/internal.h"
 
-void messageBoxShow(Window* owner, const char* text, const char* caption)
+void messageBoxShow(const char* text, const char* caption)
 {
-    offlineRecord(OfflineCall::messageBoxShow);
     offlineMessageBoxes.push_back(
-        OfflineMessageBox{text != nullptr ? text : "", caption != nullptr ? caption : "", owner != nullptr});
+        OfflineMessageBox{text != nullptr ? text : "", caption != nullptr ? caption : "", offlineWindowOpen()});
 }

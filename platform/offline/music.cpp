@@ -9,6 +9,9 @@
 static bool outputOpen = false;                  // musicInit found the (simulated) output
 static uint32_t songStartClock = 0;              // clock when the playing module started, ms
 static uint32_t songPausedMs = 0;                // clock time since then in which the song stood still, ms
+static bool songStopped = false;                 // musicPause(true): the song stands still
+static uint32_t songStoppedAt = 0;               // clock when it stopped, ms
+static bool prerolling = false;                  // musicPreroll(true): nobody hears the song
 static std::vector<MusicModule*> loadedModules;  // modules loaded and not yet freed, so a reset can free them
 
 void offlineResetMusic()
@@ -20,14 +23,22 @@ void offlineResetMusic()
     outputOpen = false;
     songStartClock = 0;
     songPausedMs = 0;
+    songStopped = false;
+    songStoppedAt = 0;
+    prerolling = false;
+    playerSetGain(0, false);
 }
 
 void offlineMusicPause(uint32_t ms) { songPausedMs += ms; }
 
+bool offlineAudioOpen() { return outputOpen; }
+
+int offlineModulesLoaded() { return static_cast<int>(loadedModules.size()); }
+
 // Frames of the song that the clock has played: the time since the start, less the pauses, at 48 per ms.
 static uint64_t songClockFrames()
 {
-    const uint32_t elapsed = offlineClockNow - songStartClock;
+    const uint32_t elapsed = (songStopped ? songStoppedAt : offlineClockNow) - songStartClock;
     const uint32_t played = elapsed >= songPausedMs ? elapsed - songPausedMs : 0;
     return played * kMusicFramesPerMs;
 }
@@ -36,20 +47,14 @@ static void handToCaller(const int16_t* samples, uint32_t frames) { offlineSetti
 
 // ---- Set-up and shut-down ----
 
-void musicSetOption(int /*option*/, intptr_t /*value*/) { offlineRecord(OfflineCall::musicSetOption); }
-
-void musicStartup() { offlineRecord(OfflineCall::musicStartup); }
-
 bool musicInit()
 {
-    offlineRecord(OfflineCall::musicInit);
     outputOpen = !offlineSettings.noAudioDevice;
     return outputOpen;
 }
 
 MusicModule* musicLoadModule(const char* fileName)
 {
-    offlineRecord(OfflineCall::musicLoadModule);
     MusicModule* module = playerLoad(offlineSettings.moduleFile != nullptr ? offlineSettings.moduleFile : fileName);
     if (module != nullptr) {
         // Offline runs are repeatable to the byte, audio included: no random dither.
@@ -61,24 +66,19 @@ MusicModule* musicLoadModule(const char* fileName)
 
 MusicPlayHandle musicPlayModule(MusicModule* module, bool loop)
 {
-    offlineRecord(OfflineCall::musicPlayModule);
     const MusicPlayHandle handle = playerStart(module, loop);
     if (handle != 0) {
         songStartClock = offlineClockNow;
         songPausedMs = 0;
+        songStopped = false;
     }
     return handle;
 }
 
-void musicStopModule(MusicPlayHandle handle)
-{
-    offlineRecord(OfflineCall::musicStopModule);
-    playerStop(handle);
-}
+void musicStopModule(MusicPlayHandle handle) { playerStop(handle); }
 
 void musicFreeModule(MusicModule* module)
 {
-    offlineRecord(OfflineCall::musicFreeModule);
     const auto found = std::find(loadedModules.begin(), loadedModules.end(), module);
     if (found == loadedModules.end()) {
         return;  // null, or not a module of ours
@@ -87,11 +87,7 @@ void musicFreeModule(MusicModule* module)
     playerFree(module);
 }
 
-void musicClose()
-{
-    offlineRecord(OfflineCall::musicClose);
-    outputOpen = false;
-}
+void musicClose() { outputOpen = false; }
 
 // ---- While running ----
 
@@ -101,8 +97,9 @@ void musicPoll()
     if (!playerActive()) {
         return;
     }
-    // Without an output or a callback nobody hears the song, and the player may render it cheaply.
-    const bool heard = outputOpen && offlineSettings.onAudio;
+    // Without an output or a callback, or while frames are made ahead, nobody hears the song, and
+    // the player may render it cheaply.
+    const bool heard = outputOpen && offlineSettings.onAudio && !prerolling;
     const uint64_t before = playerFramesRendered();
     playerRenderUntil(songClockFrames() + offlineSettings.audioLeadMs * kMusicFramesPerMs,
                       heard ? handToCaller : nullptr);
@@ -121,3 +118,23 @@ bool musicGetPlayStatus(MusicPlayHandle handle, PlayStatus* status)
     }
     return true;
 }
+
+// ---- Viewer's controls ----
+
+void musicSetVolume(int32_t millibel, bool muted) { playerSetGain(millibel, muted); }
+
+void musicPause(bool paused)
+{
+    if (paused == songStopped) {
+        return;
+    }
+    if (paused) {
+        songStoppedAt = offlineClockNow;
+    } else {
+        songPausedMs += offlineClockNow - songStoppedAt;
+    }
+    songStopped = paused;
+}
+
+// The song follows the virtual clock in either case; made ahead, it is only not handed on.
+void musicPreroll(bool on) { prerolling = on; }

@@ -1,4 +1,4 @@
-// The offline backend's control: settings in force, virtual time, counters, trace, the reset of a run, the frame hash.
+// The offline backend's control: settings in force, virtual time, injected faults, counters, the reset of a run, the frame hash.
 #include "platform/offline/internal.h"
 
 #include <cstddef>
@@ -7,7 +7,6 @@
 OfflineSettings offlineSettings;                     // the run's settings, as given to offlineReset
 int64_t offlineFrame = 0;                            // frames flipped so far
 OfflineCounters offlineCounters;                     // calls made during the run
-std::vector<OfflineCall> offlineTrace;               // set-up and shut-down calls, in order
 std::vector<OfflineMessageBox> offlineMessageBoxes;  // boxes shown, in order
 
 static uint32_t inactiveTotalMs = 0;  // virtual ms spent in inactive stretches, added to the clock (mod 2^32)
@@ -32,11 +31,14 @@ void offlineSkipTime(uint32_t ms)
     offlineMusicPause(ms);
 }
 
-void offlineRecord(OfflineCall call)
+bool offlineFaultAnswer(OfflineFault& fault, DisplayResult* result)
 {
-    if (offlineTrace.size() < offlineTrace.capacity()) {
-        offlineTrace.push_back(call);
-    }
+    if (fault.atFrame < 0 || offlineFrame < fault.atFrame || fault.count == 0)
+        return false;
+    if (fault.count > 0)
+        --fault.count;
+    *result = fault.result;
+    return true;
 }
 
 void offlineReset(const OfflineSettings& settings)
@@ -50,17 +52,15 @@ void offlineReset(const OfflineSettings& settings)
                      offlineSettings.framesPerSecond);
         offlineSettings.framesPerSecond = 60;
     }
-    if (offlineSettings.surfacePitch < 640) {
-        std::fprintf(stderr, "offline: surfacePitch %d is narrower than a row; using 640\n",
-                     static_cast<int>(offlineSettings.surfacePitch));
-        offlineSettings.surfacePitch = 640;
+    if (offlineSettings.restoreFault.count < 0) {
+        std::fprintf(stderr, "offline: a restore fault cannot last for ever (time would stop); using a count of 1\n");
+        offlineSettings.restoreFault.count = 1;
     }
     offlineFrame = 0;
+    offlineClockHeld = false;
     inactiveTotalMs = 0;
     setClockForFrame();
     offlineCounters = OfflineCounters{};
-    offlineTrace.clear();
-    offlineTrace.reserve(kOfflineTraceCapacity);
     offlineMessageBoxes.clear();
     offlineResetWindow();
 }

@@ -1,303 +1,238 @@
-// The SDL display: two 640 x 480 8-bit surfaces in memory, shown through the palette on a scaled streaming texture.
+// The SDL display: each frame turned through its palette into a streaming texture, scaled to the window as sdlScaling says, at the display's pace.
 #include "platform/display.h"
 
-#include <array>
-#include <cstring>
-#include <vector>
+#include <chrono>
+#include <thread>
 
+#include "core/core.h"
+#include "platform/common/scaling.h"
 #include "platform/sdl/internal.h"
+#include "platform/sdl/settings.h"
 
-struct DisplayDevice {
-    bool alive;              // created and not released
-    SDL_Renderer* renderer;  // made by displaySetExclusive for the window
-    SDL_Texture* texture;    // 640 x 480 ARGB, made by displaySetMode and again by a restore
-};
+using PaceClock = std::chrono::steady_clock;
 
-struct DisplaySurface {
-    bool primary;  // the front handle of the chain; the other handle is the back surface
-};
+Scaling sdlScaling = Scaling::sharp;
 
-struct DisplayPalette {
-    bool inUse;                               // handed out by paletteCreate and not released
-    std::array<HardwareColour, 256> entries;  // its colours
-};
+constexpr int kFallbackRefreshHz = 60;   // frame rate where the display does not say its own
+constexpr int kVsyncCheckPresents = 60;  // presents over which a claimed vsync is checked
 
-constexpr int kWidth = 640;       // pixels per row of both surfaces
-constexpr int kHeight = 480;      // rows of both surfaces
-constexpr int32_t kPitch = 640;   // bytes per row of both surfaces
-constexpr int kPalettePool = 16;  // palettes that can exist at once; none is allocated per frame
+static SDL_Renderer* renderer = nullptr;  // made by displayOpen for the window
+static SDL_Texture* texture = nullptr;    // 640 x 480 ARGB, nearest; made again by a restore
+static SDL_Texture* enlarged = nullptr;   // render target of 640 s x 480 s (sharp, s > 1), linear; null otherwise
+static int32_t enlargedScale = 0;         // s of `enlarged`; 0 when there is none
+static bool lost = false;                 // the renderer was reset and took the textures with it
+static bool textureShown = false;         // the texture holds a presented frame (else a repaint shows black)
+static int outputWidth = 0;               // the output size the picture was last fitted to, pixels; 0: none yet
+static int outputHeight = 0;
+static ScaledPicture picture{};  // where the picture goes on that output
 
-static DisplayDevice device{false, nullptr, nullptr};         // the one device of a run
-static DisplaySurface primaryHandle{true};                    // handle of the chain's front surface
-static DisplaySurface backHandle{false};                      // handle of the chain's back surface
-static bool chainAlive = false;                               // surfaceCreatePrimary succeeded, not released
-static bool chainLost = false;                                // the renderer was reset; waits for a restore
-static bool backLocked = false;                               // between a successful lock and its unlock
-static std::vector<uint8_t> surfaceMemory[2];                 // 640 x 480 bytes each
-static int frontIndex = 0;                                    // which memory is shown; the other is the back
-static std::array<uint32_t, 256> colourOf{};                  // ARGB of each pixel value under the palette in force
-static std::array<DisplayPalette, kPalettePool> palettePool;  // palette objects
+static bool vsyncHonoured = false;        // presents wait for the vertical blank: no pacing of our own
+static PaceClock::duration framePeriod;   // 1 s / the display's refresh rate
+static PaceClock::time_point nextFrame;   // when the next present may go, without vsync
+static PaceClock::time_point checkStart;  // start of the presents counted for the vsync check
+static int checkPresents = 0;             // presents counted since checkStart
 
 static SDL_Texture* makeTexture()
 {
-    SDL_Texture* texture =
-        SDL_CreateTexture(device.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
-    if (texture != nullptr) {
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    }
-    return texture;
+    SDL_Texture* made = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          kDisplayWidth, kDisplayHeight);
+    if (made != nullptr)
+        SDL_SetTextureScaleMode(made, SDL_ScaleModeNearest);
+    return made;
 }
 
-// Converts the front surface through the palette and presents it, scaled to fit with black bars.
-static bool present()
+static void dropEnlarged()
 {
-    if (device.renderer == nullptr || device.texture == nullptr || !chainAlive || chainLost) {
-        return false;
-    }
-    void* target = nullptr;
-    int targetPitch = 0;
-    if (SDL_LockTexture(device.texture, nullptr, &target, &targetPitch) != 0) {
-        return false;
-    }
-    const uint8_t* source = surfaceMemory[frontIndex].data();
-    for (int y = 0; y < kHeight; ++y) {
-        uint32_t* out =
-            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<size_t>(y) * targetPitch);
-        const uint8_t* in = source + static_cast<size_t>(y) * kPitch;
-        for (int x = 0; x < kWidth; ++x) {
-            out[x] = colourOf[in[x]];
-        }
-    }
-    SDL_UnlockTexture(device.texture);
-    SDL_SetRenderDrawColor(device.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(device.renderer);
-    SDL_RenderCopy(device.renderer, device.texture, nullptr, nullptr);
-    SDL_RenderPresent(device.renderer);
-    return true;
+    if (enlarged != nullptr)
+        SDL_DestroyTexture(enlarged);
+    enlarged = nullptr;
+    enlargedScale = 0;
 }
 
-static void releaseRenderer()
+// The frame period of the display the window is on; kFallbackRefreshHz where it says none.
+static void readRefreshRate()
 {
-    if (device.texture != nullptr) {
-        SDL_DestroyTexture(device.texture);
-        device.texture = nullptr;
-    }
-    if (device.renderer != nullptr) {
-        SDL_DestroyRenderer(device.renderer);
-        device.renderer = nullptr;
-    }
+    SDL_DisplayMode mode{};
+    const int index = SDL_GetWindowDisplayIndex(sdlMainWindow);
+    int hz = index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 ? mode.refresh_rate : 0;
+    if (hz <= 0)
+        hz = kFallbackRefreshHz;
+    framePeriod = std::chrono::duration_cast<PaceClock::duration>(std::chrono::seconds(1)) / hz;
 }
 
-static void releaseChain()
+// Fits the picture to the output's size when it has changed (a resize, a switch to or from full
+// screen): the only time the enlarged target is made again, so that no frame allocates.
+static void fitToOutput()
 {
-    chainAlive = false;
-    chainLost = false;
-    backLocked = false;
-    for (std::vector<uint8_t>& memory : surfaceMemory) {
-        memory.clear();
-        memory.shrink_to_fit();
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || (width == outputWidth && height == outputHeight))
+        return;
+    outputWidth = width;
+    outputHeight = height;
+    picture = scalePicture(sdlScaling, width, height);
+    readRefreshRate();
+    const bool twoSteps = picture.filtered && picture.scale > 1 && SDL_RenderTargetSupported(renderer);
+    if (!twoSteps) {
+        dropEnlarged();
+        // One step: nearest, or linear at a scale of at most one whole factor (sharp on a small window).
+        SDL_SetTextureScaleMode(texture, picture.filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        return;
     }
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    if (enlargedScale == picture.scale)
+        return;
+    dropEnlarged();
+    enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 kDisplayWidth * picture.scale, kDisplayHeight * picture.scale);
+    if (enlarged == nullptr) {
+        // Without the target the picture is still shown, filtered in one step.
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        return;
+    }
+    SDL_SetTextureScaleMode(enlarged, SDL_ScaleModeLinear);
+    enlargedScale = picture.scale;
+}
+
+// Shows the texture (or black before the first frame) on the picture's rectangle, black around it.
+static void showTexture()
+{
+    fitToOutput();
+    SDL_Texture* shown = texture;
+    if (textureShown && enlarged != nullptr && SDL_SetRenderTarget(renderer, enlarged) == 0) {
+        // Every source pixel becomes s x s pixels of one colour; the linear step then blends only their edges.
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        shown = enlarged;
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (textureShown) {
+        const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+        SDL_RenderCopy(renderer, shown, nullptr, &target);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+// Without a vertical blank to wait for, the loop would draw as fast as it can: the present waits
+// for the next frame time instead. A claimed vsync under which presents come at more than twice
+// the refresh rate is not honoured (some drivers, virtual machines), and pacing takes over.
+static void paceFrame()
+{
+    const PaceClock::time_point now = PaceClock::now();
+    if (vsyncHonoured) {
+        if (++checkPresents < kVsyncCheckPresents)
+            return;
+        vsyncHonoured = now - checkStart >= framePeriod * (kVsyncCheckPresents / 2);
+        checkStart = now;
+        checkPresents = 0;
+        if (vsyncHonoured)
+            return;
+        nextFrame = now;
+    }
+    nextFrame += framePeriod;
+    // A frame later than one period starts the count again rather than hurrying to catch up.
+    if (now > nextFrame + framePeriod)
+        nextFrame = now;
+    if (now < nextFrame)
+        std::this_thread::sleep_until(nextFrame);
 }
 
 void sdlDisplayLost()
 {
-    if (chainAlive) {
-        chainLost = true;
-    }
+    if (renderer != nullptr)
+        lost = true;
 }
 
 void sdlDisplayRepaint()
 {
-    if (!present() && device.renderer != nullptr) {
-        // Nothing to show yet: at least keep the window black.
-        SDL_SetRenderDrawColor(device.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(device.renderer);
-        SDL_RenderPresent(device.renderer);
-    }
+    if (renderer != nullptr && !lost)
+        showTexture();
 }
 
-void sdlDisplayWindowGone() { releaseRenderer(); }
-
-// ---- Set-up and release ----
-
-DisplayDevice* displayCreate()
+bool displayOpen()
 {
-    if (device.alive || SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        return nullptr;
-    }
-    device = DisplayDevice{true, nullptr, nullptr};
-    return &device;
-}
-
-bool displaySetExclusive(DisplayDevice* display, Window* window)
-{
-    SDL_Window* sdlWindow = sdlWindowOf(window);
-    if (display != &device || !device.alive || sdlWindow == nullptr || device.renderer != nullptr) {
+    if (sdlMainWindow == nullptr || renderer != nullptr)
+        return false;
+    // Vsync where the system offers it, so a present waits for the vertical blank.
+    renderer = SDL_CreateRenderer(sdlMainWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr)
+        renderer = SDL_CreateRenderer(sdlMainWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr)
+        renderer = SDL_CreateRenderer(sdlMainWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr || (texture = makeTexture()) == nullptr) {
+        displayClose();
         return false;
     }
-    // Vsync where the system offers it, so a flip waits for the vertical blank.
-    device.renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (device.renderer == nullptr) {
-        device.renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_PRESENTVSYNC);
-    }
-    if (device.renderer == nullptr) {
-        device.renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
-    }
-    return device.renderer != nullptr;
-}
-
-bool displaySetMode(DisplayDevice* display, int width, int height, int bitsPerPixel)
-{
-    if (display != &device || device.renderer == nullptr || width != kWidth || height != kHeight || bitsPerPixel != 8) {
-        return false;
-    }
-    // The logical size keeps 4:3 with black bars, in output pixels, so HiDPI displays stay sharp.
-    if (SDL_RenderSetLogicalSize(device.renderer, kWidth, kHeight) != 0) {
-        return false;
-    }
-    if (device.texture == nullptr) {
-        device.texture = makeTexture();
-    }
-    return device.texture != nullptr;
-}
-
-DisplaySurface* surfaceCreatePrimary(DisplayDevice* display, int backBufferCount)
-{
-    if (display != &device || device.texture == nullptr || chainAlive || backBufferCount != 1) {
-        return nullptr;
-    }
-    for (std::vector<uint8_t>& memory : surfaceMemory) {
-        memory.assign(static_cast<size_t>(kPitch) * kHeight, 0);
-    }
-    frontIndex = 0;
-    chainAlive = true;
-    chainLost = false;
-    backLocked = false;
-    colourOf.fill(0xFF000000u);
-    return &primaryHandle;
-}
-
-DisplaySurface* surfaceGetBack(DisplaySurface* primary)
-{
-    return primary == &primaryHandle && chainAlive ? &backHandle : nullptr;
-}
-
-void surfaceRelease(DisplaySurface* primary)
-{
-    if (primary == &primaryHandle && chainAlive) {
-        releaseChain();
-    }
-}
-
-void displayRelease(DisplayDevice* display)
-{
-    if (display != &device || !device.alive) {
-        return;
-    }
-    if (chainAlive) {
-        releaseChain();
-    }
-    for (DisplayPalette& palette : palettePool) {
-        palette.inUse = false;
-    }
-    releaseRenderer();
-    device = DisplayDevice{false, nullptr, nullptr};
-}
-
-// ---- Palettes ----
-
-DisplayPalette* paletteCreate(DisplayDevice* display, const HardwareColour entries[256])
-{
-    if (display != &device || !device.alive || entries == nullptr) {
-        return nullptr;
-    }
-    for (DisplayPalette& palette : palettePool) {
-        if (!palette.inUse) {
-            palette.inUse = true;
-            std::memcpy(palette.entries.data(), entries, sizeof(HardwareColour) * 256);
-            return &palette;
-        }
-    }
-    return nullptr;
-}
-
-bool surfaceSetPalette(DisplaySurface* primary, DisplayPalette* palette)
-{
-    if (primary != &primaryHandle || !chainAlive || palette == nullptr || !palette->inUse) {
-        return false;
-    }
-    for (int i = 0; i < 256; ++i) {
-        const HardwareColour& c = palette->entries[i];
-        colourOf[i] = 0xFF000000u | (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
-    }
+    SDL_RendererInfo info{};
+    vsyncHonoured = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    lost = false;
+    textureShown = false;
+    outputWidth = outputHeight = 0;
+    showTexture();
+    nextFrame = checkStart = PaceClock::now();
+    checkPresents = 0;
     return true;
 }
 
-void paletteRelease(DisplayPalette* palette)
+DisplayResult displayPresent(const uint8_t* pixels, int32_t pitch, const HardwareColour palette[256])
 {
-    if (palette != nullptr) {
-        palette->inUse = false;
-    }
-}
-
-// ---- Frames ----
-
-DisplayResult surfaceRestore(DisplaySurface* primary)
-{
-    if (primary != &primaryHandle || !chainAlive || device.renderer == nullptr) {
+    if (renderer == nullptr)
         return DisplayResult::failed;
+    if (lost)
+        return DisplayResult::surfaceLost;
+    uint32_t colourOf[256];  // ARGB of each pixel value
+    for (int i = 0; i < 256; ++i)
+        colourOf[i] =
+            0xFF000000u | (uint32_t{palette[i].red} << 16) | (uint32_t{palette[i].green} << 8) | palette[i].blue;
+    void* target = nullptr;
+    int targetPitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &target, &targetPitch) != 0)
+        return DisplayResult::failed;
+    for (int y = 0; y < kDisplayHeight; ++y) {
+        uint32_t* out =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<size_t>(y) * targetPitch);
+        const uint8_t* in = pixels + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < kDisplayWidth; ++x)
+            out[x] = colourOf[in[x]];
     }
-    if (chainLost) {
-        // After a reset the renderer's textures are gone; the surfaces themselves live in our memory.
-        if (device.texture != nullptr) {
-            SDL_DestroyTexture(device.texture);
-        }
-        device.texture = makeTexture();
-        if (device.texture == nullptr) {
-            return DisplayResult::failed;
-        }
-        chainLost = false;
-    }
+    SDL_UnlockTexture(texture);
+    textureShown = true;
+    showTexture();
+    paceFrame();
     return DisplayResult::ok;
 }
 
-DisplayResult surfaceLock(DisplaySurface* back, uint8_t** pixels, int32_t* pitch)
+DisplayResult displayRestore()
 {
-    if (back != &backHandle || !chainAlive || pixels == nullptr || pitch == nullptr || backLocked) {
+    if (renderer == nullptr)
         return DisplayResult::failed;
-    }
-    if (chainLost) {
-        // No frame can be drawn until the chain is back, so the lock restores it; this frame is skipped.
-        surfaceRestore(&primaryHandle);
-        return DisplayResult::surfaceLost;
-    }
-    backLocked = true;
-    *pixels = surfaceMemory[1 - frontIndex].data();
-    *pitch = kPitch;
+    if (!lost)
+        return DisplayResult::ok;
+    // After a reset the renderer's textures are gone; the frames themselves live in the show's memory.
+    if (texture != nullptr)
+        SDL_DestroyTexture(texture);
+    dropEnlarged();
+    outputWidth = outputHeight = 0;
+    texture = makeTexture();
+    if (texture == nullptr)
+        return DisplayResult::failed;
+    lost = false;
+    textureShown = false;
     return DisplayResult::ok;
 }
 
-DisplayResult surfaceUnlock(DisplaySurface* back)
+void displayClose()
 {
-    if (back != &backHandle || !chainAlive) {
-        return DisplayResult::failed;
+    dropEnlarged();
+    if (texture != nullptr) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
     }
-    const bool wasLocked = backLocked;
-    backLocked = false;
-    if (chainLost) {
-        return DisplayResult::surfaceLost;
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
     }
-    return wasLocked ? DisplayResult::ok : DisplayResult::failed;
-}
-
-DisplayResult surfaceFlip(DisplaySurface* primary)
-{
-    if (primary != &primaryHandle || !chainAlive || backLocked) {
-        return DisplayResult::failed;
-    }
-    if (chainLost) {
-        return DisplayResult::surfaceLost;
-    }
-    frontIndex = 1 - frontIndex;
-    return present() ? DisplayResult::ok : DisplayResult::failed;
+    lost = false;
+    textureShown = false;
+    outputWidth = outputHeight = 0;
 }

@@ -2,12 +2,9 @@
 #pragma once
 #include <SDL.h>
 
-#include "platform/window.h"
-
 // ---- Window, for the display and the message box ----
-SDL_Window* sdlWindowOf(Window* window);  // the SDL window behind ours, or null
+extern SDL_Window* sdlMainWindow;  // the open window; null when none
 
 // ---- Display, for the event pump ----
-void sdlDisplayLost();        // the renderer was reset: the chain answers surfaceLost until restored
-void sdlDisplayRepaint();     // the window needs its picture again (exposed, resized): present the front surface
-void sdlDisplayWindowGone();  // the window is about to go: let go of the renderer
+void sdlDisplayLost();     // the renderer was reset: presents answer surfaceLost until a restore
+void sdlDisplayRepaint();  // the window needs its picture again (exposed, resized): show the last frame again

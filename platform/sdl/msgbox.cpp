@@ -5,12 +5,11 @@
 
 #include "platform/sdl/internal.h"
 
-void messageBoxShow(Window* owner, const char* text, const char* caption)
+void messageBoxShow(const char* text, const char* caption)
 {
     const char* shownText = text != nullptr ? text : "";
     const char* shownCaption = caption != nullptr ? caption : "";
-    SDL_Window* parent = sdlWindowOf(owner);
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, shownCaption, shownText, parent) != 0) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, shownCaption, shownText, sdlMainWindow) != 0) {
         std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
         std::fflush(stderr);
     }

@@ -1,77 +1,27 @@
-// The SDL window and message queue: a desktop-sized borderless window (or a resizable one), SDL events turned into messages.
+// The SDL window and its events: a desktop-sized borderless window (or a resizable one) on the chosen monitor, SDL's events turned into the show's.
 #include "platform/window.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/common/queue.h"
+#include "core/core.h"
 #include "platform/sdl/connection.h"
 #include "platform/sdl/internal.h"
+#include "platform/sdl/keys.h"
 #include "platform/sdl/settings.h"
 
-struct Window {
-    SDL_Window* window;         // SDL's window; null when none
-    WindowProcedure procedure;  // the program's procedure
-};
-
-static Window theWindow{nullptr, nullptr};  // the one window of a run
-
 bool sdlWindowed = false;
+int sdlDisplayIndex = 0;
+SDL_Window* sdlMainWindow = nullptr;
 
-constexpr int kPictureWidth = 640;         // the display mode's width: the windowed size is a multiple of it
-constexpr int kPictureHeight = 480;        // and of its height
 constexpr double kDesktopShareMax = 0.9;   // a window takes at most this share of the desktop's usable width and height
 constexpr int kSmallestWindowWidth = 160;  // the narrowest a resizable window may be made, pixels
 constexpr int kSmallestWindowHeight = 120;  // the lowest a resizable window may be made, pixels
+constexpr Uint32 kWaitSliceMs = 250;  // longest single wait for SDL, so an event SDL keeps to itself cannot stall it
 
-SDL_Window* sdlWindowOf(Window* window) { return window == &theWindow ? theWindow.window : nullptr; }
-
-// Appends a message; a full queue drops it (the system would coalesce or lose input the same way).
-static void post(WindowMessageKind kind, int64_t wParam) { queueAppend(WindowMessage{kind, wParam, 0}); }
-
-// Moves SDL's waiting events into the queue as the show's messages.
-static void pump()
-{
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        switch (event.type) {
-        case SDL_QUIT:
-            post(WindowMessageKind::close, 0);
-            break;
-        case SDL_KEYDOWN:
-            post(WindowMessageKind::keyDown, event.key.keysym.sym);
-            break;
-        case SDL_MOUSEMOTION:
-            post(WindowMessageKind::setCursor, 0);
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            sdlDisplayLost();
-            break;
-        case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-                post(WindowMessageKind::close, 0);
-                break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                post(WindowMessageKind::activateApp, 1);
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                post(WindowMessageKind::activateApp, 0);
-                break;
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                sdlDisplayRepaint();
-                break;
-            default:
-                break;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-}
+static InputEvent waited{};         // an event that inputWait took from SDL, for the next inputPoll
+static bool waitedPending = false;  // `waited` holds one
+static bool coversDesktop = false;  // the window is full screen now (at the start unless sdlWindowed)
 
 // No box can be shown without a display, so the reason goes to standard error.
 static void reportNoDisplay(const char* title, const char* reason)
@@ -92,34 +42,43 @@ static bool invisibleDriverUnasked()
     return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
-// The show's own window: borderless, over the whole desktop.
+// The show's own window: borderless, over the whole desktop of the chosen monitor.
 static SDL_Window* createCoveringWindow(const char* title)
 {
     SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
-        desktop.w = kPictureWidth;
-        desktop.h = kPictureHeight;
+    if (SDL_GetDesktopDisplayMode(sdlDisplayIndex, &desktop) != 0) {
+        desktop.w = kDisplayWidth;
+        desktop.h = kDisplayHeight;
     }
-    return SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w, desktop.h,
+    return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(sdlDisplayIndex),
+                            SDL_WINDOWPOS_CENTERED_DISPLAY(sdlDisplayIndex), desktop.w, desktop.h,
                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP |
                                 SDL_WINDOW_ALLOW_HIGHDPI);
 }
 
-// A resizable window with the system's frame, centred: the largest whole multiple of 640 x 480
-// that leaves a tenth of the usable desktop free (at least 640 x 480).
-static SDL_Window* createDesktopWindow(const char* title)
+// The size of a window on the desktop: the largest whole multiple of 640 x 480 that leaves a tenth
+// of the monitor's usable desktop free (at least 640 x 480).
+static int desktopWindowScale(int display)
 {
     int scale = 1;
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        while (kPictureWidth * (scale + 1) <= usable.w * kDesktopShareMax &&
-               kPictureHeight * (scale + 1) <= usable.h * kDesktopShareMax) {
+    if (SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+        while (kDisplayWidth * (scale + 1) <= usable.w * kDesktopShareMax &&
+               kDisplayHeight * (scale + 1) <= usable.h * kDesktopShareMax) {
             ++scale;
         }
     }
+    return scale;
+}
+
+// A resizable window with the system's frame, centred on the chosen monitor.
+static SDL_Window* createDesktopWindow(const char* title)
+{
+    const int scale = desktopWindowScale(sdlDisplayIndex);
     SDL_Window* window =
-        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth * scale,
-                         kPictureHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(sdlDisplayIndex),
+                         SDL_WINDOWPOS_CENTERED_DISPLAY(sdlDisplayIndex), kDisplayWidth * scale, kDisplayHeight * scale,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window != nullptr) {
         SDL_SetWindowMinimumSize(window, kSmallestWindowWidth, kSmallestWindowHeight);
     }
@@ -128,115 +87,190 @@ static SDL_Window* createDesktopWindow(const char* title)
 
 // ---- Window ----
 
-Window* windowCreate(const char* title, WindowProcedure procedure)
+bool windowOpen(const char* title)
 {
-    if (theWindow.window != nullptr || procedure == nullptr) {
-        return nullptr;
-    }
+    if (sdlMainWindow != nullptr)
+        return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels when the picture is scaled
     // On Windows the window then has the display's real pixels rather than a blurred stretch of fewer.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     const char* shownTitle = title != nullptr ? title : "";
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         reportNoDisplay(shownTitle, SDL_GetError());
-        return nullptr;
+        return false;
     }
     if (invisibleDriverUnasked()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         reportNoDisplay(shownTitle, "none answers (set DISPLAY, or SDL_VIDEODRIVER to choose a video driver)");
-        return nullptr;
+        return false;
     }
     // SDL is not quit from an exit handler: one that runs after the display has gone would wait on
-    // the dead connection. windowDestroy gives the display back; a process that ends otherwise leaves
+    // the dead connection. windowClose gives the display back; a process that ends otherwise leaves
     // that to the system.
     sdlGuardConnection(shownTitle);
+    const int displays = SDL_GetNumVideoDisplays();
+    if (sdlDisplayIndex < 0 || sdlDisplayIndex >= displays) {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "there is no monitor %d, only 0 to %d (--help lists them)",
+                      sdlDisplayIndex, displays - 1);
+        reportNoDisplay(shownTitle, reason);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
     SDL_Window* window = sdlWindowed ? createDesktopWindow(shownTitle) : createCoveringWindow(shownTitle);
     if (window == nullptr) {
         reportNoDisplay(shownTitle, SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return nullptr;
+        return false;
     }
-    queueClear();
-    theWindow = Window{window, procedure};
-    return &theWindow;
-}
-
-void windowShow(Window* window)
-{
-    if (sdlWindowOf(window) == nullptr) {
-        return;
-    }
-    SDL_ShowWindow(theWindow.window);
-    SDL_RaiseWindow(theWindow.window);
-    sdlDisplayRepaint();
-    // A newly shown window is the active application; the focus events that follow keep it honest.
-    // The pointer is hidden over the window from the start: the window may cover the desktop, and a
-    // pointer that never moves would otherwise never ask the procedure for its shape.
+    sdlMainWindow = window;
+    waitedPending = false;
+    coversDesktop = !sdlWindowed;
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    // The window may cover the desktop, so the pointer is hidden over it from the start.
     SDL_ShowCursor(SDL_DISABLE);
-    post(WindowMessageKind::activateApp, 1);
+    return true;
 }
 
-void windowDestroy(Window* window)
+void windowClose()
 {
-    if (sdlWindowOf(window) == nullptr) {
+    if (sdlMainWindow == nullptr)
         return;
-    }
-    theWindow.procedure(window, WindowMessage{WindowMessageKind::destroy, 0, 0});
-    sdlDisplayWindowGone();
-    SDL_DestroyWindow(theWindow.window);
-    theWindow.window = nullptr;
+    SDL_DestroyWindow(sdlMainWindow);
+    sdlMainWindow = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void cursorHide(Window* /*window*/) { SDL_ShowCursor(SDL_DISABLE); }
-
-// ---- Queue ----
-
-bool messagePeek()
+void windowToggleFullScreen()
 {
-    pump();
-    return queueCount() > 0;
-}
-
-void messageWait()
-{
-    pump();
-    while (queueCount() == 0) {
-        // Wakes at least every quarter second, so an event SDL keeps to itself cannot stall the wait.
-        SDL_WaitEventTimeout(nullptr, 250);
-        pump();
-    }
-}
-
-bool messageGet(WindowMessage* message)
-{
-    pump();
-    WindowMessage next{};
-    while (!queueTake(&next)) {
-        messageWait();
-    }
-    if (message != nullptr) {
-        *message = next;
-    }
-    return next.kind != WindowMessageKind::quit;
-}
-
-void messageDispatch(const WindowMessage& message)
-{
-    if (message.kind == WindowMessageKind::quit || theWindow.window == nullptr) {
+    if (sdlMainWindow == nullptr)
+        return;
+    if (!coversDesktop) {
+        if (SDL_SetWindowFullscreen(sdlMainWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
+            coversDesktop = true;
         return;
     }
-    theWindow.procedure(&theWindow, message);
+    if (SDL_SetWindowFullscreen(sdlMainWindow, 0) != 0)
+        return;
+    coversDesktop = false;
+    // A window that began over the whole desktop has no size of its own to go back to: it takes the
+    // size --window gives, on the monitor it is on, with a frame.
+    if (!sdlWindowed) {
+        const int display = SDL_GetWindowDisplayIndex(sdlMainWindow);
+        const int scale = desktopWindowScale(display >= 0 ? display : 0);
+        SDL_SetWindowBordered(sdlMainWindow, SDL_TRUE);
+        SDL_SetWindowResizable(sdlMainWindow, SDL_TRUE);
+        SDL_SetWindowMinimumSize(sdlMainWindow, kSmallestWindowWidth, kSmallestWindowHeight);
+        SDL_SetWindowSize(sdlMainWindow, kDisplayWidth * scale, kDisplayHeight * scale);
+        SDL_SetWindowPosition(sdlMainWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        sdlWindowed = true;
+    }
 }
 
-void messagePost(Window* /*window*/, const WindowMessage& message) { queueAppend(message); }
-
-void messagePostQuit(int exitCode) { post(WindowMessageKind::quit, exitCode); }
-
-int64_t windowDefaultProcedure(Window* window, const WindowMessage& message)
+// On a Unix desktop without DISPLAY or WAYLAND_DISPLAY, or a driver asked for, nothing answers,
+// and asking SDL would have the Wayland library complain on standard error.
+static bool desktopPlausible()
 {
-    if (message.kind == WindowMessageKind::close) {
-        windowDestroy(window);
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if ((asked != nullptr && asked[0] != '\0') || std::strcmp(SDL_GetPlatform(), "Linux") != 0)
+        return true;
+    return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+void sdlPrintDisplays()
+{
+    const bool started = desktopPlausible() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const int count = started && !invisibleDriverUnasked() ? SDL_GetNumVideoDisplays() : 0;
+    if (count <= 0) {
+        std::printf("Monitors: none answers here (no display to show the window on).\n");
+    } else {
+        std::printf("Monitors (--display N):\n");
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect bounds{};
+            SDL_DisplayMode mode{};
+            SDL_GetDisplayBounds(i, &bounds);
+            SDL_GetDesktopDisplayMode(i, &mode);
+            const char* name = SDL_GetDisplayName(i);
+            std::printf("  %d  %s, %d x %d at %d,%d", i, name != nullptr ? name : "(no name)", bounds.w, bounds.h,
+                        bounds.x, bounds.y);
+            if (mode.refresh_rate > 0)
+                std::printf(", %d Hz", mode.refresh_rate);
+            std::printf("\n");
+        }
     }
-    return 0;
+    if (started)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// ---- Events ----
+
+// The show's event for SDL's; false for one the show has no event for (the display's own are handled here).
+static bool translate(const SDL_Event& event, InputEvent* out)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        *out = InputEvent{InputKind::close, 0, 0};
+        return true;
+    case SDL_KEYDOWN:
+        *out = InputEvent{InputKind::key, sdlKeyCode(event.key.keysym.sym), sdlModifiers(event.key.keysym.mod)};
+        return true;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        sdlDisplayLost();
+        return false;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            *out = InputEvent{InputKind::close, 0, 0};
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            *out = InputEvent{InputKind::activate, 1, 0};
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // A window stays in sight when another takes the keyboard (a second screen): the show goes
+            // on. Full screen it is covered or gone, and the show waits.
+            if (!coversDesktop)
+                return false;
+            *out = InputEvent{InputKind::activate, 0, 0};
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            *out = InputEvent{InputKind::activate, 0, 0};
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+            *out = InputEvent{InputKind::activate, 1, 0};
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            sdlDisplayRepaint();
+            return false;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+bool inputPoll(InputEvent* event)
+{
+    if (waitedPending) {
+        waitedPending = false;
+        *event = waited;
+        return true;
+    }
+    SDL_Event next;
+    while (SDL_PollEvent(&next) != 0)
+        if (translate(next, event))
+            return true;
+    return false;
+}
+
+void inputWait()
+{
+    SDL_Event next;
+    while (!waitedPending)
+        if (SDL_WaitEventTimeout(&next, kWaitSliceMs) != 0 && translate(next, &waited))
+            waitedPending = true;
 }

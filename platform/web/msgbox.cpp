@@ -16,7 +16,7 @@ EM_JS(void, webShowMessage, (const char* text, const char* caption), {
 // clang-format on
 
 // The page's box does not hold the show up: a browser cannot wait for a click inside a frame's work.
-void messageBoxShow(Window* /*owner*/, const char* text, const char* caption)
+void messageBoxShow(const char* text, const char* caption)
 {
     webShowMessage(text != nullptr ? text : "", caption != nullptr ? caption : "");
 }

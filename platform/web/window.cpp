@@ -1,63 +1,73 @@
-// The web window and message queue: the page's canvas as the window, the document's events as messages.
+// The web window and its events: the page's canvas as the window, the document's events as the show's.
 #include "platform/window.h"
 
 #include <emscripten.h>
 
-#include "platform/common/queue.h"
 #include "platform/web/internal.h"
 #include "platform/web/web.h"
 
-struct Window {
-    bool alive;                 // created and not yet destroyed
-    WindowProcedure procedure;  // the program's procedure
-};
+constexpr int kEventCapacity = 64;  // events that can wait between two animation frames; later ones are dropped
 
-static Window theWindow{false, nullptr};  // the one window of a page's instance
-static bool pageHidden = false;           // the page is hidden: clock and audio stand still
+bool (*webKeyIsTheShows)(int32_t code, uint16_t modifiers) = nullptr;
+
+static bool windowIsOpen = false;          // windowOpen succeeded, windowClose has not run since
+static bool pageHidden = false;            // the page is hidden: clock and audio stand still
+static InputEvent events[kEventCapacity];  // events reported by the page and not yet taken, oldest at eventHead
+static int eventHead = 0;                  // index of the oldest
+static int eventCount = 0;                 // events waiting
 
 // What the page's listeners report to quellWebEvent, as numbers across the JavaScript boundary.
 enum WebEvent : int {
-    kWebKey = 0,      // a key that ends the show; code: the browser's key code
-    kWebPointer = 1,  // the pointer moved over the canvas
-    kWebHidden = 2,   // the page became hidden
-    kWebVisible = 3,  // the page became visible again
+    kWebKey = 0,      // a key press; code: the show's key code, modifiers: kMod bits
+    kWebHidden = 1,   // the page became hidden
+    kWebVisible = 2,  // the page became visible again
 };
 
-// Appends a message; a full queue drops it (the system would coalesce or lose input the same way).
-static void post(WindowMessageKind kind, int64_t wParam) { queueAppend(WindowMessage{kind, wParam, 0}); }
-
-extern "C" EMSCRIPTEN_KEEPALIVE void quellWebEvent(int event, int code)
+static void report(const InputEvent& event)
 {
+    if (eventCount == kEventCapacity)
+        return;
+    events[(eventHead + eventCount) % kEventCapacity] = event;
+    ++eventCount;
+}
+
+static void setHidden(bool hidden)
+{
+    pageHidden = hidden;
+    webClockPause(hidden);
+}
+
+// 1 when the page is to keep the key from the browser: a key press the show takes.
+extern "C" EMSCRIPTEN_KEEPALIVE int quellWebEvent(int event, int code, int modifiers)
+{
+    if (!windowIsOpen)
+        return 0;
     switch (event) {
     case kWebKey:
-        post(WindowMessageKind::keyDown, code);
-        break;
-    case kWebPointer:
-        post(WindowMessageKind::setCursor, 0);
-        break;
+        report(InputEvent{InputKind::key, code, static_cast<uint16_t>(modifiers)});
+        return webKeyIsTheShows == nullptr || webKeyIsTheShows(code, static_cast<uint16_t>(modifiers)) ? 1 : 0;
     case kWebHidden:
-        pageHidden = true;
-        webClockPause(true);
-        post(WindowMessageKind::activateApp, 0);
+        setHidden(true);
+        report(InputEvent{InputKind::activate, 0, 0});
         break;
     case kWebVisible:
-        pageHidden = false;
-        webClockPause(false);
-        post(WindowMessageKind::activateApp, 1);
+        setHidden(false);
+        report(InputEvent{InputKind::activate, 1, 0});
         break;
     default:
         break;
     }
+    return 0;
 }
 
 // clang-format off
 // Puts the show's listeners on the page; 0 when the page gave no canvas.
 //
-// Keys: any key ends the show, as on the desktop, but for these, which are the page's or the
-// browser's: F (and f) asks the page to toggle full screen; Escape while the page is full screen,
-// or within half a second of leaving it, is the browser's way out of full screen (some browsers
-// deliver that key press to the page, some do not); keys held with Ctrl, Alt or Meta, and those
-// modifier keys alone, are the browser's shortcuts.
+// Keys: every key press goes to the show as its key code (platform/web/keys.js) and its Shift, Ctrl,
+// Alt and Meta bits; the show's table of keys says what it does, and the browser keeps a key the
+// show does not take (its shortcuts, the system's keys). Escape while the page is full screen, or
+// within half a second of leaving it, is the browser's way out of full screen and never reaches
+// the show (some browsers deliver that key press to the page, some do not).
 //
 // A hidden page suspends the audio (SDL's audio context) and stops the clock at once, before the
 // next animation frame, which a hidden page does not get.
@@ -69,33 +79,18 @@ EM_JS(int, webListen, (), {
     var fullScreenLeftAt = -1e9;
     var listeners = {
         keydown: function(event) {
-            if (event.ctrlKey || event.altKey || event.metaKey) {
+            if (event.key === 'Escape' && (document.fullscreenElement || performance.now() - fullScreenLeftAt < 500)) {
                 return;
             }
-            var key = event.key;
-            if (key === 'Shift' || key === 'Control' || key === 'Alt' || key === 'Meta' || key === 'AltGraph') {
-                return;
-            }
-            if (key === 'f' || key === 'F') {
+            var key = Module['quellKeyOf'](event);
+            if (_quellWebEvent(0, key.code, key.modifiers)) {
                 event.preventDefault();
-                if (typeof Module['toggleFullScreen'] === 'function') {
-                    Module['toggleFullScreen']();
-                }
-                return;
             }
-            if (key === 'Escape' && (document.fullscreenElement || performance.now() - fullScreenLeftAt < 500)) {
-                return;
-            }
-            event.preventDefault();
-            _quellWebEvent(0, event.keyCode | 0);
         },
         fullscreenchange: function() {
             if (!document.fullscreenElement) {
                 fullScreenLeftAt = performance.now();
             }
-        },
-        mousemove: function() {
-            _quellWebEvent(1, 0);
         },
         visibilitychange: function() {
             var audio = Module['SDL2'] && Module['SDL2'].audioContext;
@@ -103,19 +98,18 @@ EM_JS(int, webListen, (), {
                 if (audio) {
                     audio.suspend();
                 }
-                _quellWebEvent(2, 0);
+                _quellWebEvent(1, 0, 0);
             } else {
                 if (audio) {
                     audio.resume();
                 }
-                _quellWebEvent(3, 0);
+                _quellWebEvent(2, 0, 0);
             }
         },
     };
     document.addEventListener('keydown', listeners.keydown, true);
     document.addEventListener('fullscreenchange', listeners.fullscreenchange);
     document.addEventListener('visibilitychange', listeners.visibilitychange);
-    canvas.addEventListener('mousemove', listeners.mousemove);
     Module['quellListeners'] = listeners;
     return 1;
 });
@@ -128,7 +122,6 @@ EM_JS(void, webUnlisten, (), {
     document.removeEventListener('keydown', listeners.keydown, true);
     document.removeEventListener('fullscreenchange', listeners.fullscreenchange);
     document.removeEventListener('visibilitychange', listeners.visibilitychange);
-    Module['canvas'].removeEventListener('mousemove', listeners.mousemove);
     Module['quellListeners'] = null;
     Module['canvas'].style.removeProperty('cursor');
 });
@@ -137,99 +130,61 @@ EM_JS(int, webDocumentHidden, (), {
     return document.hidden ? 1 : 0;
 });
 
+EM_JS(void, webToggleFullScreen, (), {
+    if (typeof Module['toggleFullScreen'] === 'function') {
+        Module['toggleFullScreen']();
+    }
+});
+
 EM_JS(void, webHidePointer, (), {
     Module['canvas'].style.cursor = 'none';
 });
 // clang-format on
 
-bool webMessageWaiting() { return queueCount() > 0; }
-
-void webReleasePage()
-{
-    webUnlisten();
-    if (pageHidden) {
-        pageHidden = false;
-        webClockPause(false);
-    }
-}
-
 // ---- Window ----
 
-Window* windowCreate(const char* /*title*/, WindowProcedure procedure)
+bool windowOpen(const char* /*title*/)
 {
-    if (theWindow.alive || procedure == nullptr || webListen() == 0) {
-        return nullptr;
-    }
-    queueClear();
-    theWindow = Window{true, procedure};
-    return &theWindow;
-}
-
-void windowShow(Window* window)
-{
-    if (window != &theWindow || !theWindow.alive) {
-        return;
-    }
-    // The pointer is hidden from the start, as on the desktop; the page is the active application
-    // unless it was started hidden.
+    if (windowIsOpen || webListen() == 0)
+        return false;
+    windowIsOpen = true;
+    eventHead = 0;
+    eventCount = 0;
+    // The pointer is hidden from the start, as on the desktop; a page started hidden is not the active application.
     webHidePointer();
-    pageHidden = webDocumentHidden() != 0;
-    webClockPause(pageHidden);
-    post(WindowMessageKind::activateApp, pageHidden ? 0 : 1);
+    setHidden(webDocumentHidden() != 0);
+    if (pageHidden)
+        report(InputEvent{InputKind::activate, 0, 0});
+    return true;
 }
 
-void windowDestroy(Window* window)
+void windowClose()
 {
-    if (window != &theWindow || !theWindow.alive) {
+    if (!windowIsOpen)
         return;
-    }
-    theWindow.procedure(window, WindowMessage{WindowMessageKind::destroy, 0, 0});
-    theWindow.alive = false;
     webUnlisten();
+    setHidden(false);
+    windowIsOpen = false;
 }
 
-void cursorHide(Window* window)
+void windowToggleFullScreen()
 {
-    if (window == &theWindow && theWindow.alive) {
-        webHidePointer();
-    }
+    if (windowIsOpen)
+        webToggleFullScreen();
 }
 
-// ---- Queue ----
-// The page's events are appended as they happen, so there is nothing to pump.
+// ---- Events ----
+// The page's events are reported as they happen, between animation frames.
 
-bool messagePeek() { return queueCount() > 0; }
+bool inputPoll(InputEvent* event)
+{
+    if (eventCount == 0)
+        return false;
+    *event = events[eventHead];
+    eventHead = (eventHead + 1) % kEventCapacity;
+    --eventCount;
+    return true;
+}
 
 // A page must not block: the wait ends at once, and the next animation frame looks again.
-void messageWait() {}
-
-bool messageGet(WindowMessage* message)
-{
-    WindowMessage next{WindowMessageKind::other, 0, 0};
-    // An empty queue cannot be waited on here; it answers "other", which changes nothing.
-    queueTake(&next);
-    if (message != nullptr) {
-        *message = next;
-    }
-    return next.kind != WindowMessageKind::quit;
-}
-
-void messageDispatch(const WindowMessage& message)
-{
-    if (message.kind == WindowMessageKind::quit || !theWindow.alive) {
-        return;
-    }
-    theWindow.procedure(&theWindow, message);
-}
-
-void messagePost(Window* /*window*/, const WindowMessage& message) { queueAppend(message); }
-
-void messagePostQuit(int exitCode) { post(WindowMessageKind::quit, exitCode); }
-
-int64_t windowDefaultProcedure(Window* window, const WindowMessage& message)
-{
-    if (message.kind == WindowMessageKind::close) {
-        windowDestroy(window);
-    }
-    return 0;
-}
+void inputWait() {}

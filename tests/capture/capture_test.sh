@@ -5,6 +5,7 @@ capture="$1"
 song="$2"
 sanitized="$3"    # yes: a sanitizer build, which needs its address space unlimited
 write_songs="$4"  # writes the test songs into a folder and lists them
+run="${QUELL_RUN:-}"  # what starts the build's programs: an emulator (arm64 under qemu), or nothing
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -14,7 +15,7 @@ check() {  # check DESCRIPTION COMMAND...: the command must succeed
 }
 expect_exit() {  # expect_exit CODE DESCRIPTION ARGS...
     code="$1"; what="$2"; shift 2
-    "$capture" --quiet "$@" >"$work/out" 2>"$work/err"
+    $run "$capture" --quiet "$@" >"$work/out" 2>"$work/err"
     got=$?
     if [ "$got" -eq "$code" ]; then echo "ok: $what"; else
         echo "FAILED: $what (exit $got, wanted $code)"; cat "$work/err"; failures=$((failures + 1)); fi
@@ -36,21 +37,27 @@ unknown option '--bogus'|--frames 5 --bogus
 --frames wants a value|--frames
 --scale wants a number from 1 to 3, not '4'|--scale=4
 --until wants POS:ROW, not '12'|--until 12
+--from wants POS:ROW, not '6'|--from 6
+--from row wants a number from 0 to 255, not '256'|--from 6:256
+--from position wants a number from 0 to 255, not '-1'|--from -1:0
 --frames wants a number from 1 to 100000000, not 'many'|--frames many
 unexpected argument 'song.xm'|song.xm
 EOF
 
 # No song: the show's own messages, then the opening scene for the frames asked for.
 mkdir "$work/empty"
-( cd "$work/empty" && "$capture" --quiet --frames 30 --hashes h.txt ) 2>"$work/err"
+( cd "$work/empty" && $run "$capture" --quiet --frames 30 --hashes h.txt ) 2>"$work/err"
 check "missing song with --frames exits 0" [ $? -eq 0 ]
 check "missing song: 'Module not found.' box on stderr" grep -q "^Module not found.: MIDAS ERROR!$" "$work/err"
 check "missing song: 'Playing problem' box on stderr" grep -q "^Playing problem: MIDAS ERROR!$" "$work/err"
 check "missing song: 30 hash lines" [ "$(wc -l < "$work/empty/h.txt")" -eq 30 ]
 check "missing song: the opening entry only" [ -z "$(awk '$3 != 0' "$work/empty/h.txt")" ]
-( cd "$work/empty" && "$capture" --quiet ) 2>"$work/err"
+( cd "$work/empty" && $run "$capture" --quiet ) 2>"$work/err"
 check "missing song without a limit exits 2" [ $? -eq 2 ]
 check "missing song without a limit says why" grep -q "would never end" "$work/err"
+( cd "$work/empty" && $run "$capture" --quiet --from 6:0 --frames 30 ) 2>"$work/err"
+check "missing song with --from exits 2" [ $? -eq 2 ]
+check "missing song with --from says why" grep -q "^quell-capture: --from 6:0: the song did not play$" "$work/err"
 
 # Module paths that are not regular files take the show's own missing-song path, at once. The
 # memory limit keeps a tool that reads a device to its end from taking the machine with it.
@@ -59,13 +66,26 @@ mkdir "$work/folder.xm" "$work/here" "$work/here/question.xm"
 mkfifo "$work/fifo.xm"
 for module in "$work/folder.xm" "$work/fifo.xm" /dev/zero default; do
     if [ "$module" = default ]; then  # a folder named question.xm where the tool starts
-        ( cd "$work/here" && limit_memory && exec timeout 60 "$capture" --quiet --frames 5 ) 2>"$work/err"
+        ( cd "$work/here" && limit_memory && exec timeout 60 $run "$capture" --quiet --frames 5 ) 2>"$work/err"
     else
-        ( limit_memory && exec timeout 60 "$capture" --quiet --module "$module" --frames 5 ) 2>"$work/err"
+        ( limit_memory && exec timeout 60 $run "$capture" --quiet --module "$module" --frames 5 ) 2>"$work/err"
     fi
     got=$?
     check "--module $module: exit 0 (got $got)" [ "$got" -eq 0 ]
     check "--module $module: 'Module not found.' box on stderr" grep -q "^Module not found.: MIDAS ERROR!$" "$work/err"
+done
+
+# Without --module, the song is found as the demo finds it: beside the program, or in the data
+# folder beside its bin folder, wherever the tool is started.
+mkdir -p "$work/prefix/bin" "$work/prefix/share/quell-ostrin" "$work/beside"
+cp "$capture" "$work/prefix/bin/"
+cp "$capture" "$song" "$work/beside/"
+cp "$song" "$work/prefix/share/quell-ostrin/"
+for tool in "$work/prefix/bin/quell-capture" "$work/beside/quell-capture"; do
+    ( cd "$work/empty" && "$tool" --quiet --frames 3 ) 2>"$work/err"
+    got=$?
+    check "${tool#"$work/"} finds its song: exit 0 (got $got)" [ "$got" -eq 0 ]
+    check "${tool#"$work/"} finds its song: no missing-song box" sh -c "! grep -q 'Module not found' '$work/err'"
 done
 
 # --video when ffmpeg fails or the run is stopped: exit 1, a message, no temporary file left.
@@ -77,7 +97,7 @@ video_case() {  # video_case NAME: a fresh folder $work/NAME for the video
 }
 leftovers() { ls -A "$work/$1" | grep -v "^${2:-}\$"; }  # files in the folder besides the one named
 video_case early
-PATH="$work/bin:$PATH" "$capture" --quiet --module "$song" --frames 60 --video "$work/early/v.mp4" 2>"$work/err"
+PATH="$work/bin:$PATH" $run "$capture" --quiet --module "$song" --frames 60 --video "$work/early/v.mp4" 2>"$work/err"
 got=$?
 check "ffmpeg quitting early: exit 1 (got $got)" [ "$got" -eq 1 ]
 check "ffmpeg quitting early: says how ffmpeg ended" \
@@ -85,14 +105,14 @@ check "ffmpeg quitting early: says how ffmpeg ended" \
 check "ffmpeg quitting early: nothing left behind" [ -z "$(leftovers early)" ]
 video_case folder
 mkdir "$work/folder/v.mp4"
-"$capture" --quiet --module "$song" --frames 10 --video "$work/folder/v.mp4" 2>"$work/err"
+$run "$capture" --quiet --module "$song" --frames 10 --video "$work/folder/v.mp4" 2>"$work/err"
 got=$?
-check "video path is a folder: exit 1 (got $got)" [ "$got" -eq 1 ]
+check "video path is a folder: exit 2 before the run (got $got)" [ "$got" -eq 2 ]
 check "video path is a folder: the folder stays, nothing else" \
     [ -d "$work/folder/v.mp4" -a -z "$(leftovers folder v.mp4)" ]
 for signal in TERM INT; do
     video_case "stop$signal"
-    "$capture" --quiet --module "$song" --video "$work/stop$signal/v.mp4" 2>"$work/err" &
+    $run "$capture" --quiet --module "$song" --video "$work/stop$signal/v.mp4" 2>"$work/err" &
     pid=$!
     tries=0  # until the encoder has its file, at most 20 s
     while [ -z "$(ls -A "$work/stop$signal")" ] && [ $tries -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done
@@ -105,7 +125,7 @@ for signal in TERM INT; do
 done
 video_case long
 long="$(printf '%0251d' 0 | tr 0 v).mp4"  # 255 bytes, the longest file name
-"$capture" --quiet --module "$song" --frames 10 --video "$work/long/$long" 2>"$work/err"
+$run "$capture" --quiet --module "$song" --frames 10 --video "$work/long/$long" 2>"$work/err"
 got=$?
 check "video name at the file-name limit: exit 0 (got $got)" [ "$got" -eq 0 ]
 check "video name at the file-name limit: the video and nothing else" \
@@ -114,7 +134,7 @@ check "video name at the file-name limit: the video and nothing else" \
 # The video is what the show showed and played: 90 frames of H.264 at 60 fps and the song in AAC,
 # its last frame near the PNG of the same frame (planes in the wrong order fall far below 35 dB).
 video_case shown
-"$capture" --quiet --module "$song" --frames 90 --video "$work/shown/v.mp4" --png "$work/shown-png" 2>"$work/err"
+$run "$capture" --quiet --module "$song" --frames 90 --video "$work/shown/v.mp4" --png "$work/shown-png" 2>"$work/err"
 got=$?
 check "video of 90 frames: exit 0 (got $got)" [ "$got" -eq 0 ]
 check "video of 90 frames: the video and nothing else" [ -s "$work/shown/v.mp4" -a -z "$(leftovers shown v.mp4)" ]
@@ -129,31 +149,163 @@ check "video of 90 frames: its frame 89 is the one shown (PSNR ${psnr:-none} dB)
     awk -v p="${psnr:-0}" 'BEGIN { exit !(p > 35) }'
 
 # Songs that never meet the show's end rule stop after one pass; the one that comes back ends as
-# the show says, on its opening entry.
+# the show says, on its opening entry; one whose length libopenmpt gives as 0 s stops at the cap
+# (at 10 fps, to keep it short).
 mkdir "$work/songs"
-"$write_songs" "$work/songs" >"$work/songs.txt" || { echo "FAILED: writing the test songs"; exit 1; }
+$run "$write_songs" "$work/songs" >"$work/songs.txt" || { echo "FAILED: writing the test songs"; exit 1; }
 while read -r file kind seconds; do
-    timeout 90 "$capture" --quiet --module "$work/songs/$file" --hashes "$work/h.txt" 2>"$work/err"
+    fps=60
+    [ "$kind" = unknown ] && fps=10
+    timeout 90 $run "$capture" --quiet --fps $fps --module "$work/songs/$file" --hashes "$work/h.txt" 2>"$work/err"
     got=$?
     check "$file: exit 0 (got $got)" [ "$got" -eq 0 ]
     frames=$(wc -l < "$work/h.txt")
     # The last frame is the first whose song time reaches the end of the pass (the slack is 20 ms).
     check "$file: $frames frames for a pass of $seconds s" \
-        awk -v n="$frames" -v s="$seconds" 'BEGIN { exit !(n >= s * 60 && n <= s * 60 + 4) }'
-    if [ "$kind" = returns ]; then
+        awk -v n="$frames" -v s="$seconds" -v f=$fps 'BEGIN { exit !(n >= s * f && n <= s * f + 4) }'
+    case "$kind" in
+    returns)
         check "$file: the show's end rule ended it" [ "$(tail -1 "$work/h.txt" | cut -d' ' -f3)" = 0 ]
-        check "$file: no word of a lone pass" sh -c "! grep -q 'one pass' '$work/err'"
-    else
+        check "$file: no word of a lone pass" sh -c "! grep -q 'one pass' '$work/err'" ;;
+    unknown)
+        check "$file: says where it stopped" grep -q \
+            "^quell-capture: libopenmpt gives the song a length of 0 s; stopping after 300 s$" "$work/err" ;;
+    *)
         check "$file: says it stopped after one pass" grep -q \
-            "^quell-capture: the song ended without returning to its start; stopping after one pass$" "$work/err"
-    fi
+            "^quell-capture: the song ended without returning to its start; stopping after one pass$" "$work/err" ;;
+    esac
 done <"$work/songs.txt"
+timeout 90 $run "$capture" --quiet --module "$work/songs/single.xm" --until 99:99 --hashes "$work/h.txt" 2>"$work/err"
+check "--until past the song's end: says so" grep -q "^quell-capture: the show ended before the song reached --until 99:99$" "$work/err"
+
+# Outputs: each takes its place only when the run succeeded, and only over a regular file (or
+# nothing). Every case starts from good old files; a refused one exits 2 before the run, a failed
+# or stopped one exits 1 with the reason, and either way the old files are as they were and no
+# temporary file stays.
+files="$work/files"
+mkdir "$files" "$files/x" "$files/small"
+cp "$song" "$files/song.xm"
+reset_files() {
+    for f in a.wav b.wav a.txt; do printf 'old %s' "$f" >"$files/$f"; done
+}
+files_intact() {
+    for f in a.wav b.wav a.txt; do [ "$(cat "$files/$f")" = "old $f" ] || return 1; done
+    [ -z "$(ls -A "$files" | grep '\.quell-capture-')" ] && cmp -s "$song" "$files/song.xm"
+}
+reset_files
+ln "$files/song.xm" "$files/hard.xm"
+ln -s a.wav "$files/link.wav"
+mkfifo "$files/fifo.txt"
+mkdir "$files/folder.wav"
+# A device of our own where we may make one, so that a tool that renames over devices harms none of
+# the system's; elsewhere /dev/null, which such a tool could not replace.
+dev=/dev/null
+mknod "$files/null" c 1 3 2>/dev/null && dev=null
+: >"$files/.a.wav.quell-capture-$(sh -c 'echo $$').tmp"  # left by a run that was killed
+while IFS='|' read -r code message args; do
+    reset_files
+    args="$(echo "$args" | sed "s|DEV|$dev|")"
+    message="$(echo "$message" | sed "s|DEV|$dev|")"
+    # shellcheck disable=SC2086  # the arguments are split on purpose
+    (cd "$files" && exec timeout 60 $run "$capture" --quiet $args) >"$work/out" 2>"$work/err"
+    got=$?
+    check "$args: exit $code (got $got)" [ "$got" -eq "$code" ]
+    check "$args: says \"$message\"" grep -qF "quell-capture: $message" "$work/err"
+    check "$args: the old files stay, no temporary file" files_intact
+done <<'EOF'
+2|--hashes 'a.wav' is the same file as --wav 'a.wav'|--module song.xm --wav a.wav --hashes a.wav
+2|--wav './song.xm' is the same file as --module 'song.xm'|--module song.xm --wav ./song.xm
+2|--wav 'hard.xm' is the same file as --module 'song.xm'|--module song.xm --wav hard.xm
+2|--hashes 'x/../a.txt' is the same file as --wav 'a.txt'|--module song.xm --wav a.txt --hashes x/../a.txt
+2|--wav: 'link.wav' is a symbolic link|--module song.xm --wav link.wav
+2|--hashes: 'fifo.txt' is a FIFO, not a regular file|--module song.xm --hashes fifo.txt
+2|--video: 'DEV' is a device, not a regular file|--module song.xm --video DEV
+2|--wav: 'folder.wav' is a folder|--module song.xm --wav folder.wav
+2|--sheet: cannot write 'no/s.png': the folder 'no/' does not exist|--module song.xm --sheet no/s.png
+2|--wav wants a value, not ''|--module song.xm --wav=
+2|the song did not play, so the show would never end|--module mistyped.xm --wav a.wav --hashes a.txt
+EOF
+# COMMAND with the folder DIR full at 64 KiB (a file system of its own, in a user and mount
+# namespace where the system allows one; else a file-size limit of 64 KiB); the names it leaves
+# in DIR go to the file LEFT.
+full_disk() {  # full_disk DIR LEFT COMMAND...
+    if unshare -rm true 2>/dev/null; then
+        # shellcheck disable=SC2016  # expanded by the inner shell
+        unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" || exit 99; dir="$1" left="$2"; shift 2
+            "$@"; code=$?; ls -A "$dir" >"$left"; exit $code' sh "$@"
+    else
+        (dir="$1" left="$2"; shift 2; ulimit -f 128; "$@"; code=$?; ls -A "$dir" >"$left"; exit $code)
+    fi
+}
+for out in "--wav small/a.wav" "--png small"; do
+    rm -f "$work/left"
+    # shellcheck disable=SC2086
+    (cd "$files" && full_disk small "$work/left" $run "$capture" --quiet --module song.xm --frames 60 $out) 2>"$work/err"
+    got=$?
+    check "full disk, $out: exit 1 (got $got)" [ "$got" -eq 1 ]
+    check "full disk, $out: names the file and the reason" \
+        grep -qE "^quell-capture: cannot write 'small/[a-z0-9./]+': (No space left on device|File too large)$" "$work/err"
+    # What it had finished stays (the frames before the one that failed); nothing in part.
+    failed="$(sed -n "s|^quell-capture: cannot write 'small/\([^']*\)'.*|\1|p" "$work/err")"
+    check "full disk, $out: nothing left in part" \
+        sh -c "[ -e '$work/left' ] && ! grep -q -e '^$failed\$' -e '\.quell-capture-' '$work/left'"
+done
+# Stopped runs at several moments keep the old files and what they had finished: whole frames only.
+whole_pngs() {
+    for f in "$1"/*.png; do
+        [ -e "$f" ] || continue
+        tail -c 8 "$f" | od -An -c | grep -q 'I   E   N   D' || return 1
+    done
+}
+# A moment is the frames to wait for before the signal, 0: only until the outputs are open.
+for moment in 0 5 40; do
+    for signal in INT TERM; do
+        reset_files
+        rm -rf "$files/png"
+        $run "$capture" --quiet --module "$files/song.xm" --wav "$files/a.wav" --hashes "$files/a.txt" \
+            --png "$files/png" 2>"$work/err" &
+        pid=$!
+        tries=0
+        while ! ls -A "$files" | grep -q '\.quell-capture-' ||
+            [ "$(ls "$files/png" 2>/dev/null | wc -l)" -lt $moment ] && [ $tries -lt 200 ]; do
+            sleep 0.05; tries=$((tries + 1))
+        done
+        kill -"$signal" $pid
+        wait $pid
+        got=$?
+        check "SIG$signal after $moment frames: exit 1 (got $got)" [ "$got" -eq 1 ]
+        check "SIG$signal after $moment frames: the old files stay" files_intact
+        check "SIG$signal after $moment frames: whole frames only" whole_pngs "$files/png"
+    done
+done
+# Killed outright, a run leaves its temporary files; the next run onto that folder removes them.
+$run "$capture" --quiet --module "$files/song.xm" --wav "$files/x/k.wav" --hashes "$files/x/k.txt" 2>/dev/null &
+pid=$!
+sleep 0.5
+kill -KILL $pid
+wait $pid
+check "SIGKILL: its temporary files stay" [ "$(ls -A "$files/x" | grep -c "quell-capture-$pid")" -eq 2 ]
+$run "$capture" --quiet --module "$files/song.xm" --frames 5 --hashes "$files/x/k.txt" 2>/dev/null
+check "SIGKILL: the next run removes them" [ "$(ls -A "$files/x")" = "k.txt" ]
+# Two runs at once onto the same outputs: one of them wins, whole.
+$run "$capture" --quiet --module "$files/song.xm" --frames 30 --wav "$files/x/c.wav" --hashes "$files/x/c.txt" 2>/dev/null &
+$run "$capture" --quiet --module "$files/song.xm" --frames 90 --wav "$files/x/c.wav" --hashes "$files/x/c.txt" 2>/dev/null
+wait
+lines=$(wc -l < "$files/x/c.txt")
+wav=$(wc -c < "$files/x/c.wav")
+check "two runs at once: the hashes of one run ($lines lines)" [ "$lines" -eq 30 -o "$lines" -eq 90 ]
+check "two runs at once: the WAV of the same run ($wav bytes)" [ "$wav" -gt $((lines * 3100)) -a "$wav" -lt $((lines * 3300 + 4000)) ]
+# A --png folder with the frames of an earlier run: refused, or replaced whole with --force.
+$run "$capture" --quiet --module "$files/song.xm" --frames 10 --png "$files/png" 2>"$work/err"
+check "--png folder of an earlier run: refused" grep -q "holds the frames of an earlier run" "$work/err"
+$run "$capture" --quiet --module "$files/song.xm" --frames 3 --png "$files/png" --force 2>"$work/err"
+check "--png --force: this run's frames only" [ "$(ls "$files/png" | tr '\n' ' ')" = "frame000000.png frame000001.png frame000002.png " ]
 
 # The real song: two runs give the same hashes; the files are there and well-formed.
-"$capture" --quiet --module "$song" --frames 90 --hashes "$work/a.txt" --wav "$work/a.wav" \
+$run "$capture" --quiet --module "$song" --frames 90 --hashes "$work/a.txt" --wav "$work/a.wav" \
     --png "$work/png" --sheet "$work/sheet.png" 2>"$work/err"
 check "short capture exits 0" [ $? -eq 0 ]
-"$capture" --quiet --module "$song" --frames 90 --hashes "$work/b.txt" 2>/dev/null
+$run "$capture" --quiet --module "$song" --frames 90 --hashes "$work/b.txt" 2>/dev/null
 check "hashes are the same on every run" cmp -s "$work/a.txt" "$work/b.txt"
 check "90 hash lines" [ "$(wc -l < "$work/a.txt")" -eq 90 ]
 check "90 PNG frames" [ "$(ls "$work/png" | wc -l)" -eq 90 ]
@@ -163,12 +315,39 @@ check "sheet is a PNG" sh -c "head -c 8 '$work/sheet.png' | od -An -tx1 | grep -
 bytes=$(wc -c < "$work/a.wav")
 check "WAV holds about 1.5 s of audio ($bytes bytes)" [ "$bytes" -gt 270000 -a "$bytes" -lt 300000 ]
 check "WAV header" sh -c "head -c 4 '$work/a.wav' | grep -q RIFF"
-"$capture" --quiet --module "$song" --frames 600 --wav "$work/c.wav" 2>/dev/null
-"$capture" --quiet --module "$song" --frames 600 --wav "$work/d.wav" 2>/dev/null
+$run "$capture" --quiet --module "$song" --frames 600 --wav "$work/c.wav" 2>/dev/null
+$run "$capture" --quiet --module "$song" --frames 600 --wav "$work/d.wav" 2>/dev/null
 check "600 frames of WAV are the same bytes on every run" cmp -s "$work/c.wav" "$work/d.wav"
-"$capture" --quiet --module "$song" --fps 30 --frames 15 --scale 2 --png "$work/png2" 2>/dev/null
+$run "$capture" --quiet --module "$song" --fps 30 --frames 15 --scale 2 --png "$work/png2" 2>/dev/null
 check "scaled PNG is 1280 x 960" sh -c "od -An -tx1 -j16 -N8 '$work/png2/frame000000.png' | grep -q '00 00 05 00 00 00 03 c0'"
-"$capture" --quiet --module "$song" --until 0:16 --hashes "$work/u.txt" 2>/dev/null
+$run "$capture" --quiet --module "$song" --until 0:16 --hashes "$work/u.txt" 2>/dev/null
 check "--until stops at the row asked for" [ "$(tail -1 "$work/u.txt" | cut -d' ' -f2)" = "0010" ]
 
+# A start part-way: the frames made ahead are not written, and every frame written is the whole
+# run's line for line, numbers included, at the run's own frame rate; --frames counts from there.
+while read -r fps from until; do
+    $run "$capture" --quiet --module "$song" --fps "$fps" --until "$until" --hashes "$work/whole.txt" 2>/dev/null
+    $run "$capture" --quiet --module "$song" --fps "$fps" --from "$from" --until "$until" \
+        --hashes "$work/part.txt" 2>"$work/err"
+    check "--fps $fps --from $from: exit 0" [ $? -eq 0 ]
+    key="$(printf '%04x' $((${from%:*} << 8 | ${from#*:})))"
+    first="$(head -1 "$work/part.txt" | cut -d' ' -f1)"
+    check "--fps $fps --from $from: the first frame written (${first:-none}) is the whole run's first at $key" \
+        [ "$(awk -v k="$key" '$2 >= k { print $1; exit }' "$work/whole.txt")" = "$first" ]
+    check "--fps $fps --from $from: the lines from there are the whole run's" \
+        sh -c "tail -n +$((first + 1)) '$work/whole.txt' | cmp -s - '$work/part.txt'"
+done <<'EOF'
+60 6:0 7:0
+30 1:32 2:16
+EOF
+$run "$capture" --quiet --module "$song" --from 4:0 --frames 25 --hashes "$work/f.txt" 2>/dev/null
+check "--from 4:0 --frames 25: 25 lines" [ "$(wc -l < "$work/f.txt")" -eq 25 ]
+check "--from 4:0 --frames 25: from entry 7 on" [ "$(head -1 "$work/f.txt" | cut -d' ' -f3)" = 7 ]
+$run "$capture" --quiet --module "$song" --from 200:0 --hashes "$work/p.txt" 2>"$work/err"
+check "--from past the song: exit 2" [ $? -eq 2 ]
+check "--from past the song: says so" \
+    grep -q "^quell-capture: --from 200:0: the song does not reach that position$" "$work/err"
+check "--from past the song: no frame written" [ ! -s "$work/p.txt" ]
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+

@@ -1,5 +1,6 @@
 // Writes the songs of the capture test into a folder, one line each on standard output: the file
-// name, whether the song comes back to its start, and the length of one pass in seconds.
+// name, whether the song comes back to its start (or has a length libopenmpt cannot tell), and the
+// length of one pass in seconds (for the last, the capture's cap).
 #include <cstdio>
 #include <string>
 
@@ -9,20 +10,23 @@ namespace {
 
 struct SongCase {
     const char* file;  // written into the folder
-    int orders;        // order positions, 16 rows each, speed 6
+    int orders;        // order positions, 16 rows each
+    int speed;         // ticks per row
     int bpm;           // tempo
     int restart;       // order position the song loops to
     int jumpTo;        // -1, or a position jump on the last row of the last order
-    bool returns;      // the song comes back to order 0
+    const char* kind;  // "returns" to order 0, "goes-on" elsewhere, "unknown" length
 };
 
 // One pass plays every order once whichever way the song loops afterwards.
 constexpr SongCase kSongs[] = {
-    {"returns.xm", 4, 137, 0, -1, true},   // back to order 0: the show's own end; ticks of 875.9 frames
-    {"restart.xm", 4, 125, 1, -1, false},  // restart position 1
-    {"jump.xm", 4, 125, 0, 2, false},      // the last row jumps back to order 2
-    {"single.xm", 1, 125, 0, -1, false},   // one order, looping on itself: the first entry forever
+    {"returns.xm", 4, 6, 137, 0, -1, "returns"},      // back to order 0: the show's own end; ticks of 875.9 frames
+    {"restart.xm", 4, 6, 125, 1, -1, "goes-on"},      // restart position 1
+    {"jump.xm", 4, 6, 125, 0, 2, "goes-on"},          // the last row jumps back to order 2
+    {"single.xm", 1, 6, 125, 0, -1, "goes-on"},       // one order, looping on itself: the first entry forever
+    {"endless.xm", 4, 65535, 125, 0, -1, "unknown"},  // a header speed that libopenmpt gives a length of 0 s
 };
+constexpr double kUnknownLengthCap = 300;  // seconds the capture plays of a song of unknown length
 
 }  // namespace
 
@@ -33,8 +37,8 @@ int main(int argc, char** argv)
         return 2;
     }
     for (const SongCase& c : kSongs) {
-        constexpr int kRows = 16, kSpeed = 6;
-        testmodule::Song song = testmodule::distinctRowsSong(c.orders, kRows, kSpeed, c.bpm);
+        constexpr int kRows = 16;
+        testmodule::Song song = testmodule::distinctRowsSong(c.orders, kRows, c.speed, c.bpm);
         song.restart = c.restart;
         if (c.jumpTo >= 0) {
             testmodule::Cell& cell = song.patterns[c.orders - 1].cells[(kRows - 1) * song.channels + 1];
@@ -46,7 +50,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());
             return 1;
         }
-        std::printf("%s %s %.6f\n", c.file, c.returns ? "returns" : "goes-on", c.orders * kRows * kSpeed * 2.5 / c.bpm);
+        const bool unknown = std::string(c.kind) == "unknown";
+        std::printf("%s %s %.6f\n", c.file, c.kind,
+                    unknown ? kUnknownLengthCap : c.orders * kRows * c.speed * 2.5 / c.bpm);
     }
     return 0;
 }

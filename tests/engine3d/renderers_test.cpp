@@ -439,7 +439,6 @@ TEST_F(LimitDeathTest, RendererLimitsAreChecked)
 #if !defined(QUELL_ASSERTS)
     GTEST_SKIP() << "the project assert is compiled out";
 #endif
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         const char* name;
         int32_t spikeCount, ringPointCount, splineStep;

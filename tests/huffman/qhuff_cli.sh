@@ -2,11 +2,18 @@
 # Checks qhuff from outside: round trips through files and standard input, info, failures and usage.
 # usage: qhuff_cli.sh QHUFF WORKDIR
 set -u
-qhuff="$1"
+tool="$1" # the qhuff binary
 work="$2"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
+# What the cases start: the binary, or where QUELL_RUN names an emulator (arm64 under qemu) a script
+# that starts it through the emulator, so that every case, timeout and pipe below takes it alike.
+qhuff="$tool"
+if [ -n "${QUELL_RUN:-}" ]; then
+    qhuff="$work/qhuff-run"
+    printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$QUELL_RUN" "$tool" > "$qhuff" && chmod +x "$qhuff"
+fi
 
 failures=0
 fail() {
@@ -46,9 +53,9 @@ cmp -s abra stdin.out || fail "decode from standard input differs from abra"
 input=/dev/null
 
 # A binary input: the tool itself.
-"$qhuff" encode "$qhuff" tool.qh > /dev/null || fail "encode of the tool's binary"
+"$qhuff" encode "$tool" tool.qh > /dev/null || fail "encode of the tool's binary"
 "$qhuff" decode tool.qh tool.out || fail "decode of tool.qh"
-cmp -s "$qhuff" tool.out || fail "the tool's binary does not round-trip"
+cmp -s "$tool" tool.out || fail "the tool's binary does not round-trip"
 
 expect 0 "symbol count     : 11 bytes
 distinct bytes   : 5
@@ -66,7 +73,104 @@ expect 1 "Block too short! 11 bytes, at least 1284" "" -- "$qhuff" decode abra b
 head -c 1285 abra.qh > cut.qh
 expect 1 "Stream too short! 1 bytes cannot hold 11 symbols" "" -- "$qhuff" info cut.qh
 expect 1 "" "qhuff: cannot open 'missing': " -- "$qhuff" encode missing x.qh
-expect 1 "Different characters found : 5" "qhuff: cannot create 'no/such/dir': " -- "$qhuff" encode abra no/such/dir
+
+# Outputs: OUT takes its place only when the run succeeded, and only a regular file (or nothing)
+# is replaced. Each case starts from a good old.qh beside abra; the refused ones exit 2 before
+# anything is read, the failed ones exit 1 with the reason; either way old.qh is as it was and no
+# temporary file stays.
+printf 'old block' > old.qh
+ln old.qh hardlink.qh
+ln -s old.qh symlink.qh
+mkfifo fifo.qh
+mkdir folder.qh
+# A device of our own where we may make one, so that a tool that renames over devices harms none of
+# the system's; elsewhere /dev/null, which such a tool could not replace.
+dev=/dev/null
+mknod null c 1 3 2>/dev/null && dev=null
+dead_pid() { sh -c 'echo $$'; }  # a process that has ended
+: > ".abra.out.qhuff-$(dead_pid).tmp"  # left by a run that was killed
+: > ".abra.out.qhuff-1.tmp"            # process 1 still runs: not ours to remove
+# COMMAND with the folder DIR full at 64 KiB (a file system of its own, in a user and mount
+# namespace where the system allows one; else a file-size limit of 64 KiB); the names it leaves
+# in DIR go to the file LEFT.
+full_disk() {  # full_disk DIR LEFT COMMAND...
+    if unshare -rm true 2>/dev/null; then
+        # shellcheck disable=SC2016  # expanded by the inner shell
+        unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" || exit 99; dir="$1" left="$2"; shift 2
+            "$@"; code=$?; ls -A "$dir" >"$left"; exit $code' sh "$@"
+    else
+        (dir="$1" left="$2"; shift 2; ulimit -f 128; "$@"; code=$?; ls -A "$dir" >"$left"; exit $code)
+    fi
+}
+mkdir small
+LC_ALL=C awk 'BEGIN { for (r = 0; r < 800; r++) for (i = 0; i < 256; i++) printf "%c", i }' > big  # 204,800 bytes
+while IFS='|' read -r code err args; do
+    input=/dev/null
+    args="$(echo "$args" | sed "s|DEV|$dev|")"
+    err="$(echo "$err" | sed "s|DEV|$dev|")"
+    case "$args" in *"<"*) input="${args#*< }"; args="${args%% <*}" ;; esac
+    # shellcheck disable=SC2086  # the arguments are split on purpose
+    expect "$code" "" "$err" -- timeout 20 "$qhuff" $args
+    [ "$(cat old.qh)" = "old block" ] || fail "$args: old.qh changed"
+    printf 'old block' > old.qh
+done <<'EOF2'
+2|qhuff: OUT 'old.qh' is the same file as IN 'old.qh'|encode old.qh old.qh
+2|qhuff: OUT 'hardlink.qh' is the same file as IN 'old.qh'|encode old.qh hardlink.qh
+2|qhuff: OUT './old.qh' is the same file as IN '-'|encode - ./old.qh < old.qh
+2|qhuff: 'symlink.qh' is a symbolic link|encode abra symlink.qh
+2|qhuff: 'fifo.qh' is a FIFO, not a regular file|encode abra fifo.qh
+2|qhuff: 'DEV' is a device, not a regular file|encode abra DEV
+2|qhuff: 'folder.qh' is a folder|decode abra.qh folder.qh
+2|qhuff: cannot write 'no/such/dir': the folder 'no/such/' does not exist|encode abra no/such/dir
+EOF2
+expect 2 "" "qhuff: OUT is an empty file name" -- "$qhuff" encode abra ""
+expect 1 "Different characters found : 256" "qhuff: cannot write 'small/out.qh': " -- \
+    full_disk small left.txt "$qhuff" encode big small/out.qh
+grep -q -e "No space left on device" -e "File too large" err.txt || fail "a full disk's message gives no reason: $(cat err.txt)"
+[ -e left.txt ] && [ ! -s left.txt ] || fail "a full disk kept a file: $(cat left.txt)"
+expect 0 "" "" -- "$qhuff" decode abra.qh abra.out
+[ -e ".abra.out.qhuff-1.tmp" ] || fail "the temporary file of a running process was removed"
+[ "$(ls -A | grep -c '\.qhuff-')" -eq 1 ] || fail "temporary files stay: $(ls -A | grep '\.qhuff-')"
+# A stop while the input is still coming leaves the old OUT and no temporary file.
+for signal in INT TERM; do
+    yes | "$qhuff" encode - old.qh > /dev/null 2>&1 &
+    sleep 0.2
+    kill -"$signal" $!
+    wait $!
+    [ "$(cat old.qh)" = "old block" ] || fail "SIG$signal during the input changed old.qh"
+done
+[ "$(ls -A | grep -c '\.qhuff-')" -eq 1 ] || fail "a stopped run left its temporary file"
+
+# Inputs with no end, or over 256 MiB, are refused with the limit, never an abort.
+truncate -s 300M sparse.bin
+{ printf '\000\243\341\021'; head -c 1024 /dev/zero; printf '\001'; head -c 255 /dev/zero; } > claims.qh
+truncate -s 40M claims.qh  # 300,000,000 one-bit codes of byte 0 fit in its stream
+over="more than 268435456 bytes (256 MiB), the most qhuff handles"
+while IFS='|' read -r err args; do
+    input=/dev/null
+    case "$args" in yes*) input=endless; args="${args#yes }" ;; esac
+    # shellcheck disable=SC2086
+    if [ "$input" = endless ]; then
+        yes | timeout 60 "$qhuff" $args > out.txt 2> err.txt; got=$?
+    else
+        timeout 60 "$qhuff" $args > out.txt 2> err.txt < /dev/null; got=$?
+    fi
+    [ "$got" -eq 1 ] || fail "$args: exit code $got, wanted 1"
+    [ "$(cat err.txt)" = "qhuff: $err $over" ] || fail "$args: standard error '$(cat err.txt)'"
+    [ -e x.qh ] && fail "$args: left x.qh"
+done <<'EOF2'
+'/dev/zero' holds|encode /dev/zero x.qh
+standard input holds|yes encode - x.qh
+'sparse.bin' holds|info sparse.bin
+'claims.qh' would decode to|decode claims.qh x.qh
+EOF2
+# Byte counts that follow the Fibonacci numbers over 34 values (14.9 MB) need a 33-bit code.
+awk 'BEGIN { a = 1; b = 1; for (i = 0; i < 34; i++) { s = sprintf("%c", 65 + i); n = a; o = "";
+    while (n > 0) { if (n % 2) o = o s; s = s s; n = int(n / 2) } printf "%s", o; t = a + b; a = b; b = t } }' > skewed
+expect 1 "Different characters found : 34
+BIT overflow!33" "qhuff: 'skewed' cannot be encoded: its byte counts are so uneven that a code would need more than 32 bits" \
+    -- "$qhuff" encode skewed x.qh
+expect 1 "" "qhuff: cannot write the description to standard output: No space left on device" -- sh -c '"$1" info abra.qh > /dev/full' sh "$qhuff"
 
 # Usage: exit code 2.
 expect 2 "" "usage: qhuff" -- "$qhuff"

@@ -16,8 +16,6 @@ using countingalloc::counting;
 
 namespace {
 
-int64_t quietProcedure(Window* window, const WindowMessage& message) { return windowDefaultProcedure(window, message); }
-
 TEST(OfflineAllocation, FramesAllocateNothing)
 {
     const std::string path = ::testing::TempDir() + "quell_platform_allocation.xm";
@@ -28,57 +26,38 @@ TEST(OfflineAllocation, FramesAllocateNothing)
     long audioBlocks = 0;
     settings.onAudio = [&](const int16_t*, uint32_t) { ++audioBlocks; };
     for (int64_t frame = 0; frame < 600; frame += 7) {
-        settings.events.push_back(OfflineEvent{frame, OfflineEventKind::message, {WindowMessageKind::other, 0, 0}, 0});
+        settings.events.push_back(OfflineEvent{frame, OfflineEventKind::input, {InputKind::activate, 1, 0}, 0});
     }
     offlineReset(settings);
     count = 0;
-    Window* window = windowCreate("Quell Ostrin", quietProcedure);
-    windowShow(window);
-    DisplayDevice* device = displayCreate();
-    ASSERT_TRUE(displaySetExclusive(device, window));
-    ASSERT_TRUE(displaySetMode(device, 640, 480, 8));
-    DisplaySurface* primary = surfaceCreatePrimary(device, 1);
-    DisplaySurface* back = surfaceGetBack(primary);
-    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(windowOpen("Quell Ostrin"));
+    ASSERT_TRUE(displayOpen());
     ASSERT_TRUE(musicInit());
     MusicModule* module = musicLoadModule("question.xm");
     ASSERT_NE(module, nullptr);
     const MusicPlayHandle handle = musicPlayModule(module, true);
-    const HardwareColour entries[256] = {};
+    static uint8_t pixels[640 * 480];
+    HardwareColour palette[256] = {};
 
-    // Loop passes over more than the song: poll, then a message or a frame; palettes come and go
-    // inside frames. libopenmpt allocates two small blocks each time a song loops (inside the poll
+    // Loop passes over more than the song: poll, then an event or a frame, whose palette changes
+    // now and then. libopenmpt allocates two small blocks each time a song loops (inside the poll
     // that renders the wrap, which ends the show), so polls are counted until shortly before it;
-    // the frame itself, from the palette step to the flip, all the way.
+    // the frame itself, from the status read to the present, all the way.
     constexpr int64_t kFramesBeforeWrap = 300;  // the song lasts 5.76 s, 345 frames
     while (offlineFrame < 600) {
         counting = offlineFrame < kFramesBeforeWrap;
         musicPoll();
-        const bool message = messagePeek();
+        InputEvent event{};
+        const bool input = inputPoll(&event);
         counting = false;
-        if (message) {
-            WindowMessage message{};
-            messageGet(&message);
-            messageDispatch(message);
+        if (input)
             continue;
-        }
         counting = true;
-        if (offlineFrame % 100 == 0) {
-            DisplayPalette* palette = paletteCreate(device, entries);
-            surfaceSetPalette(primary, palette);
-            paletteRelease(palette);
-        }
-        uint8_t* pixels = nullptr;
-        int32_t pitch = 0;
-        if (surfaceLock(back, &pixels, &pitch) != DisplayResult::ok) {
-            counting = false;
-            continue;
-        }
         PlayStatus status{};
         musicGetPlayStatus(handle, &status);
-        pixels[static_cast<size_t>(status.row) * pitch] = static_cast<uint8_t>(clockMilliseconds());
-        surfaceUnlock(back);
-        surfaceFlip(primary);
+        pixels[static_cast<size_t>(status.row) * 640] = static_cast<uint8_t>(clockMilliseconds());
+        palette[offlineFrame % 256].red = static_cast<uint8_t>(offlineFrame);
+        displayPresent(pixels, 640, palette);
         counting = false;
     }
 
@@ -87,8 +66,8 @@ TEST(OfflineAllocation, FramesAllocateNothing)
     musicStopModule(handle);
     musicFreeModule(module);
     musicClose();
-    surfaceRelease(primary);
-    displayRelease(device);
+    displayClose();
+    windowClose();
     offlineReset();
 }
 

@@ -84,51 +84,51 @@ TEST_F(Presentation, CopyPlacesRowsAtThePitch)
     }
 }
 
-// A lock that fails ends the frame before the sequencer: the clock and the song are not read.
+// A lost output that cannot be restored at once fails the next lock: that frame ends before the
+// sequencer (the clock and the song are not read), the lock's restore lets the one after through.
 TEST_F(Presentation, FailedLockSkipsTheFrame)
 {
-    for (const DisplayResult result : {DisplayResult::failed, DisplayResult::surfaceLost}) {
-        startDisplayAndEffects();
-        offlineSettings.lockFault = OfflineFault{0, 1, result};
-        renderFrame();
-        EXPECT_EQ(offlineCounters.locks, 1);
-        EXPECT_EQ(offlineCounters.clockReads, 0);
-        EXPECT_EQ(offlineCounters.statusReads, 0);
-        EXPECT_EQ(offlineCounters.unlocks + offlineCounters.flips, 0);
-        EXPECT_EQ(clockStarted, 0);
-        EXPECT_EQ(paletteState, 1);  // the palette step before the lock still ran
-        // A lost chain is restored at once, so the next frame gets through.
-        EXPECT_EQ(offlineCounters.restores, result == DisplayResult::surfaceLost ? 1 : 0);
-        renderFrame();
-        EXPECT_EQ(offlineCounters.clockReads, 1);
-        EXPECT_EQ(offlineCounters.framesShown, 1);
-    }
+    offlineSettings.presentFault = OfflineFault{0, 1, DisplayResult::surfaceLost};
+    offlineSettings.restoreFault = OfflineFault{0, 1, DisplayResult::failed};
+    renderFrame();  // drawn, not shown: the flip finds the output lost and its restore fails
+    EXPECT_EQ(offlineCounters.framesShown, 0);
+    EXPECT_EQ(offlineCounters.clockReads, 1);
+    EXPECT_TRUE(offlineOutputLost());
+    requestPalette(kPaletteGreenGreyPending);
+    renderFrame();  // skipped at the lock
+    EXPECT_EQ(offlineCounters.clockReads, 1);
+    EXPECT_EQ(offlineCounters.statusReads, 1);
+    EXPECT_EQ(offlineCounters.presents, 1);
+    EXPECT_EQ(paletteState, kPaletteGreenGreyShown);  // the palette step before the lock still ran
+    EXPECT_EQ(offlineCounters.restores, 2);
+    EXPECT_FALSE(offlineOutputLost());
+    renderFrame();
+    EXPECT_EQ(offlineCounters.clockReads, 2);
+    EXPECT_EQ(offlineCounters.framesShown, 1);
 }
 
-TEST_F(Presentation, UnlockAndFlipResults)
+TEST_F(Presentation, FlipResults)
 {
     struct Case {
         const char* name;
-        OfflineFault unlockFault, flipFault;
-        int64_t flips, restores, shown;  // after one frame
+        OfflineFault presentFault;
+        int64_t presents, restores, shown;  // after one frame
     };
     const Case cases[] = {
-        {"ok", {}, {}, 1, 0, 1},
-        {"flip still drawing 3 times", {}, {0, 3, DisplayResult::stillDrawing}, 4, 0, 1},
-        {"flip surface lost", {}, {0, 1, DisplayResult::surfaceLost}, 1, 1, 0},
-        {"flip failed", {}, {0, 1, DisplayResult::failed}, 1, 0, 0},
-        {"unlock surface lost", {0, 1, DisplayResult::surfaceLost}, {}, 1, 1, 1},
-        {"unlock failed", {0, 1, DisplayResult::failed}, {}, 1, 0, 1},
+        {"ok", {}, 1, 0, 1},
+        {"still drawing 3 times", {0, 3, DisplayResult::stillDrawing}, 4, 0, 1},
+        {"surface lost", {0, 1, DisplayResult::surfaceLost}, 1, 1, 0},
+        {"failed", {0, 1, DisplayResult::failed}, 1, 0, 0},
     };
     for (const Case& c : cases) {
         startDisplayAndEffects();
-        offlineSettings.unlockFault = c.unlockFault;
-        offlineSettings.flipFault = c.flipFault;
+        offlineSettings.presentFault = c.presentFault;
         renderFrame();
-        EXPECT_EQ(offlineCounters.flips, c.flips) << c.name;
+        EXPECT_EQ(offlineCounters.presents, c.presents) << c.name;
         EXPECT_EQ(offlineCounters.restores, c.restores) << c.name;
         EXPECT_EQ(offlineCounters.framesShown, c.shown) << c.name;
-        EXPECT_FALSE(offlineChainLost()) << c.name;
+        EXPECT_EQ(offlineFrame, 1) << c.name;  // the frame has passed, shown or not
+        EXPECT_FALSE(chainLost) << c.name;
         renderFrame();  // the next frame is shown in every case
         EXPECT_EQ(offlineCounters.framesShown, c.shown + 1) << c.name;
     }
@@ -144,7 +144,7 @@ void probeOverlay()
     for (int y = 1; y <= 397; ++y)
         if (!std::equal(workBuffer + y * kW, workBuffer + (y + 1) * kW, screenPixels + (y + 40) * screenPitch))
             finding += " row " + std::to_string(y) + " not copied yet;";
-    if (offlineCounters.unlocks != offlineCounters.locks - 1)
+    if (!surfaceLocked)
         finding += " already unlocked;";
     overlayFindings.push_back(finding);
     screenPixels[5 * screenPitch + 5] = 201;
@@ -158,7 +158,8 @@ TEST_F(Presentation, StepsRunInOrder)
 {
     overlayFindings.clear();
     struct AtStatus {
-        int64_t locks, unlocks, flips, clockReads, palettesCreated;
+        int64_t presents, clockReads;
+        uint8_t paletteState;
         bool screenIsBack;
     };
     std::vector<AtStatus> atStatus;
@@ -166,18 +167,16 @@ TEST_F(Presentation, StepsRunInOrder)
     OfflineSettings settings;
     const std::string module = writeFixtureModule("order.xm");
     settings.moduleFile = module.c_str();
-    settings.surfacePitch = 672;
     settings.songScript = [&](int64_t, PlayStatus* status) {
-        atStatus.push_back(AtStatus{offlineCounters.locks, offlineCounters.unlocks, offlineCounters.flips,
-                                    offlineCounters.clockReads, offlineCounters.palettesCreated,
-                                    screenPixels == offlineSurfacePixels(1) && screenPitch == 672});
-        *status = PlayStatus{0, 0, 0, 0};
+        atStatus.push_back(AtStatus{offlineCounters.presents, offlineCounters.clockReads, paletteState,
+                                    surfaceLocked && screenPixels == backSurface && screenPitch == kSurfacePitch});
+        *status = PlayStatus{0, 0, 0};
         // The opening entry's scene leaves the overlay slot as it finds it.
         overlayRoutine = probeOverlay;
     };
-    settings.onFlip = [&](int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareColour*) {
+    settings.onFlip = [&](int64_t, const uint8_t* pixels, int32_t pitch, const HardwareColour*) {
         std::string finding;
-        if (offlineCounters.unlocks != frame + 1)
+        if (surfaceLocked)
             finding += " not unlocked;";
         if (pixels[5 * pitch + 5] != 201 || pixels[470 * pitch + 600] != 202)
             finding += " overlay marks missing;";
@@ -203,15 +202,12 @@ TEST_F(Presentation, StepsRunInOrder)
     renderFrame();
 
     ASSERT_EQ(atStatus.size(), 3u);
-    const int64_t palettesAtSetUp = 1;
-    const int64_t palettesBefore[] = {1, 2, 2};  // created by the palette step of frames 0 and 1
+    const uint8_t paletteBefore[] = {1, 3, 3};  // applied by the palette step of frames 0 and 1
     for (int64_t frame = 0; frame < 3; ++frame) {
         const AtStatus& s = atStatus[frame];
-        EXPECT_EQ(s.locks, frame + 1) << "frame " << frame;
-        EXPECT_EQ(s.unlocks, frame) << "frame " << frame;
-        EXPECT_EQ(s.flips, frame) << "frame " << frame;
+        EXPECT_EQ(s.presents, frame) << "frame " << frame;
         EXPECT_EQ(s.clockReads, frame) << "frame " << frame;
-        EXPECT_EQ(s.palettesCreated, palettesAtSetUp + palettesBefore[frame]) << "frame " << frame;
+        EXPECT_EQ(s.paletteState, paletteBefore[frame]) << "frame " << frame;
         EXPECT_TRUE(s.screenIsBack) << "frame " << frame;
     }
     ASSERT_EQ(flipFindings.size(), 3u);

@@ -6,10 +6,10 @@
 
 namespace {
 
-// What one run shows and calls: a checksum per shown frame, the trace and the boxes.
+// What one run shows, hears and returns: a checksum per shown frame, the audio rendered, the boxes, the exit code.
 struct RunRecord {
     std::vector<uint64_t> frames;
-    std::vector<OfflineCall> trace;
+    int64_t audioFrames = 0;
     std::vector<std::pair<std::string, std::string>> boxes;
     int exitCode = -1;
 };
@@ -41,7 +41,7 @@ void startFreshRun(const OfflineSettings& settings)
 
 RunRecord finishRecord(std::vector<uint64_t>& frames, int exitCode)
 {
-    return RunRecord{frames, offlineTrace, collectedBoxes(), exitCode};
+    return RunRecord{frames, offlineCounters.audioFrames, collectedBoxes(), exitCode};
 }
 
 RunRecord runDemoMain(const std::string& module, int64_t stopAfter)
@@ -79,7 +79,7 @@ TEST(HostLoop, PassesDrivenByTheHostGiveDemoMainsRun)
         const RunRecord actual = runByHand(song, 40);
         ASSERT_EQ(expected.frames.size(), 40u);
         EXPECT_EQ(actual.frames, expected.frames);
-        EXPECT_EQ(actual.trace, expected.trace);
+        EXPECT_EQ(actual.audioFrames, expected.audioFrames);
         EXPECT_EQ(actual.boxes, expected.boxes);
         EXPECT_EQ(actual.exitCode, expected.exitCode);
     }
@@ -89,11 +89,11 @@ TEST(HostLoop, PassesDrivenByTheHostGiveDemoMainsRun)
 TEST(HostLoop, DemoStartReportsADisplayFailure)
 {
     OfflineSettings settings;
-    settings.failSetup = OfflineSetupFailure::mode;
+    settings.failDisplayOpen = true;
     startRun(settings);
     EXPECT_FALSE(demoStart());
-    EXPECT_FALSE(offlineWindowAlive());
-    EXPECT_FALSE(offlineDisplayAlive());
+    EXPECT_FALSE(offlineWindowOpen());
+    EXPECT_FALSE(offlineDisplayOpen());
     ASSERT_EQ(offlineMessageBoxes.size(), 1u);
     EXPECT_EQ(offlineMessageBoxes[0].text, "DirectDraw Init FAILED");
     EXPECT_EQ(offlineCounters.polls, 0);

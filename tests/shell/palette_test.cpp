@@ -48,7 +48,7 @@ TEST(RampPalette, EntriesOfTheThreePalettes)
     };
     for (const EntryCase& c : cases) {
         HardwareColour entries[256];
-        fillRampPaletteEntries(*c.ramp, entries);
+        buildRampPalette(*c.ramp, entries);
         const HardwareColour got = entries[c.entry];
         EXPECT_TRUE(sameColour(got, c.expected))
             << "palette " << c.name << " entry " << c.entry << ": (" << int(got.red) << ", " << int(got.green) << ", "
@@ -59,9 +59,9 @@ TEST(RampPalette, EntriesOfTheThreePalettes)
 TEST(RampPalette, SpriteHalfIsSharedByAllThree)
 {
     HardwareColour a[256], b[256], c[256];
-    fillRampPaletteEntries(palRampA, a);
-    fillRampPaletteEntries(palRampB, b);
-    fillRampPaletteEntries(palRampC, c);
+    buildRampPalette(palRampA, a);
+    buildRampPalette(palRampB, b);
+    buildRampPalette(palRampC, c);
     for (int i = 64; i < 256; ++i) {
         const PaletteEntry& shared = palShared.entries[i - 64];
         const HardwareColour expected{static_cast<uint8_t>(shared.red * 4), static_cast<uint8_t>(shared.green * 4),
@@ -84,32 +84,32 @@ TEST(RampPalette, RequestOnlyRaisesTheState)
     }
 }
 
-// Each state of the palette step: which ramp is shown afterwards (null: none applied) and the new state.
+// Each state of the palette step: which ramp is in force afterwards and the new state.
 TEST(RampPalette, PendingStateIsAppliedOnceAndLeftOdd)
 {
     struct Case {
         uint8_t state;
-        const PaletteFile* applied;
+        const PaletteFile* inForce;  // the ramp in force after the step
         uint8_t next;
     };
-    const Case cases[] = {{0, &palRampB, 1}, {1, nullptr, 1},   {2, &palRampA, 3},
-                          {3, nullptr, 3},   {4, &palRampC, 5}, {5, nullptr, 5}};
+    // The state before is reached from the blue-grey palette, except where it asks for another.
+    const Case cases[] = {{0, &palRampB, 1}, {1, &palRampB, 1}, {2, &palRampA, 3},
+                          {3, &palRampB, 3}, {4, &palRampC, 5}, {5, &palRampB, 5}};
     for (const Case& c : cases) {
         startDisplayAndEffects();
-        const int64_t created = offlineCounters.palettesCreated;
         paletteState = c.state;
         applyPendingPalette();
         applyPendingPalette();  // a second step in the same state changes nothing more
         EXPECT_EQ(paletteState, c.next) << "state " << int(c.state);
-        EXPECT_EQ(offlineCounters.palettesCreated - created, c.applied != nullptr ? 1 : 0) << "state " << int(c.state);
-        // One palette object is alive at a time: the replaced one is released.
-        EXPECT_EQ(offlinePalettesAlive(), 1) << "state " << int(c.state);
-        releaseDisplay();
+        HardwareColour expected[256];
+        buildRampPalette(*c.inForce, expected);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE(sameColour(currentPalette[i], expected[i])) << "state " << int(c.state) << " entry " << i;
     }
 }
 
 // A request made between two frames (as a scene makes it during one) is shown by the next frame's
-// flip, is created exactly once, and later requests of the same value change nothing.
+// flip and by every later one.
 TEST(RampPalette, RequestShowsFromTheNextFrameOn)
 {
     std::vector<std::array<HardwareColour, 256>> shown;
@@ -121,41 +121,20 @@ TEST(RampPalette, RequestShowsFromTheNextFrameOn)
     };
     startDisplayAndEffects(settings);
     HardwareColour expectedB[256], expectedA[256];
-    fillRampPaletteEntries(palRampB, expectedB);
-    fillRampPaletteEntries(palRampA, expectedA);
-    // The blue-grey palette comes twice at the start: at set-up and again on the first frame.
-    EXPECT_EQ(offlineCounters.palettesCreated, 1);
+    buildRampPalette(palRampB, expectedB);
+    buildRampPalette(palRampA, expectedA);
     renderFrame();
-    EXPECT_EQ(offlineCounters.palettesCreated, 2);
     renderFrame();
     requestPalette(2);
     renderFrame();
     requestPalette(2);
     renderFrame();
-    requestPalette(2);
-    renderFrame();
-    ASSERT_EQ(shown.size(), 5u);
-    EXPECT_EQ(offlineCounters.palettesCreated, 3);
-    EXPECT_EQ(offlineCounters.palettesAttached, 3);
+    ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(paletteState, 3);
-    const HardwareColour* expected[] = {expectedB, expectedB, expectedA, expectedA, expectedA};
+    const HardwareColour* expected[] = {expectedB, expectedB, expectedA, expectedA};
     for (size_t frame = 0; frame < shown.size(); ++frame)
         for (int i = 0; i < 256; ++i)
             ASSERT_TRUE(sameColour(shown[frame][i], expected[frame][i])) << "frame " << frame << " entry " << i;
-}
-
-// Creation or attachment failing is not reported; the display keeps the palette it has.
-TEST(RampPalette, FailedCreationKeepsThePaletteShown)
-{
-    startDisplayAndEffects();
-    DisplayPalette* before = currentPalette;
-    ASSERT_NE(before, nullptr);
-    offlineSettings.failPaletteCreate = true;
-    paletteState = 2;
-    applyPendingPalette();
-    EXPECT_EQ(paletteState, 3);
-    EXPECT_EQ(currentPalette, before);
-    EXPECT_TRUE(offlineMessageBoxes.empty());
 }
 
 }  // namespace

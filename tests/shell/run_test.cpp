@@ -1,69 +1,71 @@
-// Whole runs of demoMain on the offline backend: the two ways out, the display failures, and the
-// music start with good, missing and bad modules.
-#include <algorithm>
-
+// Whole runs of demoMain on the offline backend: the ways out, the set-up failures, and the music
+// start with good, missing and bad modules; each judged by what is shown, heard and returned.
+#include "platform/common/player.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
 
-using Call = OfflineCall;
-
-// The trace from the last occurrence of `from` on (empty when it never occurred).
-std::vector<Call> traceFrom(Call from)
+// What a run leaves behind when it has ended, whichever way: nothing shown, nothing heard.
+void expectNothingLeft(const char* name = "")
 {
-    const auto last = std::find(offlineTrace.rbegin(), offlineTrace.rend(), from);
-    if (last == offlineTrace.rend())
-        return {};
-    return std::vector<Call>(last.base() - 1, offlineTrace.end());
-}
-
-bool traced(Call call) { return std::find(offlineTrace.begin(), offlineTrace.end(), call) != offlineTrace.end(); }
-
-void expectNothingLeft()
-{
-    EXPECT_FALSE(offlineDisplayAlive());
-    EXPECT_FALSE(offlineChainAlive());
-    EXPECT_EQ(offlinePalettesAlive(), 0);
+    EXPECT_FALSE(offlineWindowOpen()) << name;
+    EXPECT_FALSE(offlineDisplayOpen()) << name;
+    EXPECT_FALSE(offlineAudioOpen()) << name;
+    EXPECT_EQ(offlineModulesLoaded(), 0) << name;
+    EXPECT_FALSE(playerActive()) << name;
 }
 
 const std::pair<std::string, std::string> kNotFound{"MIDAS ERROR!", "Module not found."};
 const std::pair<std::string, std::string> kNoPlay{"MIDAS ERROR!", "Playing problem"};
 const std::pair<std::string, std::string> kNoInit{"MIDAS ERROR!", "INIT NOT OK!"};
 
-// A key press: close, destroy (display released, quit posted), then the shut-down; no frame after it.
-TEST(DemoRun, KeyPressEndsTheShowCleanly)
+// The ways out of a show that plays: a key, the close button, the system's quit with its exit code,
+// the song's wrap (the frame at which the song is back at position 0 is still shown).
+TEST(DemoRun, EveryWayOutEndsTheShowCleanly)
 {
-    const std::string module = writeFixtureModule("key.xm");
-    OfflineSettings settings;
-    settings.moduleFile = module.c_str();
-    settings.stopAfterFrames = 5;
-    startRun(settings);
-    EXPECT_EQ(demoMain(), 0);
-    EXPECT_EQ(offlineCounters.framesShown, 5);
-    EXPECT_EQ(offlineCounters.locks, 5);
-    const std::vector<Call> expected = {Call::windowDestroy,   Call::surfaceRelease,  Call::paletteRelease,
-                                        Call::displayRelease,  Call::messagePostQuit, Call::musicStopModule,
-                                        Call::musicFreeModule, Call::musicClose,      Call::messagePostQuit};
-    EXPECT_EQ(traceFrom(Call::windowDestroy), expected);
-    EXPECT_FALSE(offlineWindowAlive());
-    EXPECT_TRUE(offlineMessageBoxes.empty());
-    expectNothingLeft();
-}
-
-// The exit code of the quit way is the quit message's own.
-TEST(DemoRun, QuitMessageGivesTheExitCode)
-{
-    OfflineSettings settings;
-    settings.moduleFile = "/nonexistent/question.xm";
-    settings.events.push_back(OfflineEvent{2, OfflineEventKind::quit, WindowMessage{WindowMessageKind::quit, 7, 0}, 0});
-    startRun(settings);
-    EXPECT_EQ(demoMain(), 7);
-    EXPECT_EQ(offlineCounters.framesShown, 2);
-    const std::vector<Call> expected = {Call::musicStopModule, Call::musicFreeModule, Call::musicClose,
-                                        Call::surfaceRelease,  Call::paletteRelease,  Call::displayRelease,
-                                        Call::messagePostQuit};
-    EXPECT_EQ(traceFrom(Call::musicStopModule), expected);
-    expectNothingLeft();
+    const std::string module = writeFixtureModule("ways.xm");
+    struct Case {
+        const char* name;
+        OfflineStopKind stop;
+        std::vector<OfflineEvent> events;
+        bool wrap;      // the song script returns to position 0 at frame 10
+        int exitCode;   // demoMain's
+        int64_t shown;  // frames shown
+    };
+    const Case cases[] = {
+        {"key", OfflineStopKind::keyPress, {}, false, 0, 5},
+        {"system quit", OfflineStopKind::quit, {}, false, 0, 5},
+        {"quit with its code",
+         OfflineStopKind::keyPress,
+         {{2, OfflineEventKind::input, {InputKind::quit, 7, 0}, 0}},
+         false,
+         7,
+         2},
+        {"close button",
+         OfflineStopKind::keyPress,
+         {{3, OfflineEventKind::input, {InputKind::close, 0, 0}, 0}},
+         false,
+         0,
+         3},
+        {"song wrap", OfflineStopKind::keyPress, {}, true, 0, 11},
+    };
+    for (const Case& c : cases) {
+        OfflineSettings settings;
+        settings.moduleFile = module.c_str();
+        settings.stopAfterFrames = c.wrap ? -1 : 5;
+        settings.stopKind = c.stop;
+        settings.events = c.events;
+        if (c.wrap)
+            settings.songScript = [](int64_t frame, PlayStatus* status) {
+                *status = PlayStatus{frame < 10 ? 3u : 0u, 0, 0};
+            };
+        startRun(settings);
+        EXPECT_EQ(demoMain(), c.exitCode) << c.name;
+        EXPECT_EQ(offlineCounters.framesShown, c.shown) << c.name;
+        EXPECT_GT(offlineCounters.audioFrames, 0) << c.name;
+        EXPECT_TRUE(offlineMessageBoxes.empty()) << c.name;
+        expectNothingLeft(c.name);
+    }
 }
 
 // A held key sends several key presses; the first one ends the show and the rest change nothing.
@@ -72,86 +74,37 @@ TEST(DemoRun, HeldKeyEndsTheShowOnce)
     OfflineSettings settings;
     settings.moduleFile = "/nonexistent/question.xm";
     for (int i = 0; i < 4; ++i)
-        settings.events.push_back(
-            OfflineEvent{3, OfflineEventKind::message, WindowMessage{WindowMessageKind::keyDown, 65, 0}, 0});
+        settings.events.push_back(OfflineEvent{3, OfflineEventKind::input, InputEvent{InputKind::key, 'a', 0}, 0});
     startRun(settings);
     EXPECT_EQ(demoMain(), 0);
     EXPECT_EQ(offlineCounters.framesShown, 3);
-    EXPECT_EQ(std::count(offlineTrace.begin(), offlineTrace.end(), Call::windowDestroy), 1);
     expectNothingLeft();
 }
 
-// The end rule: the song back at position 0 after the opening entries; that frame is still shown.
-TEST(DemoRun, SongWrapEndsTheShow)
-{
-    const std::string module = writeFixtureModule("wrap.xm");
-    std::vector<int32_t> indexAtFlip;
-    OfflineSettings settings;
-    settings.moduleFile = module.c_str();
-    settings.songScript = [](int64_t frame, PlayStatus* status) {
-        *status = PlayStatus{frame < 10 ? 3u : 0u, 0, 0, 0};
-    };
-    settings.onFlip = [&](int64_t, const uint8_t*, int32_t, const HardwareColour*) {
-        indexAtFlip.push_back(timelineIndex);
-    };
-    startRun(settings);
-    EXPECT_EQ(demoMain(), 0);
-    const std::vector<int32_t> expectedIndex = {1, 2, 3, 4, 5, 6, 6, 6, 6, 6, 0};
-    EXPECT_EQ(indexAtFlip, expectedIndex);
-    const std::vector<Call> expected = {Call::musicStopModule, Call::musicFreeModule, Call::musicClose,
-                                        Call::surfaceRelease,  Call::paletteRelease,  Call::displayRelease,
-                                        Call::messagePostQuit};
-    EXPECT_EQ(traceFrom(Call::musicStopModule), expected);
-    expectNothingLeft();
-}
-
-TEST(DemoRun, DisplayFailureIsReportedAndEndsWithOne)
+// The window opens but the display does not: the box, owned by the window, and exit code 1; the
+// show never starts. Without a window there is nothing to own a box, and none is shown.
+TEST(DemoRun, SetUpFailuresEndWithOne)
 {
     struct Case {
-        OfflineSetupFailure failure;
         const char* name;
-        std::vector<Call> tail;  // the trace from the failing call on
+        bool failWindow, failDisplay;
+        std::vector<std::pair<std::string, std::string>> boxes;
     };
-    const std::vector<Call> report = {Call::messageBoxShow, Call::windowDestroy, Call::messagePostQuit};
-    auto with = [&](std::vector<Call> head) {
-        head.insert(head.end(), report.begin(), report.end());
-        return head;
-    };
-    const Case cases[] = {
-        {OfflineSetupFailure::create, "create", with({Call::displayCreate})},
-        {OfflineSetupFailure::exclusive, "exclusive", with({Call::displaySetExclusive, Call::displayRelease})},
-        {OfflineSetupFailure::mode, "mode", with({Call::displaySetMode, Call::displayRelease})},
-        {OfflineSetupFailure::chain, "chain", with({Call::surfaceCreatePrimary, Call::displayRelease})},
-        {OfflineSetupFailure::back, "back", with({Call::surfaceGetBack, Call::surfaceRelease, Call::displayRelease})},
-    };
-    const Call failing[] = {Call::displayCreate, Call::displaySetExclusive, Call::displaySetMode,
-                            Call::surfaceCreatePrimary, Call::surfaceGetBack};
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
+    const Case cases[] = {{"display", false, true, {{"DirectDraw Init FAILED", "Quell Ostrin"}}},
+                          {"window", true, false, {}}};
+    for (const Case& c : cases) {
         OfflineSettings settings;
-        settings.failSetup = c.failure;
+        settings.failWindowOpen = c.failWindow;
+        settings.failDisplayOpen = c.failDisplay;
         startRun(settings);
         EXPECT_EQ(demoMain(), 1) << c.name;
-        const std::vector<std::pair<std::string, std::string>> boxes = {{"DirectDraw Init FAILED", "Quell Ostrin"}};
-        EXPECT_EQ(collectedBoxes(), boxes) << c.name;
-        ASSERT_EQ(offlineMessageBoxes.size(), 1u);
-        EXPECT_TRUE(offlineMessageBoxes[0].ownerGiven) << c.name;
-        EXPECT_EQ(traceFrom(failing[i]), c.tail) << c.name;
-        EXPECT_FALSE(offlineWindowAlive()) << c.name;
-        EXPECT_FALSE(traced(Call::musicStartup)) << c.name;
-        EXPECT_EQ(offlineCounters.locks, 0) << c.name;
-        expectNothingLeft();
+        EXPECT_EQ(collectedBoxes(), c.boxes) << c.name;
+        for (const OfflineMessageBox& box : offlineMessageBoxes)
+            EXPECT_TRUE(box.ownedByWindow) << c.name;
+        EXPECT_EQ(offlineCounters.polls, 0) << c.name;
+        EXPECT_EQ(offlineCounters.presents, 0) << c.name;
+        expectNothingLeft(c.name);
     }
-}
-
-TEST(DemoRun, WindowFailureEndsWithOneAndNoBox)
-{
-    OfflineSettings settings;
-    settings.failWindowCreate = true;
-    startRun(settings);
-    EXPECT_EQ(demoMain(), 1);
-    EXPECT_TRUE(offlineMessageBoxes.empty());
-    EXPECT_EQ(offlineTrace, std::vector<Call>{Call::windowCreate});
 }
 
 // Bad soundtracks: the boxes in order, then the show runs its frames without music until the key.
@@ -184,6 +137,7 @@ TEST(DemoRun, BadModulesGiveTheBoxesAndTheShowGoesOn)
         const std::vector<std::pair<std::string, std::string>> boxes = {kNotFound, kNoPlay};
         EXPECT_EQ(collectedBoxes(), boxes) << c.name;
         EXPECT_EQ(offlineCounters.framesShown, 4) << c.name;
+        EXPECT_EQ(offlineCounters.audioFrames, 0) << c.name;  // nothing heard
         // The status is still asked for every frame, with the 0 handle, and the show stays at its start.
         EXPECT_EQ(offlineCounters.statusReads, 4) << c.name;
         EXPECT_EQ(timelineIndex, 0) << c.name;
@@ -217,6 +171,7 @@ TEST(DemoRun, DamagedModuleAndSilentMachineStillPlay)
         EXPECT_EQ(collectedBoxes(), c.boxes) << c.name;
         EXPECT_GE(songRow, 10) << c.name;
         EXPECT_EQ(offlineCounters.framesShown, 90) << c.name;
+        EXPECT_GT(offlineCounters.audioFrames, 0) << c.name;
     }
 }
 

@@ -26,7 +26,7 @@ inline void startDisplayAndEffects(const OfflineSettings& settings = {})
 {
     startRun(settings);
     ASSERT_EQ(initWindowAndDisplay(), 1);
-    initEffects();
+    initEffectsAndEngine();
 }
 
 // The fixture files this process made; removed when it ends.

@@ -10,14 +10,14 @@ namespace {
 TEST(EffectsStartUp, InitEffectsBuildsEveryTable)
 {
     startRun();
-    // Spoil what initEffects must rebuild, so that a left-out step shows.
+    // Spoil what initEffectsAndEngine must rebuild, so that a left-out step shows.
     fadeLevel = 0;
     std::memset(scaleTable60, 0, sizeof scaleTable60);
     std::memset(rowOffsetTable, 0, sizeof rowOffsetTable);
     std::memset(hermiteBasis, 0, sizeof hermiteBasis);
     std::memset(tipPoint, 0, sizeof tipPoint);
     std::memset(deformTables, 0, sizeof deformTables);
-    initEffects();
+    initEffectsAndEngine();
 
     EXPECT_EQ(fadeLevel, 63);
     EXPECT_EQ(scaleTable60[5], 3);
@@ -44,7 +44,7 @@ TEST(EffectsStartUp, InitEffectsBuildsEveryTable)
     // A second start in the same process keeps the buffers (and the zoom map's addresses) valid.
     uint8_t* const work = workBuffer;
     uint8_t* const scratch = scratchBuffer;
-    initEffects();
+    initEffectsAndEngine();
     EXPECT_EQ(workBuffer, work);
     EXPECT_EQ(scratchBuffer, scratch);
 }

@@ -26,7 +26,7 @@ TEST(WholeShowAllocation, NoneWhileFramesAreRendered)
     offlineReset(settings);
     resetShowState();
     ASSERT_EQ(initWindowAndDisplay(), 1);
-    initEffects();
+    initEffectsAndEngine();
     startMusic();
     ASSERT_NE(playHandle, 0u);
 

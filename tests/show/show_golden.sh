@@ -4,4 +4,6 @@
 # CTest checks; scripts/bless-golden.sh runs the same script to bless.
 set -u
 . "$(dirname "$0")/../../scripts/lib-golden.sh"
-golden_check "${4:-check}" "$3" "$2" "$1"
+# QUELL_RUN: what starts the build's programs (an emulator for arm64 under qemu), or nothing.
+# shellcheck disable=SC2086
+golden_check "${4:-check}" "$3" "$2" ${QUELL_RUN:-} "$1"

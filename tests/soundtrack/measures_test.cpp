@@ -1,6 +1,8 @@
-// The soundtrack's measures on signals whose answers are known: loudness, peak, silence, levels, onsets.
+// The soundtrack's measures on signals whose answers are known: loudness, peak, silence, levels, onsets,
+// the beat's clarity, the onset rate and the width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -180,11 +182,94 @@ TEST(Onsets, KeysAreRankedAmongTheRowsAroundThem)
     EXPECT_LT(beat.risePercentile, 90.0);
     EXPECT_EQ(beat.referenceKey, 0x0300);
     EXPECT_FALSE(beat.passes());
+    // Only the hit after the row of silence comes out of a stop.
+    EXPECT_TRUE(hit.drop()) << hit.dropDb;
+    EXPECT_FALSE(chained.drop()) << chained.dropDb;
+    EXPECT_FALSE(beat.drop()) << beat.dropDb;
     EXPECT_LT(offBeat.risePercentile, 76.0) << "under every beat, a quarter of the rows";
     EXPECT_LT(offBeat.levelAfter - offBeat.levelBefore, 3.0);
     EXPECT_FALSE(offBeat.passes());
     EXPECT_EQ(missing.time, -1.0) << "order 5 is never played";
     EXPECT_FALSE(missing.passes());
+}
+
+// Clicks of decaying noise at the given times, over `seconds` of silence, in both channels.
+std::vector<float> clicks(double seconds, const std::vector<double>& times)
+{
+    std::vector<float> x(size_t(seconds * kCheckRate), 0.0f);
+    uint32_t state = 7;
+    for (double at : times)
+        for (size_t i = size_t(at * kCheckRate); i < std::min(x.size(), size_t((at + 0.05) * kCheckRate)); ++i) {
+            state = state * 1664525u + 1013904223u;
+            x[i] += float(0.5 * (double(state) / 4294967296.0 - 0.5) * std::exp(-(double(i) / kCheckRate - at) / 0.01));
+        }
+    return x;
+}
+
+TEST(Groove, BeatClarityIsHighForARepeatingBeatAndLowOtherwise)
+{
+    // A beat of 0.46875 s (128 bpm), which falls between the curve's spectra.
+    constexpr double kBeat = 0.46875;
+    std::vector<double> steady, swung, scattered;
+    for (double t = 0; t < 20.0; t += kBeat) {
+        steady.push_back(t);
+        // A pattern of a beat's length: the beat and a softer hit after it, the same every beat.
+        swung.insert(swung.end(), {t, t + 0.2});
+    }
+    uint32_t state = 3;
+    for (double t = 0; t < 20.0; t += kBeat) {
+        state = state * 1664525u + 1013904223u;
+        scattered.push_back(t + kBeat * double(state) / 4294967296.0);
+    }
+    const struct {
+        const std::vector<double>* times;
+        double least, most;
+        const char* what;
+    } cases[] = {
+        {&steady, 0.9, 1.0, "a click every beat"},
+        {&swung, 0.9, 1.0, "a pattern repeated every beat"},
+        {&scattered, -0.3, 0.3, "one click a beat, anywhere in it"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<float> x = clicks(20.0, *c.times);
+        const double clarity = beatClarity(onsetCurve(x, x), 1.0, 19.0, kBeat);
+        EXPECT_GE(clarity, c.least) << c.what;
+        EXPECT_LE(clarity, c.most) << c.what;
+    }
+    // A stretch shorter than two beats has no clarity to measure.
+    const std::vector<float> x = clicks(20.0, steady);
+    EXPECT_EQ(beatClarity(onsetCurve(x, x), 1.0, 1.5, kBeat), 0.0);
+}
+
+TEST(Groove, OnsetRateCountsEachHitOnce)
+{
+    // Eight clicks a second for 10 s, then 5 s of silence.
+    std::vector<double> times;
+    for (int i = 0; i < 80; ++i)
+        times.push_back(0.5 + i * 0.125);
+    const std::vector<float> x = clicks(15.0, times);
+    const std::vector<double> curve = onsetCurve(x, x);
+    EXPECT_NEAR(onsetRate(curve, 1.0, 10.0), 8.0, 0.25);
+    EXPECT_EQ(onsetRate(curve, 11.0, 15.0), 0.0);
+}
+
+TEST(Width, SideOverMidAboveAndBelowTheSplit)
+{
+    // A 1 kHz tone panned 3:1 towards the left, over a centred 30 Hz tone: (3 - 1)^2 / (3 + 1)^2
+    // above the split, nothing below it; mono and silence are 0.
+    std::vector<float> high, low;
+    addTone(high, 5.0, 1000.0, -12.0);
+    addTone(low, 5.0, 30.0, -12.0);
+    std::vector<float> l(high.size()), r(high.size());
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] = 0.75f * high[i] + low[i];
+        r[i] = 0.25f * high[i] + low[i];
+    }
+    EXPECT_NEAR(sideMidRatio(l, r, true), 0.25, 0.01);
+    EXPECT_LT(sideMidRatio(l, r, false), 0.002);
+    EXPECT_EQ(sideMidRatio(l, l, true), 0.0);
+    const std::vector<float> silent(1000, 0.0f);
+    EXPECT_EQ(sideMidRatio(silent, silent, true), 0.0);
 }
 
 }  // namespace

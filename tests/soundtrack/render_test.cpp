@@ -1,6 +1,6 @@
 // The rendered soundtrack's measures: both players, the structure in time, levels, a hit at
-// every timeline key that stands above the rows around it, the spectrogram with the keys marked. The song is rendered once for all of them and the
-// figures are printed.
+// every timeline key that stands above the rows around it, the checker's limits, the spectrogram
+// with the keys marked. The song is rendered once for all of them and the figures are printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,14 +106,14 @@ TEST_F(SoundtrackRender, LevelsStayWithinTheirBounds)
                 "s) %.3f s\n",
                 peak, lufs, finalChord, silence);
     EXPECT_LE(peak, -1.0);
-    EXPECT_GE(lufs, -16.0);
-    EXPECT_LE(lufs, -10.0);
+    EXPECT_GE(lufs, kLeastLufs);
+    EXPECT_LE(lufs, kMostLufs);
     EXPECT_LT(silence, 1.0);
 }
 
 TEST_F(SoundtrackRender, EveryKeyAfterTheFirstStandsAboveTheRowsAroundIt)
 {
-    const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineKeyCount);
+    const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineLength);
     const std::vector<KeyOnset> table = keyOnsets(render, curve, rise, keys);
     printKeyOnsets(stdout, table);
     ASSERT_EQ(table.size(), keys.size());
@@ -129,11 +129,25 @@ TEST_F(SoundtrackRender, EveryKeyAfterTheFirstStandsAboveTheRowsAroundIt)
     }
 }
 
+TEST_F(SoundtrackRender, EveryLimitOfTheCheckerHolds)
+{
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(readFileBytes(kModulePath, file));
+    const SongFigures f = measureSong(file, render, xmp);
+    std::printf("%zu bytes, %.2f LUFS, peak %.2f dBFS, side/mid %.4f above 150 Hz and %.4f below, %.2f onsets a "
+                "second, %d keys out of a stop\n",
+                f.bytes, f.lufs, f.peakDbfs, f.sideMid, f.bassSideMid, f.onsetRate, f.drops);
+    for (const SectionFigures& s : f.sections)
+        std::printf("  %-10s beat clarity %.3f, %.2f onsets a second\n", s.name, s.beatClarity, s.onsetRate);
+    for (const std::string& failure : limitFailures(f, render, xmp))
+        ADD_FAILURE() << failure;
+}
+
 TEST_F(SoundtrackRender, SpectrogramWithTheKeysMarkedIsWrittenBesideTheModule)
 {
     std::remove(kSpectrogramPath.c_str());
     std::vector<SpectrogramMark> marks;
-    for (int i = 0; i < kTimelineKeyCount; ++i)
+    for (int i = 0; i < kTimelineLength; ++i)
         marks.push_back({at(kTimelineKeys[i] >> 8, kTimelineKeys[i] & 0xFF), keyName(kTimelineKeys[i])});
     std::string error;
     ASSERT_TRUE(writeSpectrogram(render, marks, kSpectrogramPath, error)) << error;

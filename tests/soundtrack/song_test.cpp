@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "timeline/timeline.h"
 #include "songcheck.h"
 #include "songgen.h"
+#include "timeline/keys.h"
 
 namespace {
 
@@ -21,6 +21,9 @@ std::vector<uint8_t> composedBytes()
     EXPECT_TRUE(writeXm(composeSong(), bytes, error)) << error;
     return bytes;
 }
+
+// The keys the song lands a hit on: every timeline key after the song's first row.
+std::vector<uint16_t> cutKeys() { return std::vector<uint16_t>(kTimelineKeys + 1, kTimelineKeys + kTimelineLength); }
 
 // The song loaded by libxmp, for the duration of a test.
 struct LoadedSong {
@@ -56,22 +59,7 @@ TEST(Song, GeneratorWritesTheSameBytesAsTheBuildDid)
     EXPECT_TRUE(first == built) << "the module in the run folder is not the generator's";
 }
 
-TEST(Song, TimelineKeysOfTheChecksAreTheShowsOwn)
-{
-    ASSERT_EQ(kTimelineKeyCount, kTimelineLength);
-    for (int i = 0; i < kTimelineLength; ++i)
-        EXPECT_EQ(kTimelineKeys[i], kTimeline[i].startKey) << "entry " << i;
-}
-
-TEST(Song, EveryTimelineKeyAfterTheFirstIsACut)
-{
-    std::vector<uint16_t> keys;
-    for (int i = 1; i < kTimelineLength; ++i)
-        keys.push_back(kTimeline[i].startKey);
-    EXPECT_EQ(songCutKeys(), keys) << "the song's hits and the show's scene changes";
-}
-
-TEST(Song, CutsAreHitsOfTheirOwnAfterADrop)
+TEST(Song, CutsAreHitsOfTheirOwnReachedInMoreThanOneWay)
 {
     const XmModule m = composeSong();
     auto cell = [&](int order, int row, int ch) -> const XmCell& {
@@ -81,40 +69,44 @@ TEST(Song, CutsAreHitsOfTheirOwnAfterADrop)
         if (--row < 0)
             row = m.patterns[m.orders[size_t(--order)]].rows - 1;
     };
+    auto starts = [](const XmCell& c) { return c.note != 0 && c.note != kXmNoteOff; };
     std::set<std::set<std::pair<int, int>>> hits;  // {instrument, note} of every note starting on a cut
+    int stops = 0;
     uint16_t previous = 0;
-    for (uint16_t key : songCutKeys()) {
+    for (uint16_t key : cutKeys()) {
         const int order = key >> 8, row = key & 0xFF;
         std::set<std::pair<int, int>> hit;
         for (int ch = 0; ch < m.channels; ++ch)
-            if (cell(order, row, ch).note && cell(order, row, ch).note != kXmNoteOff)
+            if (starts(cell(order, row, ch)))
                 hit.insert({cell(order, row, ch).instrument, cell(order, row, ch).note});
         EXPECT_TRUE(
             std::any_of(hit.begin(), hit.end(), [](auto& n) { return n.first < instBass || n.first == instStab; }))
             << "no drum or stab on the cut at " << order << ":" << row;
         hits.insert(hit);
-        if (previous + 1 == key) {
-            previous = key;
-            continue;  // a hit right after another
-        }
+        const bool chained = previous + 1 == key;  // a hit right after another
         previous = key;
-        // One of the two rows before the cut lets go of every channel, and no note starts after it.
-        bool dropped = false;
-        int o = order, r = row;
-        for (int k = 0; k < 2 && !dropped; ++k) {
+        if (chained)
+            continue;
+        // A stop: one of the two rows before the cut lets go of every channel, and no note
+        // starts from there to the cut.
+        int o = order, r = row, notes = 0;
+        for (int k = 0; k < 2; ++k) {
             before(o, r);
-            int offs = 0, notes = 0;
+            int offs = 0;
             for (int ch = 0; ch < m.channels; ++ch) {
                 offs += cell(o, r, ch).note == kXmNoteOff;
-                notes += cell(o, r, ch).note != 0 && cell(o, r, ch).note != kXmNoteOff;
+                notes += starts(cell(o, r, ch));
             }
-            dropped = offs == m.channels;
-            EXPECT_EQ(notes, 0) << "a note starts at " << o << ":" << r << ", before the cut at " << order << ":"
-                                << row;
+            if (offs == m.channels) {
+                ++stops;
+                EXPECT_EQ(notes, 0) << "a note starts in the stop before the cut at " << order << ":" << row;
+                break;
+            }
         }
-        EXPECT_TRUE(dropped) << "no drop before the cut at " << order << ":" << row;
     }
-    EXPECT_GE(hits.size(), songCutKeys().size() * 3 / 4) << "the cuts repeat one hit";
+    EXPECT_GE(hits.size(), cutKeys().size() * 3 / 4) << "the cuts repeat one hit";
+    EXPECT_GE(stops, 1);
+    EXPECT_LE(stops, int(cutKeys().size()) / 2) << "most cuts come out of a stop";
 }
 
 TEST(Song, ModuleHasTheShapeTheShowNeeds)
@@ -140,13 +132,13 @@ TEST(Song, ModuleHasTheShapeTheShowNeeds)
             EXPECT_EQ(song.rowsAt(o), 64) << "order " << o;
         }
     }
-    for (int k = 0; k < kTimelineKeyCount; ++k) {
+    for (int k = 0; k < kTimelineLength; ++k) {
         const int order = kTimelineKeys[k] >> 8, row = kTimelineKeys[k] & 0xFF;
         ASSERT_LT(order, m->len) << std::hex << kTimelineKeys[k];
         EXPECT_LT(row, song.rowsAt(order)) << "no row for key " << std::hex << kTimelineKeys[k];
     }
-    // Every sample 16-bit; an instrument with a loop holds at a sustain point until key off,
-    // and there are such sustained instruments.
+    // The tones are 16-bit, only drums and effects 8-bit; an instrument with a loop either holds
+    // at a sustain point until key off or falls to silence, and there are sustained ones.
     int sustained = 0;
     std::set<int> pannings;
     for (int i = 0; i < m->ins; ++i) {
@@ -154,14 +146,17 @@ TEST(Song, ModuleHasTheShapeTheShowNeeds)
         bool looped = false;
         for (int s = 0; s < ins.nsm; ++s) {
             const xmp_sample& smp = m->xxs[ins.sub[s].sid];
-            EXPECT_TRUE(smp.flg & XMP_SAMPLE_16BIT) << ins.name;
+            if (i + 1 >= instBass) {
+                EXPECT_TRUE(smp.flg & XMP_SAMPLE_16BIT) << ins.name;
+            }
             looped = looped || (smp.flg & XMP_SAMPLE_LOOP);
             pannings.insert(ins.sub[s].pan);
         }
         if (looped) {
-            ++sustained;
-            EXPECT_EQ(ins.aei.flg & (XMP_ENVELOPE_ON | XMP_ENVELOPE_SUS), XMP_ENVELOPE_ON | XMP_ENVELOPE_SUS)
-                << ins.name;
+            ASSERT_TRUE(ins.aei.flg & XMP_ENVELOPE_ON) << ins.name;
+            const bool fallsSilent = ins.aei.data[2 * (ins.aei.npt - 1) + 1] == 0;
+            sustained += !fallsSilent;
+            EXPECT_TRUE(fallsSilent || (ins.aei.flg & XMP_ENVELOPE_SUS)) << ins.name << " rings on for ever";
         }
     }
     EXPECT_GE(sustained, 4) << "bass, pad, strings and lead sustain";

@@ -54,10 +54,12 @@ TEST(XmWriter, SamplesAndInstrumentsReachLibxmpIntact)
     ins.samples[0].fineTune = 17;
     ins.samples[0].panning = 200;
     ins.samples[0].volume = 40;
+    // The second stored as 8 bits, with the same extremes and jump.
     XmSample second = ins.samples[0];
-    second.data = {1, -2, 3, -4};
+    second.data = {256, -32768, 32512, -32768, -512};
+    second.eightBit = true;
     second.loop = XmLoop::pingPong;
-    second.loopStart = 0;
+    second.loopStart = 1;
     second.loopLength = 4;
     second.fineTune = -100;
     ins.samples.push_back(second);
@@ -78,9 +80,12 @@ TEST(XmWriter, SamplesAndInstrumentsReachLibxmpIntact)
         const xmp_sample& theirs = x->xxs[i];
         SCOPED_TRACE("sample " + std::to_string(i));
         ASSERT_EQ(theirs.len, int(ours.data.size()));
-        const int16_t* frames = reinterpret_cast<const int16_t*>(theirs.data);
-        EXPECT_EQ(std::vector<int16_t>(frames, frames + theirs.len), ours.data);
-        EXPECT_TRUE(theirs.flg & XMP_SAMPLE_16BIT);
+        std::vector<int16_t> frames(size_t(theirs.len));
+        for (int f = 0; f < theirs.len; ++f)
+            frames[size_t(f)] = ours.eightBit ? int16_t(reinterpret_cast<const int8_t*>(theirs.data)[f] * 256)
+                                              : reinterpret_cast<const int16_t*>(theirs.data)[f];
+        EXPECT_EQ(frames, ours.data);
+        EXPECT_EQ(bool(theirs.flg & XMP_SAMPLE_16BIT), !ours.eightBit);
         EXPECT_TRUE(theirs.flg & XMP_SAMPLE_LOOP);
         EXPECT_EQ(bool(theirs.flg & XMP_SAMPLE_LOOP_BIDIR), ours.loop == XmLoop::pingPong);
         EXPECT_EQ(theirs.lps, int(ours.loopStart));
@@ -231,6 +236,12 @@ TEST(XmWriter, RejectsRecordsBeyondTheFormat)
              s.loopLength = 3;
          },
          "loop beyond"},
+        {"8-bit sample with a low byte",
+         [](XmModule& m) {
+             m.instruments[0].samples[0].data = {256, 257};
+             m.instruments[0].samples[0].eightBit = true;
+         },
+         "multiples of 256"},
         {"key map to a missing sample", [](XmModule& m) { m.instruments[0].keymap[40] = 1; }, "key map"},
         {"13 envelope points",
          [](XmModule& m) {

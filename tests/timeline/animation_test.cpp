@@ -10,7 +10,7 @@
 
 namespace {
 
-// The show's start state with the fade level as initEffects leaves it; set-ups count as done, so
+// The show's start state with the fade level as initEffectsAndEngine leaves it; set-ups count as done, so
 // that a test sees one updater at a time unless it asks for a set-up.
 class Animation : public ::testing::Test {
 protected:

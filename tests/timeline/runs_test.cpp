@@ -93,7 +93,6 @@ TEST(ScriptedRun, JumpsPassEveryEntryOnceRunTheSetUpsAndSwitchEachPaletteOnce)
         const PaletteFile& ramp = f.frame <= 26 ? palRampB : f.frame <= 32 ? palRampA : palRampC;
         EXPECT_TRUE(sameColour(f.entry32, shown(ramp, 32)));
     }
-    EXPECT_EQ(offlineCounters.palettesCreated, 4);  // blue-grey at start-up and on frame 0, then A, then C
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ protected:
     {
         offlineReset({});
         resetShowState();
-        initEffects();
+        initEffectsAndEngine();
     }
 
     static void tick(uint32_t position, uint32_t row)

@@ -9,10 +9,12 @@
 #include "core/core.h"               // kDisplayWidth x kDisplayHeight: the frames
 #include "platform/common/player.h"  // kMusicSampleRate: the song, stereo int16
 #include "platform/display.h"
+#include "tools/common/output_file.h"  // OutputFile: every file the capture writes
 
 // ---- Options ----
 struct Options {
     std::string module = "question.xm";  // the song
+    bool moduleGiven = false;            // --module was given; else the song is looked for as the demo does
     int fps = 60;                        // virtual frame rate
     int scale = 1;                       // nearest-neighbour factor of PNG and video frames
     std::string pngDir;                  // --png: one PNG per frame here; empty: none
@@ -22,22 +24,24 @@ struct Options {
     std::string hashesPath;              // --hashes: the hash lines; empty: none
     int hashEvery = 1;                   // write every n-th frame's hash line
     std::optional<uint16_t> untilKey;    // stop once songKey reaches this
-    std::optional<int64_t> frames;       // stop after this many frames
+    std::optional<uint16_t> fromKey;     // start writing at this songKey; the frames before are made ahead, unwritten
+    std::optional<int64_t> frames;       // stop after this many frames written
     bool quiet = false;                  // no progress output
+    bool force = false;                  // --png may replace the frames of an earlier run
 };
 
-// The options of the command line; prints the help and exits 0 for --help, reports a bad
-// command line on standard error and exits 2.
-Options parseOptions(int argc, char** argv);
+// The options of the command line (UTF-8); prints the help and exits 0 for --help, reports a bad
+// command line (an empty value too) on standard error and exits 2.
+Options parseOptions(const std::vector<std::string>& args);
 
 // ---- Programs and signals ----
 // programs_posix.cpp, or programs_windows.cpp in the Windows build.
 using ProgramId = intptr_t;          // a started program: its process id, or its process handle on Windows
 constexpr int kPipeBytes = 1 << 20;  // buffer asked for the pipe to a helper's standard input, bytes
 
-// SIGPIPE ignored (a helper that stops reading fails the write instead); SIGINT and SIGTERM (on
-// Windows, Ctrl+C and a closed console) only noted, so that the run stops at the next frame and
-// cleans up.
+// SIGPIPE and SIGXFSZ ignored (a helper that stops reading, or a file-size limit, fails the write
+// instead); SIGINT and SIGTERM (on Windows, Ctrl+C and a closed console) only noted, so that the
+// run stops at the next frame and cleans up.
 void interruptInstall();
 int interruptSignal();        // non-zero once a stop has arrived; 0 before
 const char* interruptName();  // "SIGINT" or "SIGTERM"
@@ -54,11 +58,7 @@ bool programExited(int status);          // it ended by itself (not by a signal)
 std::string describeStatus(int status);  // "exit status 1", "killed by signal 9 (Killed)"
 // Writes every byte, going on after signals other than a stop; false with errno in *error.
 bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error);
-void closeInput(int fd);                          // closes the write end of a helper's standard input
-int processNumber();                              // this process's id, for names of temporary files
-void removeRegularFile(const std::string& path);  // removes it when it is a regular file; anything else stays
-// Renames `from` to `to` in the same folder, in place of a file of that name; false with why not in reason.
-bool replaceFile(const std::string& from, const std::string& to, std::string& reason);
+void closeInput(int fd);  // closes the write end of a helper's standard input
 
 // ---- Progress ----
 // Starts the display: quiet shows nothing; on a terminal a bar redrawn in place, else a line a second.
@@ -82,29 +82,30 @@ size_t i420Bytes(int scale);  // bytes of one I420 frame: width x height x 3 / 2
 void convertFrameI420(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale, uint8_t* out);
 
 // ---- Writers ----
-bool writePng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error);
+// Each writes into an output whose temporary file is open; the caller commits or discards it.
+// False with "cannot write 'path': <reason>".
+bool writePng(OutputFile& out, const uint8_t* rgb, int width, int height, std::string& error);
 // Paletted PNG of the surface as shown (8-bit indices and the palette in force), scaled.
-bool writeIndexedPng(const std::string& path, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette,
-                     int scale, std::string& error);
+bool writeIndexedPng(OutputFile& out, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale,
+                     std::string& error);
 
 struct WavWriter {
-    std::FILE* file = nullptr;  // open output, null when none
-    uint64_t frames = 0;        // stereo frames written
+    OutputFile out;       // the WAV and its temporary file; no temporary file when none is made
+    uint64_t frames = 0;  // stereo frames written
 };
-bool wavOpen(WavWriter& wav, const std::string& path, std::string& error);
+bool wavOpen(WavWriter& wav, std::string& error);  // the temporary file of wav.out.path, with a header of 0 frames
 void wavWrite(WavWriter& wav, const int16_t* samples, uint32_t frames);
-bool wavClose(WavWriter& wav, std::string& error);  // patches the header sizes
+bool wavFinish(WavWriter& wav, std::string& error);  // patches the header sizes; the file is committed by the caller
 
 // ---- Video ----
-// An MP4 through one ffmpeg: the frames and the song go to it as they come, and it writes a
-// temporary MP4 with a short name in the folder of the one asked for, which takes its place at the
-// end. The temporary file is gone once videoFinish has run, whatever happened.
-bool videoStart(const std::string& path, int scale, int fps, std::string& error);
+// An MP4 through one ffmpeg: the frames and the song go to it as they come, and it writes the
+// video's temporary file (`encoderPath`), which the caller renames or removes once videoFinish has run.
+bool videoStart(const std::string& encoderPath, int scale, int fps, std::string& error);
 // False when ffmpeg took no more frames (error says how it ended); true when no video is made.
 bool videoFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, std::string& error);
 void videoAudio(const int16_t* samples, uint32_t frames);
-// keep: finish the MP4; else stop the encoder at once and leave no file of the video behind.
-// No-op when no video was started (or it has been finished already).
+// keep: finish the MP4; else stop the encoder at once. No-op when no video was started (or it has
+// been finished already).
 bool videoFinish(bool keep, std::string& error);
 
 // ---- Contact sheet ----
@@ -112,4 +113,4 @@ struct SheetCell {
     std::vector<uint8_t> rgb;  // 640 x 480 RGB24 of the chosen frame; empty when the entry never showed
     std::string label;         // "pos:row  sceneName"
 };
-bool writeSheet(const std::string& path, const std::vector<SheetCell>& cells, std::string& error);
+bool writeSheet(OutputFile& out, const std::vector<SheetCell>& cells, std::string& error);

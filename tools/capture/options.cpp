@@ -13,25 +13,31 @@ const char* const kUsage = "usage: quell-capture [options]\n"
                            "Runs Quell Ostrin on the offline backend at a fixed frame rate, with the song rendered in\n"
                            "lockstep, and writes what it shows and plays.\n"
                            "\n"
-                           "  --module FILE      the song (default: question.xm in the current directory)\n"
+                           "  --module FILE      the song (default: question.xm in the current directory, beside the\n"
+                           "                     program, or in the installed data folder, as the demo finds it)\n"
                            "  --fps N            frames per second of the virtual clock (default 60)\n"
                            "  --scale 1|2|3      nearest-neighbour scale of PNG and video frames (default 1)\n"
                            "  --png DIR          one PNG per frame, as shown through the palette in force\n"
+                           "  --force            let --png replace the frames of an earlier run in DIR\n"
                            "  --wav FILE         the rendered song, 48 kHz stereo 16-bit\n"
                            "  --video FILE       an MP4 (H.264 and AAC) through ffmpeg\n"
                            "  --sheet FILE       a contact sheet PNG, one labelled thumbnail per timeline entry\n"
                            "  --hashes FILE      per frame: frame, song key, timeline entry, palette state, hash\n"
                            "  --hash-every N     only every N-th frame's line in --hashes (default 1)\n"
+                           "  --from POS:ROW     start at this order position and row: the frames before it are\n"
+                           "                     made unwritten, so the frames written are a whole run's\n"
                            "  --until POS:ROW    stop once the song reaches this order position and row\n"
-                           "  --frames N         stop after N frames\n"
+                           "  --frames N         stop after N frames written\n"
                            "  --quiet            no progress output\n"
                            "  --help             this text\n"
                            "\n"
-                           "Exit codes: 0 done, 1 runtime failure, 2 bad usage.\n";
+                           "Every file takes its place only when the run succeeds; a stopped run leaves the\n"
+                           "PNG frames it finished and nothing else.\n"
+                           "Exit codes: 0 done, 1 runtime failure or stopped, 2 bad usage.\n";
 
 // The options that take a value.
-const std::string kValued[] = {"--module", "--fps",    "--scale",      "--png",   "--wav",   "--video",
-                               "--sheet",  "--hashes", "--hash-every", "--until", "--frames"};
+const std::string kValued[] = {"--module", "--fps",    "--scale",      "--png",   "--wav",  "--video",
+                               "--sheet",  "--hashes", "--hash-every", "--until", "--from", "--frames"};
 
 [[noreturn]] void usageError(const std::string& message)
 {
@@ -50,13 +56,25 @@ long parseNumber(const std::string& option, const char* text, long low, long hig
     return v;
 }
 
+// POS:ROW, each from 0 to 255, as the song key POS << 8 | ROW.
+uint16_t parseKey(const std::string& option, const std::string& value)
+{
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos)
+        usageError(option + " wants POS:ROW, not '" + value + "'");
+    const long pos = parseNumber(option + " position", value.substr(0, colon).c_str(), 0, 255);
+    const long row = parseNumber(option + " row", value.substr(colon + 1).c_str(), 0, 255);
+    return static_cast<uint16_t>(pos << 8 | row);
+}
+
 }  // namespace
 
-Options parseOptions(int argc, char** argv)
+Options parseOptions(const std::vector<std::string>& args)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    const size_t argc = args.size();
+    for (size_t i = 1; i < argc; ++i) {
+        const std::string& arg = args[i];
         if (arg == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -67,14 +85,14 @@ Options parseOptions(int argc, char** argv)
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         const bool joined = eq != std::string::npos;
-        if (name == "--help" || name == "--quiet") {
+        if (name == "--help" || name == "--quiet" || name == "--force") {
             if (joined)
                 usageError(name + " takes no value");
             if (name == "--help") {
                 std::fputs(kUsage, stdout);
                 std::exit(0);
             }
-            o.quiet = true;
+            (name == "--quiet" ? o.quiet : o.force) = true;
             continue;
         }
         if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued))
@@ -83,11 +101,13 @@ Options parseOptions(int argc, char** argv)
         if (joined)
             value = arg.substr(eq + 1);
         else if (i + 1 < argc)
-            value = argv[++i];
+            value = args[++i];
         else
             usageError(name + " wants a value");
+        if (value.empty())
+            usageError(name + " wants a value, not ''");
         if (name == "--module")
-            o.module = value;
+            o.module = value, o.moduleGiven = true;
         else if (name == "--fps")
             o.fps = static_cast<int>(parseNumber(name, value.c_str(), 1, 1000));
         else if (name == "--scale")
@@ -106,14 +126,11 @@ Options parseOptions(int argc, char** argv)
             o.hashEvery = static_cast<int>(parseNumber(name, value.c_str(), 1, 1000000));
         else if (name == "--frames")
             o.frames = parseNumber(name, value.c_str(), 1, 100000000);
-        else if (name == "--until") {
-            const size_t colon = value.find(':');
-            if (colon == std::string::npos)
-                usageError("--until wants POS:ROW, not '" + value + "'");
-            const long pos = parseNumber("--until position", value.substr(0, colon).c_str(), 0, 255);
-            const long row = parseNumber("--until row", value.substr(colon + 1).c_str(), 0, 255);
-            o.untilKey = static_cast<uint16_t>(pos << 8 | row);
-        } else {
+        else if (name == "--until")
+            o.untilKey = parseKey(name, value);
+        else if (name == "--from")
+            o.fromKey = parseKey(name, value);
+        else {
             usageError("unknown option '" + name + "'");
         }
     }

@@ -9,56 +9,55 @@
 namespace {
 
 struct PngFile {
-    std::FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
     ~PngFile()
     {
         if (png != nullptr)
             png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-        if (file != nullptr)
-            std::fclose(file);
     }
 };
 
-bool pngStart(PngFile& p, const std::string& path, std::string& error)
+// libpng's writes go to the output, which keeps the reason of the first that fails.
+void pngWrite(png_structp png, png_bytep bytes, png_size_t size)
 {
-    p.file = std::fopen(path.c_str(), "wb");
-    if (p.file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    OutputFile& out = *static_cast<OutputFile*>(png_get_io_ptr(png));
+    outputWrite(out, bytes, size);
+    if (out.error != 0)
+        png_error(png, "write failed");
+}
+
+void pngFlush(png_structp) {}
+
+bool pngStart(PngFile& p, OutputFile& out, std::string& error)
+{
     p.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     p.info = p.png != nullptr ? png_create_info_struct(p.png) : nullptr;
     if (p.info == nullptr) {
-        error = "cannot start a PNG for " + path;
+        error = "cannot start a PNG for '" + out.path + "'";
         return false;
     }
-    png_init_io(p.png, p.file);
+    png_set_write_fn(p.png, &out, pngWrite, pngFlush);
     // Frames are many and large: speed over size.
     png_set_compression_level(p.png, 1);
     png_set_filter(p.png, 0, PNG_FILTER_NONE);
     return true;
 }
 
-bool pngFinish(PngFile& p, const std::string& path, std::string& error)
+std::string pngFailure(const OutputFile& out)
 {
-    if (std::fflush(p.file) != 0 || std::ferror(p.file)) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return out.error != 0 ? writeFailure(out.path, out.error) : "cannot encode '" + out.path + "'";
 }
 
 }  // namespace
 
-bool writePng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error)
+bool writePng(OutputFile& out, const uint8_t* rgb, int width, int height, std::string& error)
 {
     PngFile p;
-    if (!pngStart(p, path, error))
+    if (!pngStart(p, out, error))
         return false;
     if (setjmp(png_jmpbuf(p.png))) {
-        error = "cannot encode " + path;
+        error = pngFailure(out);
         return false;
     }
     png_set_IHDR(p.png, p.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -67,18 +66,18 @@ bool writePng(const std::string& path, const uint8_t* rgb, int width, int height
     for (int y = 0; y < height; ++y)
         png_write_row(p.png, rgb + static_cast<size_t>(y) * width * 3);
     png_write_end(p.png, nullptr);
-    return pngFinish(p, path, error);
+    return true;
 }
 
-bool writeIndexedPng(const std::string& path, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette,
-                     int scale, std::string& error)
+bool writeIndexedPng(OutputFile& out, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale,
+                     std::string& error)
 {
     PngFile p;
-    if (!pngStart(p, path, error))
+    if (!pngStart(p, out, error))
         return false;
     std::vector<uint8_t> row(static_cast<size_t>(kDisplayWidth) * scale);
     if (setjmp(png_jmpbuf(p.png))) {
-        error = "cannot encode " + path;
+        error = pngFailure(out);
         return false;
     }
     png_color colours[256];
@@ -97,48 +96,50 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, int32_t pit
             png_write_row(p.png, row.data());
     }
     png_write_end(p.png, nullptr);
-    return pngFinish(p, path, error);
+    return true;
 }
 
-static void putLe(std::FILE* f, uint32_t value, int bytes)
+// `value` as `bytes` little-endian bytes at `at`.
+static uint8_t* putLe(uint8_t* at, uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), f);
+        *at++ = static_cast<uint8_t>((value >> (8 * i)) & 0xFF);
+    return at;
 }
 
-static void wavHeader(std::FILE* f, uint64_t frames)
+static void wavHeader(OutputFile& out, uint64_t frames)
 {
     const uint64_t data = frames * 4;
     const uint32_t dataBytes = data > 0xFFFFFFF0ull ? 0xFFFFFFF0u : static_cast<uint32_t>(data);
-    std::fwrite("RIFF", 1, 4, f);
-    putLe(f, 36 + dataBytes, 4);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    putLe(f, 16, 4);                    // fmt chunk size
-    putLe(f, 1, 2);                     // PCM
-    putLe(f, 2, 2);                     // channels
-    putLe(f, kMusicSampleRate, 4);      // frames per second
-    putLe(f, kMusicSampleRate * 4, 4);  // bytes per second
-    putLe(f, 4, 2);                     // bytes per frame
-    putLe(f, 16, 2);                    // bits per sample
-    std::fwrite("data", 1, 4, f);
-    putLe(f, dataBytes, 4);
+    uint8_t header[44];
+    uint8_t* at = header;
+    std::memcpy(at, "RIFF", 4);
+    at = putLe(at + 4, 36 + dataBytes, 4);
+    std::memcpy(at, "WAVEfmt ", 8);
+    at = putLe(at + 8, 16, 4);                // fmt chunk size
+    at = putLe(at, 1, 2);                     // PCM
+    at = putLe(at, 2, 2);                     // channels
+    at = putLe(at, kMusicSampleRate, 4);      // frames per second
+    at = putLe(at, kMusicSampleRate * 4, 4);  // bytes per second
+    at = putLe(at, 4, 2);                     // bytes per frame
+    at = putLe(at, 16, 2);                    // bits per sample
+    std::memcpy(at, "data", 4);
+    putLe(at + 4, dataBytes, 4);
+    outputWrite(out, header, sizeof header);
 }
 
-bool wavOpen(WavWriter& wav, const std::string& path, std::string& error)
+bool wavOpen(WavWriter& wav, std::string& error)
 {
-    wav.file = std::fopen(path.c_str(), "wb");
-    if (wav.file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    if (!outputOpen(wav.out, error))
         return false;
-    }
     wav.frames = 0;
-    wavHeader(wav.file, 0);
+    wavHeader(wav.out, 0);
     return true;
 }
 
 void wavWrite(WavWriter& wav, const int16_t* samples, uint32_t frames)
 {
-    if (wav.file == nullptr)
+    if (wav.out.file == nullptr)
         return;
     // The format is little-endian; so is every machine this tool runs on, but don't rely on it.
     uint8_t buffer[4096];
@@ -150,24 +151,22 @@ void wavWrite(WavWriter& wav, const int16_t* samples, uint32_t frames)
             buffer[i * 2] = static_cast<uint8_t>(v & 0xFF);
             buffer[i * 2 + 1] = static_cast<uint8_t>(v >> 8);
         }
-        std::fwrite(buffer, 1, n * 4, wav.file);
+        outputWrite(wav.out, buffer, n * 4);
         done += n;
     }
     wav.frames += frames;
 }
 
-bool wavClose(WavWriter& wav, std::string& error)
+bool wavFinish(WavWriter& wav, std::string& error)
 {
-    if (wav.file == nullptr)
+    if (wav.out.file == nullptr)
         return true;
-    std::fseek(wav.file, 0, SEEK_SET);
-    wavHeader(wav.file, wav.frames);
-    const bool ok = std::ferror(wav.file) == 0;
-    if (std::fclose(wav.file) != 0 || !ok) {
-        error = "cannot finish the WAV file";
-        wav.file = nullptr;
+    if (wav.out.error == 0 && std::fseek(wav.out.file, 0, SEEK_SET) != 0)
+        wav.out.error = errno;
+    wavHeader(wav.out, wav.frames);
+    if (wav.out.error != 0) {
+        error = writeFailure(wav.out.path, wav.out.error);
         return false;
     }
-    wav.file = nullptr;
     return true;
 }

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +27,8 @@ void interruptInstall()
 {
     // A helper that stops reading is a failure of the write, reported as such, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    // Past a file-size limit a write fails with EFBIG, which is reported, instead of killing the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     struct sigaction action {};
     action.sa_handler = noteStop;
     sigemptyset(&action.sa_mask);
@@ -162,20 +163,3 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error)
 }
 
 void closeInput(int fd) { close(fd); }
-
-int processNumber() { return static_cast<int>(getpid()); }
-
-void removeRegularFile(const std::string& path)
-{
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        unlink(path.c_str());
-}
-
-bool replaceFile(const std::string& from, const std::string& to, std::string& reason)
-{
-    if (std::rename(from.c_str(), to.c_str()) == 0)
-        return true;
-    reason = std::strerror(errno);
-    return false;
-}

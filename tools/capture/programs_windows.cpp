@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <cwchar>
 
 #include "tools/capture/capture.h"
 
@@ -67,8 +67,15 @@ const char* interruptName() { return stopEvent == CTRL_C_EVENT + 1 ? "SIGINT" : 
 
 std::string findProgram(const char* name)
 {
-    const char* path = std::getenv("PATH");
-    const std::string dirs = path != nullptr ? path : "";
+    const wchar_t* path = _wgetenv(L"PATH");
+    std::string dirs;
+    if (path != nullptr) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0, nullptr, nullptr);
+        dirs.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        WideCharToMultiByte(CP_UTF8, 0, path, -1, dirs.data(), n, nullptr, nullptr);
+        while (!dirs.empty() && dirs.back() == '\0')
+            dirs.pop_back();
+    }
     size_t start = 0;
     while (start < dirs.size()) {
         size_t end = dirs.find(';', start);
@@ -82,7 +89,7 @@ std::string findProgram(const char* name)
             continue;
         const char last = dir.back();
         const std::string candidate = dir + (last == '\\' || last == '/' ? "" : "\\") + name + ".exe";
-        const DWORD attributes = GetFileAttributesA(candidate.c_str());
+        const DWORD attributes = GetFileAttributesW(widePath(candidate).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
             return candidate;
     }
@@ -99,8 +106,7 @@ bool spawnProgram(const std::vector<std::string>& args, ProgramId* id, int* inpu
     std::string line;
     for (const std::string& a : args)
         appendArgument(line, a);
-    std::vector<char> commandLine(line.begin(), line.end());
-    commandLine.push_back('\0');
+    std::wstring commandLine = wideText(line);
 
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (input != nullptr) {
@@ -113,15 +119,15 @@ bool spawnProgram(const std::vector<std::string>& args, ProgramId* id, int* inpu
         // Only the reading end goes to the program: our end must close for it to see the end of input.
         SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
     }
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input != nullptr ? readEnd : GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(args[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
+    const BOOL started = CreateProcessW(widePath(args[0]).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
     const std::string failure = started ? "" : lastErrorText();
     if (readEnd != nullptr)
         CloseHandle(readEnd);
@@ -202,20 +208,3 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error)
 }
 
 void closeInput(int fd) { _close(fd); }
-
-int processNumber() { return static_cast<int>(GetCurrentProcessId()); }
-
-void removeRegularFile(const std::string& path)
-{
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
-        std::filesystem::remove(path, ignored);
-}
-
-bool replaceFile(const std::string& from, const std::string& to, std::string& reason)
-{
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return true;
-    reason = lastErrorText();
-    return false;
-}

@@ -68,7 +68,7 @@ void drawText(Canvas& c, FT_Face face, int left, int baseline, const std::string
 
 }  // namespace
 
-bool writeSheet(const std::string& path, const std::vector<SheetCell>& cells, std::string& error)
+bool writeSheet(OutputFile& out, const std::vector<SheetCell>& cells, std::string& error)
 {
     const int rows = (static_cast<int>(cells.size()) + kColumns - 1) / kColumns;
     Canvas c;
@@ -100,5 +100,5 @@ bool writeSheet(const std::string& path, const std::vector<SheetCell>& cells, st
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-    return writePng(path, c.rgb.data(), c.width, c.height, error);
+    return writePng(out, c.rgb.data(), c.width, c.height, error);
 }

@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -31,8 +30,7 @@ constexpr int kAudioTrack = 2;           // track number of the song
 constexpr size_t kBlockHeader = 4 + 8 + 1 + 8 + 8 + 1 + 8 + 4;
 constexpr uint32_t kAudioBlockFrames = 4096;  // most stereo frames in one block of the song
 
-std::string finalPath;           // the MP4 asked for; empty while no video is being made
-std::string videoTemp;           // the MP4 as ffmpeg writes it, beside the one asked for
+bool encoding = false;           // a video is being made: videoStart succeeded and videoFinish has not run
 int framePipe = -1;              // write end of ffmpeg's standard input; -1 once closed
 ProgramId encoderPid = -1;       // the encoding ffmpeg; -1 once waited for
 int frameScale = 1;              // nearest-neighbour factor of the frames
@@ -235,14 +233,6 @@ void stopSender(bool abandon)
     sender.join();
 }
 
-// A name in the folder of `path`, short whatever the length of the MP4's own name (which may be
-// at the file-name limit already) and distinct per process.
-std::string besideOutput(const std::string& path, const char* suffix)
-{
-    const std::string name = ".quell-capture-" + std::to_string(processNumber()) + suffix;
-    return std::filesystem::path(path).replace_filename(name).string();
-}
-
 // Stops the encoder (at once when `abandon`, else once it has encoded what it was given).
 int stopEncoder(bool abandon)
 {
@@ -277,15 +267,13 @@ std::string stoppedTaking(int failure, int status)
 
 }  // namespace
 
-bool videoStart(const std::string& path, int scale, int fps, std::string& error)
+bool videoStart(const std::string& encoderPath, int scale, int fps, std::string& error)
 {
     const std::string ffmpeg = findProgram("ffmpeg");
     if (ffmpeg.empty()) {
         error = "--video needs ffmpeg" + programMissing("ffmpeg");
         return false;
     }
-    finalPath = path;
-    videoTemp = besideOutput(path, ".mp4");
     frameScale = scale;
     framesPerSecond = fps;
     songFrames = 0;
@@ -307,11 +295,10 @@ bool videoStart(const std::string& path, int scale, int fps, std::string& error)
                        "-colorspace", "smpte170m", "-color_range", "tv",
                        "-c:a",        "aac",       "-aac_coder",   kAudioCoder,
                        "-b:a",        kAudioRate,  "-shortest",    "-movflags",
-                       "+faststart",  "-f",        "mp4",          videoTemp},
-                      &encoderPid, &framePipe, error)) {
-        finalPath.clear();
+                       "+faststart",  "-f",        "mp4",          encoderPath},
+                      &encoderPid, &framePipe, error))
         return false;
-    }
+    encoding = true;
     const std::vector<uint8_t> header = streamHeader(kDisplayWidth * scale, kDisplayHeight * scale, fps);
     send(header.data(), header.size());
     sender = std::thread(sendLoop);
@@ -378,23 +365,17 @@ void videoAudio(const int16_t* samples, uint32_t frames)
 
 bool videoFinish(bool keep, std::string& error)
 {
-    if (finalPath.empty())
+    if (!encoding)
         return true;
+    encoding = false;
     const int encoded = stopEncoder(!keep);
-    bool ok = true;
     if (keep && sendError != 0 && interruptSignal() == 0) {
         error = stoppedTaking(sendError, encoded);  // in the last frames, after the last look at it
-        ok = false;
-    } else if (keep && encoded != 0) {
+        return false;
+    }
+    if (keep && encoded != 0) {
         error = interruptSignal() != 0 ? "interrupted" : ffmpegFailure("encoding the video failed", encoded);
-        ok = false;
+        return false;
     }
-    std::string reason;
-    if (keep && ok && !replaceFile(videoTemp, finalPath, reason)) {
-        error = "cannot put the video at " + finalPath + ": " + reason;
-        ok = false;
-    }
-    removeRegularFile(videoTemp);
-    finalPath.clear();
-    return ok;
+    return true;
 }

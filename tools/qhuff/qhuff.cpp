@@ -1,5 +1,6 @@
 // qhuff: encodes a file into an EncodedBlock, decodes one back, or describes one.
 #include "huffman/huffman.h"
+#include "tools/common/output_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,10 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <new>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr std::size_t kMaxInputBytes = std::size_t(256)
+                                       << 20;  // largest input read and largest result written, bytes (256 MiB)
 
 const char* const kUsage =
     "usage: qhuff encode IN OUT | qhuff decode IN OUT | qhuff info IN\n"
@@ -19,7 +26,8 @@ const char* const kUsage =
     "  decode  writes the bytes of the encoded block IN to OUT\n"
     "  info    describes the encoded block IN\n"
     "  IN may be '-' for standard input; OUT is always a file, as standard output carries the codec's\n"
-    "  information line.\n";
+    "  information line. OUT takes its place only when the whole run succeeded. IN and the result are\n"
+    "  at most 256 MiB.\n";
 
 [[noreturn]] void failWith(const std::string& message)
 {
@@ -27,46 +35,121 @@ const char* const kUsage =
     std::exit(1);
 }
 
-std::string quoted(const char* path) { return std::string("'") + path + "'"; }
-
-std::vector<std::uint8_t> readInput(const char* path)
+[[noreturn]] void usageFailure(const std::string& message)
 {
-    bool fromStdin = std::strcmp(path, "-") == 0;
-    std::FILE* file = fromStdin ? stdin : std::fopen(path, "rb");
+    std::fprintf(stderr, "qhuff: %s\n", message.c_str());
+    std::exit(2);
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string tooLarge(const std::string& path, const char* what)
+{
+    return (path == "-" ? std::string("standard input") : quoted(path)) + " " + what + " more than " +
+           std::to_string(kMaxInputBytes) + " bytes (256 MiB), the most qhuff handles";
+}
+
+// The whole of IN, read up to one byte past the limit, so that an endless input ends too.
+std::vector<std::uint8_t> readInput(const std::string& path)
+{
+    bool fromStdin = path == "-";
+    std::FILE* file = fromStdin ? stdin : openFile(path, "rb");
     if (file == nullptr) {
         failWith("cannot open " + quoted(path) + ": " + std::strerror(errno));
     }
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[65536];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) != 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    bool failed = false;
+    int error = 0;
+    try {
+        while (bytes.size() <= kMaxInputBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) != 0) {
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        failed = std::ferror(file) != 0;
+        error = errno;
+    } catch (const std::bad_alloc&) {
+        failWith("not enough memory to read " + quoted(path));
     }
-    bool failed = std::ferror(file) != 0;
-    int error = errno;
     if (!fromStdin) {
         std::fclose(file);
     }
     if (failed) {
         failWith("cannot read " + quoted(path) + ": " + std::strerror(error));
     }
+    if (bytes.size() > kMaxInputBytes) {
+        failWith(tooLarge(path, "holds"));
+    }
     return bytes;
 }
 
-void writeOutput(const char* path, const std::uint8_t* bytes, std::size_t size)
+void writeOutput(const std::string& path, const std::uint8_t* bytes, std::size_t size)
 {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        failWith("cannot create " + quoted(path) + ": " + std::strerror(errno));
+    // The information line belongs to the run: a standard output that cannot take it fails the run.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        failWith(std::string("cannot write standard output: ") + std::strerror(errno));
     }
-    bool written = std::fwrite(bytes, 1, size, file) == size;
-    int error = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
+    OutputFile out;
+    out.path = path;
+    std::string error;
+    if (!outputOpen(out, error)) {
+        failWith(error);
     }
-    if (!written) {
-        failWith("cannot write " + quoted(path) + ": " + std::strerror(error));
+    outputWrite(out, bytes, size);
+    if (!outputCommit(out, error)) {
+        failWith(error);
+    }
+}
+
+// Keeps the codec's last line on standard output while passing everything through, so that its
+// "BIT overflow!" can be explained when the codec ends the process.
+class LastLine : public std::streambuf {
+public:
+    std::string line;  // the line being written, or the last one once it is complete
+    bool complete = false;
+
+protected:
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof()) {
+            return 0;
+        }
+        char ch = char(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        for (std::streamsize i = 0; i < n; ++i) {
+            if (complete) {
+                line.clear();
+                complete = false;
+            }
+            if (s[i] == '\n') {
+                complete = true;
+            } else {
+                line += s[i];
+            }
+        }
+        return std::streamsize(std::fwrite(s, 1, std::size_t(n), stdout));
+    }
+    int sync() override { return std::fflush(stdout) == 0 ? 0 : -1; }
+};
+
+LastLine codecOutput;                  // std::cout's buffer while qhuff runs
+std::streambuf* coutBuffer = nullptr;  // std::cout's own buffer, back in place before the exit's flush of std::cout
+std::string encodingPath;              // IN while the codec encodes it; "" otherwise
+
+// At exit, before codecOutput is destroyed: std::cout gets its own buffer back, and a codec that
+// ended the process on a code too long for a block is explained.
+void explainCodecEnd()
+{
+    std::cout.flush();
+    std::cout.rdbuf(coutBuffer);
+    if (!encodingPath.empty() && codecOutput.line.rfind("BIT overflow!", 0) == 0) {
+        std::fprintf(stderr,
+                     "qhuff: %s cannot be encoded: its byte counts are so uneven that a code would need more than %d "
+                     "bits, the longest an encoded block holds\n",
+                     quoted(encodingPath).c_str(), kMaxCodeLength);
     }
 }
 
@@ -92,24 +175,26 @@ std::vector<std::uint8_t> formBlock(const HuffmanCodec& codec)
 }
 
 // A block the codec can take, or the end of the process with the codec's message.
-void loadBlock(HuffmanCodec& codec, const std::vector<std::uint8_t>& block, const char* path)
+void loadBlock(HuffmanCodec& codec, const std::vector<std::uint8_t>& block, const std::string& path)
 {
-    if (block.size() > std::size_t(INT_MAX)) {
-        failWith(quoted(path) + " is too large for an encoded block");
-    }
     codec.loadEncoded(block.data(), int(block.size()));
+    if (std::size_t(codec.symbolCount()) > kMaxInputBytes) {
+        failWith(tooLarge(path, "would decode to"));
+    }
 }
 
-void encodeFile(const char* in, const char* out)
+void encodeFile(const std::string& in, const std::string& out)
 {
     std::vector<std::uint8_t> data = readInput(in);
     HuffmanCodec codec;
+    encodingPath = in;
     codec.encode(data.data(), std::int64_t(data.size()));
+    encodingPath.clear();
     std::vector<std::uint8_t> block = formBlock(codec);
     writeOutput(out, block.data(), block.size());
 }
 
-void decodeFile(const char* in, const char* out)
+void decodeFile(const std::string& in, const std::string& out)
 {
     std::vector<std::uint8_t> block = readInput(in);
     HuffmanCodec codec;
@@ -118,7 +203,7 @@ void decodeFile(const char* in, const char* out)
     writeOutput(out, data.get(), std::size_t(codec.symbolCount()));
 }
 
-void describeFile(const char* in)
+void describeFile(const std::string& in)
 {
     std::vector<std::uint8_t> block = readInput(in);
     HuffmanCodec codec;
@@ -161,25 +246,59 @@ void describeFile(const char* in)
     std::exit(2);
 }
 
+// OUT checked before anything is read: a path that cannot take a file, or one that is IN itself,
+// is bad usage.
+void checkOutput(const std::string& in, const std::string& out)
+{
+    if (out.empty()) {
+        usageFailure("OUT is an empty file name");
+    }
+    std::string error;
+    const std::vector<RunPath> inputs{RunPath{in, "IN"}}, outputs{RunPath{out, "OUT"}};
+    if (!outputCheck(out, error) || !outputsDistinct(inputs, outputs, error)) {
+        usageFailure(error);
+    }
+}
+
+void checkInput(const std::string& in)
+{
+    if (in.empty() || isDeviceName(in)) {
+        usageFailure("IN " + quoted(in) + (in.empty() ? " is an empty file name" : " is a device name of Windows"));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
+    filesStart("qhuff");
+    filesCleanOnSignals();
+    coutBuffer = std::cout.rdbuf(&codecOutput);
+    std::atexit(explainCodecEnd);
+    const std::vector<std::string> args = toolArguments(argc, argv);
+    if (args.size() < 2) {
         usage();
     }
-    std::string command = argv[1];
+    const std::string& command = args[1];
     // Standard output is the codec's; a result always goes to a named file.
-    if (argc == 4 && std::strcmp(argv[3], "-") == 0) {
+    if (args.size() == 4 && args[3] == "-") {
         std::fputs("qhuff: OUT must be a file, not '-'\n", stderr);
         usage();
     }
-    if (command == "encode" && argc == 4) {
-        encodeFile(argv[2], argv[3]);
-    } else if (command == "decode" && argc == 4) {
-        decodeFile(argv[2], argv[3]);
-    } else if (command == "info" && argc == 3) {
-        describeFile(argv[2]);
+    if ((command == "encode" || command == "decode") && args.size() == 4) {
+        checkInput(args[2]);
+        checkOutput(args[2], args[3]);
+        if (command == "encode") {
+            encodeFile(args[2], args[3]);
+        } else {
+            decodeFile(args[2], args[3]);
+        }
+    } else if (command == "info" && args.size() == 3) {
+        checkInput(args[2]);
+        describeFile(args[2]);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+            failWith(std::string("cannot write the description to standard output: ") + std::strerror(errno));
+        }
     } else {
         usage();
     }

@@ -1,5 +1,5 @@
 // The soundtrack checker's entry: renders a module, prints its measures and the onsets at the
-// timeline keys, and writes its spectrogram with the keys marked.
+// timeline keys, writes its spectrogram with the keys marked, and fails when a limit is broken.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -78,31 +78,31 @@ int main(int argc, char** argv)
     }
     std::printf("\nbreak 24:48 -> 33:0: %.3f s\n", rowTime(r, 33, 0) - rowTime(r, 24, 48));
 
+    const SongFigures f = measureSong(file, r, x);
     const double finalChord = rowTime(r, int(r.orderPatterns.size()) - 1, 0);
-    std::printf("peak %.2f dBFS, integrated %.2f LUFS, longest silence before the final chord %.3f s\n",
-                peakDbfs(r.left, r.right), integratedLufs(r.left, r.right, 0, r.left.size()),
-                longestSilence(r.left, r.right, 0, size_t(finalChord * kCheckRate)));
-    std::printf("sections:\n");
-    for (int s = 0; s < kSectionCount; ++s) {
-        const uint16_t k = kSections[s].startKey;
-        const double from = rowTime(r, k >> 8, k & 0xFF);
-        double to = r.durationSeconds;
-        if (s + 1 < kSectionCount)
-            to = rowTime(r, kSections[s + 1].startKey >> 8, kSections[s + 1].startKey & 0xFF);
-        printStretch(r, kSections[s].name, from, to);
+    std::printf("peak %.2f dBFS, integrated %.2f LUFS, longest silence before the final chord %.3f s\n", f.peakDbfs,
+                f.lufs, longestSilence(r.left, r.right, 0, size_t(finalChord * kCheckRate)));
+    std::printf("side/mid energy above %.0f Hz %.4f (%.3f..%.3f), below it %.4f (at most %.3f)\n", kWidthSplitHz,
+                f.sideMid, kSideMidLeast, kSideMidMost, f.bassSideMid, kBassSideMidMost);
+    std::printf("onsets %.2f a second over the whole song\n", f.onsetRate);
+    std::printf("sections (beat clarity: the onset curve against itself one beat later, at least %.2f):\n",
+                kBeatClarityNeeded);
+    for (const SectionFigures& s : f.sections) {
+        printStretch(r, s.name, s.from, s.to);
+        std::printf("  %-10s beat %.3f s, clarity %.3f, %.2f onsets a second\n", "", s.beatSeconds, s.beatClarity,
+                    s.onsetRate);
     }
 
-    const std::vector<uint16_t> keys(kTimelineKeys, kTimelineKeys + kTimelineKeyCount);
     std::printf("onsets at the timeline keys:\n");
-    const std::vector<KeyOnset> table =
-        keyOnsets(r, onsetCurve(r.left, r.right), levelRiseCurve(r.left, r.right), keys);
-    printKeyOnsets(stdout, table);
+    printKeyOnsets(stdout, f.keys);
+    std::printf("%d of the %zu keys after 0:0 come out of a stop (at most %.0f %%)\n", f.drops, f.keys.size() - 1,
+                100 * kMostDropShare);
 
     std::string png = path;
     const size_t dot = png.rfind('.');
     png = (dot == std::string::npos ? png : png.substr(0, dot)) + ".png";
     std::vector<SpectrogramMark> marks;
-    for (const KeyOnset& k : table)
+    for (const KeyOnset& k : f.keys)
         if (k.time >= 0)
             marks.push_back({k.time, keyName(k.key)});
     if (!writeSpectrogram(r, marks, png, error)) {
@@ -110,5 +110,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("spectrogram with the %zu keys marked: %s\n", marks.size(), png.c_str());
-    return 0;
+    const std::vector<std::string> failures = limitFailures(f, r, x);
+    for (const std::string& failure : failures)
+        std::printf("FAILS: %s\n", failure.c_str());
+    std::printf("%s\n", failures.empty() ? "every limit holds" : "limits broken");
+    return failures.empty() ? 0 : 1;
 }

@@ -72,13 +72,6 @@ Biquad kHighPass() { return {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621
 
 }  // namespace
 
-const uint16_t kTimelineKeys[] = {
-    0x0000, 0x0102, 0x011F, 0x0120, 0x013E, 0x0200, 0x023F, 0x0400, 0x0500, 0x0600, 0x061A,
-    0x0620, 0x063A, 0x0700, 0x071A, 0x0720, 0x0800, 0x0900, 0x0A00, 0x0B00, 0x0C00, 0x0D00,
-    0x0E00, 0x0F00, 0x1000, 0x1100, 0x1200, 0x1300, 0x1400, 0x1600, 0x1830, 0x2100,
-};
-const int kTimelineKeyCount = int(sizeof(kTimelineKeys) / sizeof(kTimelineKeys[0]));
-
 const Section kSections[] = {
     {0x0000, "opening"},    // pads and bells over the logo
     {0x0200, "beat"},       // the kick enters
@@ -437,6 +430,8 @@ double percentileRank(double value, const std::vector<double>& others)
     return 100.0 * below / double(others.size());
 }
 
+bool KeyOnset::drop() const { return dropDb >= kDropDb; }
+
 bool KeyOnset::passes() const
 {
     return time >= 0 && fluxPercentile >= kPercentileNeeded && risePercentile >= kPercentileNeeded &&
@@ -470,7 +465,7 @@ std::vector<KeyOnset> keyOnsets(const OpenmptRender& render, const std::vector<d
     long previous = -1;  // row index of the previous key
     uint16_t reference = 0;
     for (uint16_t key : keys) {
-        KeyOnset k{key, kSections[sectionOf(key)].name, -1, 0, 0, 0, 0, 0, key, kLevelFloorDb, kLevelFloorDb};
+        KeyOnset k{key, kSections[sectionOf(key)].name, -1, 0, 0, 0, 0, 0, key, kLevelFloorDb, kLevelFloorDb, 0};
         const long i = indexOf(key);
         if (i < 0) {
             out.push_back(k);
@@ -494,6 +489,11 @@ std::vector<KeyOnset> keyOnsets(const OpenmptRender& render, const std::vector<d
         const double referenceTime = times[size_t(indexOf(reference))];
         k.levelBefore = levelDb(render.left, render.right, referenceTime - kLevelBeforeSeconds, referenceTime);
         k.levelAfter = levelDb(render.left, render.right, k.time, k.time + kLevelAfterSeconds);
+        if (i >= kRowsPerBar + 1) {
+            const double rowStart = times[size_t(i) - 1], barStart = times[size_t(i) - 1 - kRowsPerBar];
+            k.dropDb = levelDb(render.left, render.right, barStart, times[size_t(i) - kRowsPerBar]) -
+                       levelDb(render.left, render.right, rowStart, k.time);
+        }
         previous = i;
         out.push_back(k);
     }
@@ -507,16 +507,19 @@ void printKeyOnsets(std::FILE* out, const std::vector<KeyOnset>& keys)
     std::fprintf(out,
                  "flux = strongest mel spectral flux, rise = strongest 20 ms level rise (dB), each within %.0f ms of\n"
                  "the row's start, ranked among the rows within %.0f s either side (need %.0f); level = dB over the\n"
-                 "%.0f ms after the key against the %.0f ms before the reference key (need +%.0f)\n",
+                 "%.0f ms after the key against the %.0f ms before the reference key (need +%.0f); stop = dB of the\n"
+                 "row a bar before the key's previous row over that row (a stop from %.0f)\n",
                  kOnsetSpanSeconds * 1000, kNeighbourSeconds, kPercentileNeeded, kLevelAfterSeconds * 1000,
-                 kLevelBeforeSeconds * 1000, kLevelRiseNeededDb);
-    std::fprintf(out, "  key    time s  section    rows   flux  rank   rise  rank  level  (ref)\n");
+                 kLevelBeforeSeconds * 1000, kLevelRiseNeededDb, kDropDb);
+    std::fprintf(out, "  key    time s  section    rows   flux  rank   rise  rank  level  (ref)    stop\n");
     const KeyOnset* lowest[3] = {nullptr, nullptr, nullptr};  // flux rank, rise rank, level rise
     for (size_t i = 0; i < keys.size(); ++i) {
         const KeyOnset& k = keys[i];
-        std::fprintf(out, "  %-5s %7.2f  %-10s %4d %6.1f %5.1f %6.1f %5.1f %+6.1f  (%s)%s\n", keyName(k.key).c_str(),
-                     k.time, k.section, k.neighbours, k.flux, k.fluxPercentile, k.rise, k.risePercentile,
-                     k.levelAfter - k.levelBefore, keyName(k.referenceKey).c_str(),
+        char reference[16];  // "(1:31)"
+        std::snprintf(reference, sizeof reference, "(%s)", keyName(k.referenceKey).c_str());
+        std::fprintf(out, "  %-5s %7.2f  %-10s %4d %6.1f %5.1f %6.1f %5.1f %+6.1f  %-7s %5.1f%s%s\n",
+                     keyName(k.key).c_str(), k.time, k.section, k.neighbours, k.flux, k.fluxPercentile, k.rise,
+                     k.risePercentile, k.levelAfter - k.levelBefore, reference, k.dropDb, k.drop() ? "  stop" : "",
                      i == 0 || k.passes() ? "" : "  FAILS");
         if (i == 0)
             continue;
@@ -532,6 +535,165 @@ void printKeyOnsets(std::FILE* out, const std::vector<KeyOnset>& keys)
                      lowest[0]->fluxPercentile, keyName(lowest[0]->key).c_str(), lowest[1]->risePercentile,
                      keyName(lowest[1]->key).c_str(), lowest[2]->levelAfter - lowest[2]->levelBefore,
                      keyName(lowest[2]->key).c_str());
+}
+
+double beatClarity(const std::vector<double>& curve, double from, double to, double beatSeconds)
+{
+    // Spectrum j is centred on (j * kOnsetHop - kOnsetWindow / 2) / kCheckRate seconds.
+    auto indexAt = [](double t) { return (t * kCheckRate + kOnsetWindow / 2.0) / kOnsetHop; };
+    const long first = std::max(0L, long(std::ceil(indexAt(from))));
+    const long end = std::min(long(curve.size()), long(std::ceil(indexAt(to))));
+    const double lag = beatSeconds * kCheckRate / kOnsetHop;
+    if (end - first < long(2 * lag) + 2 || lag <= 0)
+        return 0.0;
+    // Smoothing, over the whole curve so that the stretch's edges see their neighbours.
+    const double sigma = kClaritySmoothSeconds * kCheckRate / kOnsetHop;
+    const int reach = int(std::ceil(3 * sigma));
+    std::vector<double> kernel(size_t(2 * reach + 1));
+    double kernelSum = 0;
+    for (int k = -reach; k <= reach; ++k)
+        kernelSum += kernel[size_t(k + reach)] = std::exp(-0.5 * k * k / (sigma * sigma));
+    std::vector<double> e(size_t(end - first));
+    for (long j = first; j < end; ++j) {
+        double sum = 0;
+        for (int k = -reach; k <= reach; ++k)
+            if (j + k >= 0 && j + k < long(curve.size()))
+                sum += kernel[size_t(k + reach)] * curve[size_t(j + k)];
+        e[size_t(j - first)] = sum / kernelSum;
+    }
+    double mean = 0;
+    for (double v : e)
+        mean += v;
+    mean /= double(e.size());
+    for (double& v : e)
+        v -= mean;
+    const long whole = long(lag);
+    const double part = lag - double(whole);
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t n = 0; n + size_t(whole) + 1 < e.size(); ++n) {
+        const double x = e[n], y = (1 - part) * e[n + size_t(whole)] + part * e[n + size_t(whole) + 1];
+        xy += x * y;
+        xx += x * x;
+        yy += y * y;
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0.0;
+}
+
+double onsetRate(const std::vector<double>& curve, double from, double to)
+{
+    auto centre = [](long j) { return (double(j) * kOnsetHop - kOnsetWindow / 2.0) / kCheckRate; };
+    const long peak = long(std::lround(kOnsetPeakSeconds * kCheckRate / kOnsetHop));
+    const long context = long(std::lround(kOnsetContextSeconds * kCheckRate / kOnsetHop));
+    const long n = long(curve.size());
+    std::vector<double> sums(size_t(n) + 1, 0.0);
+    for (long j = 0; j < n; ++j)
+        sums[size_t(j) + 1] = sums[size_t(j)] + curve[size_t(j)];
+    int onsets = 0;
+    for (long j = 0; j < n; ++j) {
+        if (centre(j) < from || centre(j) >= to || curve[size_t(j)] < kOnsetFloor)
+            continue;
+        bool strongest = true;
+        for (long k = std::max(0L, j - peak); k <= std::min(n - 1, j + peak) && strongest; ++k)
+            strongest = curve[size_t(k)] < curve[size_t(j)] || (curve[size_t(k)] == curve[size_t(j)] && k >= j);
+        const long a = std::max(0L, j - context), b = std::min(n, j + context + 1);
+        const double mean = (sums[size_t(b)] - sums[size_t(a)]) / double(b - a);
+        if (strongest && curve[size_t(j)] >= kOnsetPeakRatio * mean)
+            ++onsets;
+    }
+    return to > from ? onsets / (to - from) : 0.0;
+}
+
+double sideMidRatio(const std::vector<float>& left, const std::vector<float>& right, bool above)
+{
+    // Second-order Butterworth at kWidthSplitHz by the bilinear transform.
+    const double k = std::tan(3.14159265358979323846 * kWidthSplitHz / kCheckRate), q = std::sqrt(0.5);
+    const double norm = 1.0 / (1.0 + k / q + k * k);
+    const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - k / q + k * k) * norm;
+    const Biquad filter = above ? Biquad{norm, -2.0 * norm, norm, a1, a2}
+                                : Biquad{k * k * norm, 2.0 * k * k * norm, k * k * norm, a1, a2};
+    Biquad l = filter, r = filter;
+    double side = 0, mid = 0;
+    for (size_t i = 0; i < std::min(left.size(), right.size()); ++i) {
+        const double x = l.step(left[i]), y = r.step(right[i]);
+        side += 0.25 * (x - y) * (x - y);
+        mid += 0.25 * (x + y) * (x + y);
+    }
+    return mid > 0 ? side / mid : 0.0;
+}
+
+SongFigures measureSong(const std::vector<uint8_t>& file, const OpenmptRender& render, const XmpReport& xmp)
+{
+    SongFigures f;
+    f.bytes = file.size();
+    f.durationDifference = render.durationSeconds > 0
+                               ? std::fabs(xmp.durationSeconds - render.durationSeconds) / render.durationSeconds
+                               : 1.0;
+    f.peakDbfs = peakDbfs(render.left, render.right);
+    f.lufs = integratedLufs(render.left, render.right, 0, render.left.size());
+    f.sideMid = sideMidRatio(render.left, render.right, true);
+    f.bassSideMid = sideMidRatio(render.left, render.right, false);
+    const std::vector<double> curve = onsetCurve(render.left, render.right);
+    f.onsetRate = onsetRate(curve, 0, render.durationSeconds);
+    for (int s = 0; s < kSectionCount; ++s) {
+        SectionFigures sf{kSections[s].name, 0, render.durationSeconds, 0, 0, 0};
+        const uint16_t k = kSections[s].startKey;
+        sf.from = rowTime(render, k >> 8, k & 0xFF);
+        if (s + 1 < kSectionCount)
+            sf.to = rowTime(render, kSections[s + 1].startKey >> 8, kSections[s + 1].startKey & 0xFF);
+        int rows = 0;
+        for (const RowStart& r : render.rows)
+            rows += r.time >= sf.from && r.time < sf.to;
+        sf.beatSeconds = rows > 0 ? kRowsPerBeat * (sf.to - sf.from) / rows : 0;
+        sf.beatClarity = beatClarity(curve, sf.from, sf.to, sf.beatSeconds);
+        sf.onsetRate = onsetRate(curve, sf.from, sf.to);
+        f.sections.push_back(sf);
+    }
+    f.keys = keyOnsets(render, curve, levelRiseCurve(render.left, render.right),
+                       std::vector<uint16_t>(kTimelineKeys, kTimelineKeys + kTimelineLength));
+    for (size_t i = 1; i < f.keys.size(); ++i)
+        f.drops += f.keys[i].drop();
+    return f;
+}
+
+std::vector<std::string> limitFailures(const SongFigures& f, const OpenmptRender& render, const XmpReport& xmp)
+{
+    std::vector<std::string> out;
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", v);
+        return std::string(text);
+    };
+    for (const std::string& m : render.log)
+        out.push_back("libopenmpt logged: " + m);
+    if (!xmp.stderrText.empty())
+        out.push_back("libxmp wrote on standard error: " + xmp.stderrText);
+    if (xmp.orderPatterns != render.orderPatterns)
+        out.push_back("the players read different order lists");
+    if (f.durationDifference > kMostDurationDifference)
+        out.push_back("the players' durations differ by " + number(100 * f.durationDifference) + " %");
+    if (f.bytes > kMostBytes)
+        out.push_back("the module has " + std::to_string(f.bytes) + " bytes, more than " + std::to_string(kMostBytes));
+    if (f.lufs < kLeastLufs || f.lufs > kMostLufs)
+        out.push_back("integrated loudness " + number(f.lufs) + " LUFS is outside " + number(kLeastLufs) + ".." +
+                      number(kMostLufs));
+    if (f.peakDbfs > kMostPeakDbfs)
+        out.push_back("peak " + number(f.peakDbfs) + " dBFS is above " + number(kMostPeakDbfs));
+    if (f.sideMid < kSideMidLeast || f.sideMid > kSideMidMost)
+        out.push_back("side/mid above 150 Hz " + number(f.sideMid) + " is outside " + number(kSideMidLeast) + ".." +
+                      number(kSideMidMost));
+    if (f.bassSideMid > kBassSideMidMost)
+        out.push_back("side/mid below 150 Hz " + number(f.bassSideMid) + " is above " + number(kBassSideMidMost));
+    for (const SectionFigures& s : f.sections)
+        if (s.beatClarity < kBeatClarityNeeded)
+            out.push_back(std::string("beat clarity of the ") + s.name + " " + number(s.beatClarity) + " is under " +
+                          number(kBeatClarityNeeded));
+    for (size_t i = 1; i < f.keys.size(); ++i)
+        if (!f.keys[i].passes())
+            out.push_back("the key " + keyName(f.keys[i].key) + " does not stand above the rows around it");
+    if (f.keys.size() > 1 && f.drops > kMostDropShare * double(f.keys.size() - 1))
+        out.push_back(std::to_string(f.drops) + " of the " + std::to_string(f.keys.size() - 1) +
+                      " keys come out of a stop, more than " + number(100 * kMostDropShare) + " %");
+    return out;
 }
 
 namespace {

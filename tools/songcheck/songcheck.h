@@ -1,10 +1,13 @@
 // The soundtrack's measures: rendering with libopenmpt, a second load with libxmp, loudness,
-// peak, silence, onset strength at the timeline's keys, and the spectrogram picture.
+// peak, silence, onset strength at the timeline's keys, the groove, the width, the limits they
+// are held to, and the spectrogram picture.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "timeline/keys.h"
 
 // ---- Rendering with libopenmpt ----
 constexpr int kCheckRate = 48000;  // Hz: every measure works on a 48 kHz stereo rendering
@@ -103,11 +106,6 @@ constexpr int kChainedKeyRows = 4;  // a key fewer rows than this after the prev
 // percent; 100 when there are none.
 double percentileRank(double value, const std::vector<double>& others);
 
-// The startKeys of the show's timeline, in its order; the soundtrack test holds them against
-// the timeline table itself.
-extern const uint16_t kTimelineKeys[];
-extern const int kTimelineKeyCount;  // entries of kTimelineKeys
-
 // A stretch of the song with one character, named in the per-key table.
 struct Section {
     uint16_t startKey;  // order << 8 | row of its first row
@@ -128,10 +126,16 @@ struct KeyOnset {
     uint16_t referenceKey;  // key whose kLevelBeforeSeconds are the reference: itself, or the key it follows closely
     double levelBefore;     // dB over the kLevelBeforeSeconds before the reference key
     double levelAfter;      // dB over the kLevelAfterSeconds after the key
+    double dropDb;          // dB of the row a bar before the key's previous row over that row (see kDropDb)
+    bool drop() const;      // the key comes out of a full-band stop: dropDb at least kDropDb
     bool passes() const;    // both ranks at kPercentileNeeded and the level kLevelRiseNeededDb up
 };
 
-// Both onset measures and the level rule at each key. A key whose row is never played gets
+constexpr int kRowsPerBeat = 4;   // rows of a beat: the song's bars are 16 rows of sixteenths
+constexpr int kRowsPerBar = 16;   // rows of a bar
+constexpr double kDropDb = 10.0;  // a stop: the row before a key this far below the same row a bar before
+
+// Both onset measures, the level rule and the drop at each key. A key whose row is never played gets
 // time -1, zero onsets and ranks, and fails.
 std::vector<KeyOnset> keyOnsets(const OpenmptRender& render, const std::vector<double>& fluxCurve,
                                 const std::vector<double>& riseCurve, const std::vector<uint16_t>& keys);
@@ -139,6 +143,66 @@ std::vector<KeyOnset> keyOnsets(const OpenmptRender& render, const std::vector<d
 std::string keyName(uint16_t key);
 // Prints the per-key table and, over the keys after the first, the lowest figure of each measure.
 void printKeyOnsets(std::FILE* out, const std::vector<KeyOnset>& keys);
+
+// ---- Groove and width ----
+constexpr double kClaritySmoothSeconds = 0.01;  // sigma of the Gaussian the onset curve is smoothed with
+constexpr double kBeatClarityNeeded = 0.8;      // the least beat clarity of every section
+
+// Beat clarity over [from, to) seconds: the onset curve, smoothed by a Gaussian of
+// kClaritySmoothSeconds and less its mean over the stretch, correlated with itself one beat
+// later (Pearson's r over the overlap, spectra between hops interpolated linearly). 1 when the
+// onsets repeat exactly every beat, about 0 when they are unrelated from one beat to the next.
+double beatClarity(const std::vector<double>& curve, double from, double to, double beatSeconds);
+
+constexpr double kOnsetPeakSeconds = 0.05;    // an onset is the strongest spectrum this close either side ...
+constexpr double kOnsetContextSeconds = 1.0;  // ... at least kOnsetPeakRatio times the curve's mean this close ...
+constexpr double kOnsetPeakRatio = 1.5;       // ... either side ...
+constexpr double kOnsetFloor = 2.0;           // ... and above this flux
+// Onsets a second among the spectra centred in [from, to).
+double onsetRate(const std::vector<double>& curve, double from, double to);
+
+constexpr double kWidthSplitHz = 150.0;    // the width is measured above this, the bass's centring below it
+constexpr double kSideMidLeast = 0.024;    // the range of side over mid energy above kWidthSplitHz
+constexpr double kSideMidMost = 0.194;     //   that modules written by people span when not mono
+constexpr double kBassSideMidMost = 0.01;  // below kWidthSplitHz: the bass and kick stay in the centre
+
+// Side over mid energy, S = (L - R) / 2 and M = (L + R) / 2, of both channels through a
+// second-order Butterworth high-pass (`above`) or low-pass at kWidthSplitHz. 0 when mono or silent.
+double sideMidRatio(const std::vector<float>& left, const std::vector<float>& right, bool above);
+
+// ---- The figures of a song and their limits ----
+constexpr size_t kMostBytes = 600000;             // the module's size
+constexpr double kLeastLufs = -16.0;              // integrated loudness of the whole song ...
+constexpr double kMostLufs = -12.0;               // ... within these
+constexpr double kMostPeakDbfs = -1.0;            // peak
+constexpr double kMostDurationDifference = 0.01;  // the players' durations, relative
+constexpr double kMostDropShare = 0.5;            // share of the keys after 0:0 that come out of a stop
+
+struct SectionFigures {
+    const char* name;
+    double from, to;     // seconds
+    double beatSeconds;  // kRowsPerBeat rows at the section's mean row length
+    double beatClarity;  // beatClarity over the section
+    double onsetRate;    // onsets a second
+};
+
+struct SongFigures {
+    size_t bytes = 0;               // the module's size
+    double durationDifference = 0;  // libxmp's duration against libopenmpt's, relative
+    double peakDbfs = 0;
+    double lufs = 0;         // integrated over the whole song
+    double sideMid = 0;      // sideMidRatio above kWidthSplitHz
+    double bassSideMid = 0;  // sideMidRatio below it
+    double onsetRate = 0;    // onsets a second over the whole song
+    std::vector<SectionFigures> sections;
+    std::vector<KeyOnset> keys;  // at every timeline key
+    int drops = 0;               // keys after 0:0 that come out of a stop
+};
+
+// Every figure of a module and its renderings.
+SongFigures measureSong(const std::vector<uint8_t>& file, const OpenmptRender& render, const XmpReport& xmp);
+// Each limit the figures or the players' reports break, as a sentence; empty when all hold.
+std::vector<std::string> limitFailures(const SongFigures& figures, const OpenmptRender& render, const XmpReport& xmp);
 
 // ---- Spectrogram ----
 struct SpectrogramMark {

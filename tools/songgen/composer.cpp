@@ -7,6 +7,7 @@
 #include <string>
 
 #include "songgen.h"
+#include "timeline/keys.h"
 
 namespace {
 
@@ -31,18 +32,18 @@ enum Channel : int {
 };
 static_assert(chHarmony + 1 == kSongChannels, "every channel has a role");
 constexpr int kPadVoices = 4;  // chord voices
-constexpr int kEchoRows = 3;   // delay of the echo: a dotted eighth
+constexpr int kEchoRows = 4;   // delay of the echo: a beat, so that it restates the melody on the pulse
 
 // Volumes (0..64) of each part before kMixGain; every sample peaks at the same level, and a
 // channel at 64 reaches about -15 dBFS in libopenmpt, so the mix is made of many such channels.
-constexpr int kVolKick = 64;
+constexpr int kVolKick = 52;  // in the groove, under the hits' full-volume boom
 constexpr int kVolBoom = 64;  // the kick a fifth down: the impacts
 constexpr int kVolClap = 60;
 constexpr int kVolSnare = 60;
-constexpr int kVolHat = 42;  // closed hat
+constexpr int kVolHat = 52;  // closed hat
 constexpr int kVolOpenHat = 40;
-constexpr int kVolShaker = 26;
-constexpr int kVolTom = 60;
+constexpr int kVolShaker = 64;
+constexpr int kVolTom = 64;
 constexpr int kVolCrash = 64;
 constexpr int kVolReverse = 56;
 constexpr int kVolRiser = 48;
@@ -50,10 +51,10 @@ constexpr int kVolBass = 56;
 constexpr int kVolPad = 38;      // per voice
 constexpr int kVolStrings = 42;  // per voice
 constexpr int kVolStab = 34;     // per voice
-constexpr int kVolLead = 60;
-constexpr int kVolEcho = 28;
+constexpr int kVolLead = 42;
+constexpr int kVolEcho = 42;  // as loud as the lead: the echo answers it from the left
 constexpr int kVolHarmony = 32;
-constexpr int kVolArp = 30;
+constexpr int kVolArp = 34;
 constexpr int kVolBell = 50;
 
 constexpr int kNoteKick = kXmNoteC4;           // kick at its own pitch
@@ -61,12 +62,16 @@ constexpr int kNoteBoom = kXmNoteC4 - 7;       // F-3: the kick slowed into a lo
 constexpr int kNoteShaker = kXmNoteC4 + 7;     // closed hat raised a fifth: a shaker
 constexpr int kNoteRiserBar = kXmNoteC4 + 12;  // the riser at double speed lasts 16 rows
 
-constexpr int kPanLeft = 0x58;         // 8xx panning of the echo and the left chord voices
-constexpr int kPanRight = 0xA8;        // 8xx panning of the harmony and the right chord voices
+constexpr int kPanLeft = 0x38;         // 8xx panning of the echo and the left chord voice
+constexpr int kPanRight = 0xC8;        // 8xx panning of the harmony and the right chord voice
+constexpr int kPanShaker = 0x48;       // 8xx panning of the shaker, left against the hats' right
+constexpr int kPanArpLeft = 0x50;      // 8xx panning of the arpeggio in the first eighth of each beat ...
+constexpr int kPanArpRight = 0xB0;     // ... and in the second: it swings from side to side
 constexpr int kEffectPanning = 0x08;   // 8xx: set panning
 constexpr int kEffectExtended = 0x0E;  // Exy: extended commands
 constexpr int kRetrigger3 = 0x93;      // E93: retrigger the note every 3 ticks (two hits a row)
 constexpr int kNoteDelay1 = 0xD1;      // ED1: start the note one tick (19.5 ms) into the row
+constexpr int kNoteCut3 = 0xC3;        // EC3: the volume to 0 three ticks into the row, the sample playing on
 
 [[noreturn]] void composeError(const std::string& what)
 {
@@ -218,11 +223,13 @@ enum Groove : unsigned {
     gHatOpen = 32,    // closed hats on the beats, open on the off-beats
     gHat8 = 64,       // soft eighth hats
     gShaker = 128,    // sixteenth shaker
+    gPush = 256,      // the bar lines crossed: a kick and an open hat pushing into bars three and four
+    gSoftKick = 512,  // a soft kick on every beat, under the opening
 };
-enum class Bass { none, sub, offbeat, rolling };
+enum class Bass { none, offbeat, rolling };
 enum class Pad { none, pad, strings };
 enum class Arp { none, eighths, up, upDown, gate };
-enum class Fill { none, snareBar, snareHalf, toms };
+enum class Fill { none, snareBar, snareHalf, snareBeat, toms };
 
 struct OrderPlan {
     int key;             // semitones above A minor
@@ -234,73 +241,72 @@ struct OrderPlan {
     const char* lead;  // lead melody or null
     const char* bell;  // bell melody or null
     int bellShift;     // semitones added to the bell melody
-    bool echo;         // lead echo
     bool harmony;      // a chord tone under every lead note
     bool crash;        // crash on row 0
     Fill fill;         // drum fill that ends the pattern
     bool riser;        // riser over the last bar
 };
 
-constexpr unsigned kBeat = gKick | gClap | gHatOff;           // the beat as it enters
-constexpr unsigned kFull = gKick | gClap | gHatOpen;          // the full groove
-constexpr unsigned kHalf = gKickBroken | gSnareBack | gHat8;  // the greetings' half time
+constexpr unsigned kBeat = gKick | gClap | gHatOff | gShaker;           // the beat as it enters
+constexpr unsigned kFull = gKick | gClap | gHatOpen | gShaker | gPush;  // the full groove
+constexpr unsigned kHalf = gKickBroken | gSnareBack | gHat8 | gShaker;  // the greetings' half time
 
 // Orders 0..24 and the finale; the break (25..32) and the final chord (34) are written apart.
+// Every section keeps a pulse: a shaker or hats on the sixteenths and a kick on the beats.
 const OrderPlan kPlan[] = {
-    // key chords        groove                     bass           pad           arp            lead             bell               shift echo   harm   crash  fill             riser
-    {0, "Am F C G", 0, Bass::none, Pad::pad, Arp::none, nullptr, kQuestion, 12, false, false, false, Fill::none,
-     false},  // 0 logo
-    {0, "Am F Dm E", 0, Bass::none, Pad::pad, Arp::none, nullptr, kOpeningBells, 0, false, false, false, Fill::none,
-     true},  // 1 strips
-    {0, "Am F C G", gKick | gHatOff, Bass::sub, Pad::pad, Arp::eighths, nullptr, nullptr, 0, false, false, true,
+    {0, "Am F C G", gSoftKick | gShaker, Bass::none, Pad::pad, Arp::eighths, nullptr, kQuestion, 12, false, false,
+     Fill::none, false},  // 0 logo: pads, bells, a plucked pulse over a soft kick
+    {0, "Am F Dm E", gKick | gHatOff | gShaker, Bass::none, Pad::pad, Arp::up, nullptr, kOpeningBells, 0, false, false,
+     Fill::none, true},  // 1 strips: + the kick, hats, the pluck in sixteenths
+    {0, "Am F C G", gKick | gHatOff | gShaker, Bass::offbeat, Pad::pad, Arp::eighths, nullptr, nullptr, 0, false, false,
      Fill::none, false},  // 2 beat
-    {0, "Am F C G", kBeat, Bass::offbeat, Pad::pad, Arp::up, nullptr, nullptr, 0, false, false, false, Fill::snareBar,
-     true},  // 3
-    {0, "Am F C G", kFull, Bass::rolling, Pad::pad, Arp::up, nullptr, nullptr, 0, false, false, true, Fill::none,
+    {0, "Am F C G", kBeat, Bass::offbeat, Pad::pad, Arp::up, nullptr, nullptr, 0, false, false, Fill::snareBar,
+     true},  // 3 + clap
+    {0, "Am F C G", kFull, Bass::rolling, Pad::pad, Arp::up, nullptr, nullptr, 0, false, false, Fill::snareBeat,
      false},  // 4 tunnel
-    {0, "Am F C G", kFull | gShaker, Bass::rolling, Pad::pad, Arp::upDown, nullptr, kQuestion, 12, false, false, true,
-     Fill::toms, false},  // 5 variation
-    {0, "Am Em F G", gKick | gClap | gHat8, Bass::offbeat, Pad::none, Arp::gate, nullptr, kCreditBellsOne, 0, false,
-     false, true, Fill::none, false},  // 6 credits
-    {0, "Am Em F E", gKick | gClap | gHat8, Bass::offbeat, Pad::none, Arp::gate, nullptr, kCreditBellsTwo, 0, false,
-     false, true, Fill::snareBar, true},  // 7
-    {0, "F G Am Am", gKick, Bass::sub, Pad::strings, Arp::none, kPlanesA, nullptr, 0, false, false, true, Fill::none,
-     false},  // 8 planes
-    {0, "F G C E", gKick | gHatOff, Bass::offbeat, Pad::strings, Arp::none, kPlanesB, nullptr, 0, false, false, true,
-     Fill::none, false},  // 9 + hats, bass
-    {0, "F G Am Am", kBeat, Bass::offbeat, Pad::strings, Arp::none, kPlanesA, nullptr, 0, false, false, true,
-     Fill::none, false},  // 10 + clap
-    {0, "F G C E", kBeat, Bass::offbeat, Pad::strings, Arp::eighths, kPlanesB, nullptr, 0, false, false, true,
-     Fill::none, false},  // 11 + arpeggio
-    {0, "F G Am Am", kFull, Bass::rolling, Pad::pad, Arp::up, kPlanesA, nullptr, 0, false, false, true, Fill::none,
-     false},  // 12 + full groove
-    {0, "F G C E", kFull, Bass::rolling, Pad::pad, Arp::up, kPlanesB, nullptr, 0, true, false, true, Fill::none,
+    {0, "Am F C G", kFull, Bass::rolling, Pad::pad, Arp::upDown, nullptr, kQuestion, 12, false, false, Fill::toms,
+     false},  // 5 variation
+    {0, "Am Em F G", gKick | gClap | gHat8 | gShaker, Bass::offbeat, Pad::none, Arp::up, nullptr, kCreditBellsOne, 0,
+     false, false, Fill::none, false},  // 6 credits
+    {0, "Am Em F E", gKick | gClap | gHat8 | gShaker, Bass::offbeat, Pad::none, Arp::up, nullptr, kCreditBellsTwo, 0,
+     false, false, Fill::snareBar, true},  // 7
+    {0, "F G Am Am", gKick | gHatOff | gShaker, Bass::offbeat, Pad::strings, Arp::eighths, kPlanesA, nullptr, 0, false,
+     false, Fill::none, false},  // 8 planes
+    {0, "F G C E", kBeat, Bass::offbeat, Pad::strings, Arp::eighths, kPlanesB, nullptr, 0, false, false, Fill::none,
+     false},  // 9 + clap
+    {0, "F G Am Am", kBeat | gPush, Bass::offbeat, Pad::strings, Arp::up, kPlanesA, nullptr, 0, false, false,
+     Fill::none, false},  // 10 + pushes, the pluck in sixteenths
+    {0, "F G C E", kBeat | gPush, Bass::rolling, Pad::strings, Arp::up, kPlanesB, nullptr, 0, false, false,
+     Fill::snareBeat, false},  // 11 + rolling bass
+    {0, "F G Am Am", kFull, Bass::rolling, Pad::pad, Arp::up, kPlanesA, nullptr, 0, false, false, Fill::none,
+     false},  // 12 + the full groove
+    {0, "F G C E", kFull, Bass::rolling, Pad::pad, Arp::up, kPlanesB, nullptr, 0, false, false, Fill::none,
      false},  // 13 + echo
-    {0, "F G Am Am", kFull | gShaker, Bass::rolling, Pad::pad, Arp::up, kPlanesA, kPlanesA, 12, true, true, true,
-     Fill::none, false},  // 14 + harmony, bells
-    {0, "F G C E", kFull | gShaker, Bass::rolling, Pad::pad, Arp::upDown, kPlanesB, nullptr, 0, true, true, true,
-     Fill::snareHalf, true},  // 15 + build
-    {0, "C G Am F", kHalf, Bass::sub, Pad::strings, Arp::eighths, nullptr, kGreetOne, 0, false, false, true, Fill::none,
+    {0, "F G Am Am", kFull, Bass::rolling, Pad::pad, Arp::up, kPlanesA, kPlanesA, 12, true, false, Fill::toms,
+     false},  // 14 + harmony, bells
+    {0, "F G C E", kFull, Bass::rolling, Pad::pad, Arp::upDown, kPlanesB, nullptr, 0, true, false, Fill::snareHalf,
+     true},  // 15 build
+    {0, "C G Am F", kHalf, Bass::offbeat, Pad::strings, Arp::eighths, nullptr, kGreetOne, 0, false, false, Fill::none,
      false},  // 16 greetings
-    {0, "F C G G", kHalf, Bass::sub, Pad::strings, Arp::eighths, kGreetTwo, kGreetOne, 0, true, false, true,
+    {0, "F C G G", kHalf, Bass::offbeat, Pad::strings, Arp::eighths, kGreetTwo, kGreetOne, 0, false, false,
      Fill::snareBar, true},  // 17
-    {2, "Am F C G", kFull, Bass::rolling, Pad::pad, Arp::up, kQuestion, nullptr, 0, true, false, true, Fill::none,
+    {2, "Am F C G", kFull, Bass::rolling, Pad::pad, Arp::up, kQuestion, nullptr, 0, false, false, Fill::none,
      false},  // 18 B minor
-    {2, "Am F Dm E", kFull, Bass::rolling, Pad::pad, Arp::gate, kQuestionTwo, kQuestionTwo, 12, true, true, true,
-     Fill::none, true},  // 19
-    {3, "Am F C G", kFull | gShaker, Bass::rolling, Pad::pad, Arp::up, kQuestion, nullptr, 0, true, false, true,
-     Fill::none, false},  // 20 C minor
-    {3, "Am F G E", kFull | gShaker, Bass::rolling, Pad::pad, Arp::upDown, kQuestionBuild, nullptr, 0, true, true, true,
+    {2, "Am F Dm E", kFull, Bass::rolling, Pad::pad, Arp::gate, kQuestionTwo, kQuestionTwo, 12, true, false, Fill::none,
+     false},  // 19
+    {3, "Am F C G", kFull, Bass::rolling, Pad::pad, Arp::up, kQuestion, nullptr, 0, false, false, Fill::none,
+     false},  // 20 C minor
+    {3, "Am F G E", kFull, Bass::rolling, Pad::pad, Arp::upDown, kQuestionBuild, nullptr, 0, true, false,
      Fill::snareHalf, true},  // 21 build
-    {3, "Am F C G", kFull | gShaker, Bass::rolling, Pad::pad, Arp::upDown, kAnthemOne, kAnthemOne, 0, true, true, true,
-     Fill::none, false},  // 22 climax
-    {3, "Dm F G Am", kFull | gShaker, Bass::rolling, Pad::pad, Arp::gate, kAnthemTwo, kAnthemTwo, 0, true, true, true,
-     Fill::none, false},  // 23
-    {3, "Am F C G", kFull | gShaker, Bass::rolling, Pad::pad, Arp::upDown, kAnthemOne, kAnthemOne, 0, true, true, true,
-     Fill::none, false},  // 24 (break at 48)
+    {3, "Am F C G", kFull, Bass::rolling, Pad::pad, Arp::upDown, kAnthemOne, kAnthemOne, 0, true, false,
+     Fill::snareBeat, false},  // 22 climax
+    {3, "Dm F G Am", kFull, Bass::rolling, Pad::pad, Arp::gate, kAnthemTwo, kAnthemTwo, 0, true, true, Fill::none,
+     false},  // 23
+    {3, "Am F C G", kFull, Bass::rolling, Pad::pad, Arp::upDown, kAnthemOne, kAnthemOne, 0, true, false, Fill::none,
+     false},  // 24 (break at 48)
 };
-const OrderPlan kFinalePlan = {0,  "Am F C G", kFull | gShaker, Bass::rolling, Pad::pad,   Arp::up, kAnswer, kQuestion,
-                               12, true,       false,           true,          Fill::none, false};  // 33 finale
+const OrderPlan kFinalePlan = {0,         "Am F C G", kFull, Bass::rolling, Pad::pad,   Arp::up, kAnswer,
+                               kQuestion, 12,         false, false,         Fill::none, false};  // 33 finale
 constexpr int kPlannedOrders = int(sizeof(kPlan) / sizeof(kPlan[0]));
 static_assert(kPlannedOrders == kFirstBreakOrder, "the plan covers orders 0..24");
 
@@ -362,13 +368,17 @@ int hitLevel(char c)
     }
 }
 
-// One bar of a drum line (16 characters, '.' silent) on `ch`, scaled by `volume`.
-void drumBar(PatternWriter& w, int bar, int ch, int instrument, int note, int volume, const char* line)
+// One bar of a drum line (16 characters, '.' silent) on `ch`, scaled by `volume`; each hit
+// panned by 8xx to `pan` unless it is negative.
+void drumBar(PatternWriter& w, int bar, int ch, int instrument, int note, int volume, const char* line, int pan = -1)
 {
     for (int r = 0; r < 16 && line[r]; ++r) {
         const int level = hitLevel(line[r]);
-        if (level)
-            w.note(bar * 16 + r, ch, note, instrument, volume * level / 64);
+        if (!level)
+            continue;
+        w.note(bar * 16 + r, ch, note, instrument, volume * level / 64);
+        if (pan >= 0)
+            w.effect(bar * 16 + r, ch, kEffectPanning, pan);
     }
 }
 
@@ -392,7 +402,18 @@ void writeGroove(PatternWriter& w, unsigned groove)
             drumBar(w, bar, chHat, instOpenHat, kXmNoteC4, kVolOpenHat, "..x...x...x...X.");
         }
         if (groove & gShaker)
-            drumBar(w, bar, chPerc, instClosedHat, kNoteShaker, kVolShaker, "gxoxgxoxgxoxgxox");
+            drumBar(w, bar, chPerc, instClosedHat, kNoteShaker, kVolShaker, "gxoxgxoxgxoxgxox", kPanShaker);
+        if (groove & gSoftKick)
+            drumBar(w, bar, chKick, instKick, kNoteKick, kVolKick, "g...g...g...g...");
+    }
+    if (groove & gPush) {
+        // Into bar three: a kick on the last eighth and an open hat on the last sixteenth of bar
+        // two; into bar four: a snare drag over the last beat of bar three.
+        w.note(30, chKick, kNoteKick, instKick, kVolKick - 14);
+        w.note(31, chHat, kXmNoteC4, instOpenHat, kVolOpenHat);
+        w.note(45, chPerc, kXmNoteC4, instSnare, kVolSnare / 3);
+        w.note(46, chKick, kNoteKick, instKick, kVolKick - 20);
+        w.note(47, chPerc, kXmNoteC4, instSnare, kVolSnare / 2);
     }
 }
 
@@ -405,15 +426,18 @@ void writeFill(PatternWriter& w, Fill fill)
         for (int r = 60; r < 64; ++r)
             w.at(r, chKick) = XmCell{};
     } else if (fill == Fill::snareHalf) {
-        // Eighths over bar three, sixteenths over bar four, then rolls over the last beat.
+        // Eighths over bar three, sixteenths over bar four growing louder, the kick out of the last beat.
         for (int r = 32; r < 48; r += 2)
             w.note(r, chSnare, kXmNoteC4, instSnare, 12 + (r - 32));
         for (int r = 48; r < 64; ++r)
             w.note(r, chSnare, kXmNoteC4, instSnare, 24 + (r - 48));
         for (int r = 60; r < 64; ++r)
-            w.effect(r, chSnare, kEffectExtended, kRetrigger3);
-        for (int r = 56; r < 64; ++r)
             w.at(r, chKick) = XmCell{};
+    } else if (fill == Fill::snareBeat) {
+        // A pickup of sixteenths over the last beat, the kick out of its way.
+        for (int r = 60; r < 64; ++r)
+            w.note(r, chSnare, kXmNoteC4, instSnare, 20 + (r - 60) * 6);
+        w.at(60, chKick) = XmCell{};
     } else if (fill == Fill::toms) {
         // Toms falling over the last two beats.
         const int notes[8] = {kXmNoteC4 + 7, kXmNoteC4 + 7, kXmNoteC4 + 4, kXmNoteC4 + 4,
@@ -477,7 +501,7 @@ void voiceChord(const Chord& chord, int key, const int previous[kPadVoices], int
         composeError("no voicing for a chord");
 }
 
-const int kVoicePan[kPadVoices] = {0x70, kPanLeft, kPanRight, 0x90};  // 8xx panning of each chord voice
+const int kVoicePan[kPadVoices] = {0x60, kPanLeft, kPanRight, 0xA0};  // 8xx panning of each chord voice
 
 // Sounds a voicing on the four chord voices; a voice already holding its note with the same
 // instrument is left to ring unless `retrigger`.
@@ -521,10 +545,6 @@ void writeBass(PatternWriter& w, Bass style, const std::vector<Chord>& chords, i
         switch (style) {
         case Bass::none:
             break;
-        case Bass::sub:
-            w.note(b, chBass, root, instBass, kVolBass);
-            w.keyOff(b + 14, chBass);
-            break;
         case Bass::offbeat:
             for (int beat = 0; beat < 4; ++beat) {
                 w.note(b + beat * 4 + 2, chBass, root + (beat == 3 ? 12 : 0), instBass, kVolBass);
@@ -550,7 +570,7 @@ void writeArp(PatternWriter& w, Arp style, const int voicings[4][kPadVoices])
 {
     static const int upOrder[16] = {0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 4, 2};
     static const int upDownOrder[16] = {0, 2, 4, 2, 1, 3, 5, 3, 0, 2, 4, 5, 4, 3, 2, 1};
-    static const char gateLine[17] = "x.xx.xx.x.xx.x.x";
+    static const char gateLine[17] = "x.xxx.xxx.xxx.xx";
     constexpr int kHighest = 84;  // B-6: the pluck's partials stay below kTopPartialHz
     for (int bar = 0; bar < 4; ++bar) {
         const int* v = voicings[bar];
@@ -579,6 +599,8 @@ void writeArp(PatternWriter& w, Arp style, const int voicings[4][kPadVoices])
                     w.note(row, chArp, tones[(r * 3) % 6], instPluck, kVolArp + accent);
                 break;
             }
+            if (w.at(row, chArp).note)
+                w.effect(row, chArp, kEffectPanning, (r / 2) % 2 ? kPanArpRight : kPanArpLeft);
         }
     }
 }
@@ -602,7 +624,7 @@ void writeBells(PatternWriter& w, const char* text, int shift, int volume)
             w.note(m.row, chBell, m.note + shift, instBell, volume);
 }
 
-// The lead, with its echo and harmony where the plan asks for them.
+// The lead with its echo a beat later, and the harmony where the plan asks for it.
 void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>& chords)
 {
     for (const MelodyNote& m : parseMelody(plan.lead, kRowsPerPattern)) {
@@ -611,7 +633,7 @@ void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>
             w.note(m.row, chLead, n, instLead, kVolLead);
         else
             w.keyOff(m.row, chLead);
-        if (plan.echo && m.row + kEchoRows < kRowsPerPattern) {
+        if (m.row + kEchoRows < kRowsPerPattern) {
             if (n) {
                 w.note(m.row + kEchoRows, chEcho, n, instLead, kVolEcho);
                 w.effect(m.row + kEchoRows, chEcho, kEffectPanning, kPanLeft);
@@ -630,31 +652,6 @@ void writeLead(PatternWriter& w, const OrderPlan& plan, const std::vector<Chord>
     }
 }
 
-// The last row before a section that a fill or a riser leads into: drums, bass, arpeggio, crash, effects and the lead stop
-// (a key off cuts the one-shot drums), so that the section's first row lands on a clear space.
-void preDropGap(PatternWriter& w, int row)
-{
-    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chBass, chArp})
-        w.keyOff(row, ch);
-    // The melody stops outright rather than fading over the first row of the section.
-    for (int ch : {chLead, chEcho, chHarmony}) {
-        w.keyOff(row, ch);
-        w.at(row, ch).volume = volumeColumn(0);
-    }
-}
-
-// The last row of any other pattern: the hats, shaker, arpeggio and bass leave it empty, so
-// that the next pattern's first row stands out.
-void breathGap(PatternWriter& w, int row)
-{
-    for (int ch : {chHat, chPerc, chBass})
-        w.at(row, ch) = XmCell{};
-    for (int r = row - 2; r <= row; ++r)
-        w.at(r, chArp) = XmCell{};
-    w.at(row - 1, chHat) = XmCell{};
-    w.keyOff(row, chBass);
-}
-
 // A snare one tick after the row's clap: the two hits flam instead of peaking together.
 void flamSnare(PatternWriter& w, int row)
 {
@@ -667,12 +664,22 @@ void silenceIdle(PatternWriter& w, const OrderPlan& plan)
 {
     if (!plan.lead)
         w.keyOff(0, chLead);
-    if (!plan.lead || !plan.echo)
+    if (!plan.lead)
         w.keyOff(0, chEcho);
     if (!plan.lead || !plan.harmony)
         w.keyOff(0, chHarmony);
     if (plan.bass == Bass::none)
         w.keyOff(0, chBass);
+}
+
+// The riser started on `first` gated in sixteenths up to `end`: sounding for the first half of
+// each row and cut for the second while it plays on, so that it stutters on the pulse as it climbs.
+void gateRiser(PatternWriter& w, int first, int end)
+{
+    for (int r = first; r < end; ++r) {
+        w.at(r, chFx).volume = volumeColumn(kVolRiser);
+        w.effect(r, chFx, kEffectExtended, kNoteCut3);
+    }
 }
 
 // One full pattern from its plan.
@@ -714,8 +721,10 @@ PatternWriter composeOrder(Song& song, const OrderPlan& plan)
             w.note(0, chKick, kNoteBoom, instKick, kVolBoom);
         }
     }
-    if (plan.riser)
+    if (plan.riser) {
         w.note(48, chFx, kNoteRiserBar, instRiser, kVolRiser);
+        gateRiser(w, 48, kRowsPerPattern);
+    }
     return w;
 }
 
@@ -725,13 +734,13 @@ PatternWriter composeOrder(Song& song, const OrderPlan& plan)
 void accentsLogo(PatternWriter& w) { w.note(0, chKick, kNoteBoom, instKick, kVolBoom); }
 
 // 1: the logo strips: the bells ring on 2, 31, 32 and 62 (in the melody); a pluck doubles the
-// first, and soft snares lead to the last.
+// first, and snares gathering to sixteenths lead to the last.
 void accentsStrips(PatternWriter& w)
 {
     w.note(2, chArp, parseNote("E5"), instPluck, kVolArp + 8);
-    w.note(52, chSnare, kXmNoteC4, instSnare, 16);
-    w.note(56, chSnare, kXmNoteC4, instSnare, 22);
-    w.note(58, chSnare, kXmNoteC4, instSnare, 30);
+    const int rows[6] = {52, 56, 58, 59, 60, 61}, volumes[6] = {16, 22, 28, 32, 36, 42};
+    for (int i = 0; i < 6; ++i)
+        w.note(rows[i], chSnare, kXmNoteC4, instSnare, volumes[i]);
 }
 
 // 6 and 7: the credit panels: no pads; strings hold each bar's root and fifth on the channels
@@ -750,70 +759,90 @@ void accentsCredits(PatternWriter& w, const OrderPlan& plan)
 }
 
 // ---- Cuts ----
-// The show changes scene on these rows, and each change is heard: a drop of a row or two in
-// which the drums, bass and melody stop and the chords fall to a murmur, then a hit made for
-// its section out of the parts below.
+// The show changes scene on these rows, and each change is heard: a hit made for its section
+// out of the parts below, reached in one of several ways. A stop, where the drums, bass and
+// melody fall silent for a row or two, is kept for the places where the music turns: the return
+// to the logo, the beat's entry, the tunnel, the planes, the greetings, the new key, the climax
+// and the break.
 
 enum HitPart : unsigned {
-    hpBoom = 1,        // the kick a fifth down: a long, low impact
-    hpKick = 2,        // the kick at its own pitch
-    hpCrash = 4,       // crash
-    hpSoftCrash = 8,   // the crash held back, for the quieter sections
-    hpClap = 16,       // clap, a snare one tick behind it
-    hpSnare = 32,      // snare alone
-    hpOpenHat = 64,    // open hat
-    hpTom = 128,       // low tom
-    hpBass = 256,      // the bass lands on the bar's root
-    hpStab = 512,      // the bar's chord stabbed on the chord voices
-    hpBell = 1024,     // a bell on the chord's fifth, high
-    hpReverse = 2048,  // a reverse crash swelling into the drop
+    hpBoom = 1,       // the kick a fifth down: a long, low impact
+    hpKick = 2,       // the kick at its own pitch
+    hpCrash = 4,      // crash
+    hpSoftCrash = 8,  // the crash held back, for the quieter sections
+    hpClap = 16,      // clap, a snare one tick behind it
+    hpSnare = 32,     // snare alone
+    hpOpenHat = 64,   // open hat
+    hpTom = 128,      // low tom
+    hpBass = 256,     // the bass lands on the bar's root
+    hpStab = 512,     // the bar's chord stabbed on the chord voices
+    hpBell = 1024,    // a bell on the chord's fifth, high
 };
 
+enum class Way {
+    stop,      // `rows` rows of space: the drums, bass and melody stop, the chords fall to a murmur
+    fill,      // a drum fill runs up to the row before it: the previous order's fill, or the strips' snares
+    swell,     // a reverse crash swells over the groove, the drums leaving the row before it
+    breath,    // the drums and the arpeggio leave the `rows` rows before it; chords and melody go on
+    straight,  // the groove runs on to it, the hats leaving the last two rows
+};
+
+// The musical data of a cut; its row is the timeline key of the same place, from keys.h.
 struct Cut {
-    int order;       // order position
-    int row;         // row of the hit
-    int dropRows;    // rows of space before it
+    Way way;         // how the music reaches it
+    int rows;        // rows of a stop or a breath
     unsigned parts;  // HitPart bits; the break writes its own impact
 };
 
-const Cut kCuts[] = {
-    {1, 2, 2, hpBoom | hpSoftCrash},                                // the first strip: bell, pluck and a low boom
-    {1, 31, 2, hpTom | hpReverse},                                  // back to the logo: the swell stops on a tom
-    {1, 32, 0, hpBoom | hpCrash | hpClap | hpBass},                 // the second strip lands on the next bell
-    {1, 62, 2, hpSnare | hpTom | hpStab},                           // the strips close on the E chord
-    {2, 0, 1, hpCrash | hpClap | hpBass},                           // the beat enters
-    {2, 63, 2, hpStab | hpClap | hpOpenHat},                        // the coming bar's chord, a sixteenth early
-    {4, 0, 2, hpBoom | hpCrash | hpClap | hpBass},                  // the tunnel, out of the snare roll
-    {5, 0, 1, hpBoom | hpCrash | hpTom | hpBass},                   // the variation: the toms resolve
-    {6, 0, 1, hpStab | hpCrash | hpBoom},                           // the credit panels, each on a stab
-    {6, 26, 1, hpStab | hpClap | hpOpenHat},                        // off the beat
-    {6, 32, 1, hpStab | hpSoftCrash | hpKick | hpBass},             // the second panel, on the beat
-    {6, 58, 1, hpStab | hpClap | hpTom},                            // off the beat, with a tom
-    {7, 0, 1, hpStab | hpCrash | hpBoom | hpBass},                  // the second credits pattern
-    {7, 26, 1, hpStab | hpTom | hpOpenHat},                         // off the beat, without the clap
-    {7, 32, 1, hpStab | hpCrash | hpKick | hpSnare},                // the last panel
-    {8, 0, 2, hpBoom | hpCrash | hpBell | hpBass},                  // the planes: the strings enter
-    {9, 0, 1, hpKick | hpCrash | hpClap | hpOpenHat},               // + hats and bass
-    {10, 0, 1, hpBoom | hpCrash | hpClap | hpReverse},              // + clap
-    {11, 0, 1, hpKick | hpCrash | hpClap | hpBell},                 // + arpeggio
-    {12, 0, 1, hpBoom | hpCrash | hpClap | hpBass},                 // + the full groove
-    {13, 0, 1, hpKick | hpCrash | hpClap | hpOpenHat | hpReverse},  // + echo
-    {14, 0, 1, hpBoom | hpCrash | hpClap | hpBell},                 // + harmony and bells
-    {15, 0, 1, hpKick | hpCrash | hpClap | hpTom | hpBass},         // the build
-    {16, 0, 2, hpBoom | hpCrash | hpSnare | hpBell},                // the greetings, half time
-    {17, 0, 1, hpBoom | hpSoftCrash | hpSnare | hpBass},            // the lead joins the bells
-    {18, 0, 2, hpBoom | hpCrash | hpClap | hpBass},                 // B minor: the bass a tone up
-    {19, 0, 1, hpKick | hpCrash | hpClap | hpOpenHat},              // the lead's second question
-    {20, 0, 1, hpBoom | hpCrash | hpClap | hpBass},                 // C minor
-    {22, 0, 2, hpBoom | hpCrash | hpClap | hpBass | hpBell},        // the climax
-    {24, kBreakRow, 2, 0},                                          // the break: its own impact
-    {kFinaleOrder, 0, 1, hpBoom | hpCrash | hpClap | hpBass},       // the finale, out of the snare roll
+// One cut for each timeline key after 0:0, in the same order (the keys as order:row in the comments).
+constexpr Cut kCuts[] = {
+    {Way::breath, 2, hpBoom | hpSoftCrash},                  // 1:2 the first strip: bell, pluck and a low boom
+    {Way::stop, 2, hpTom | hpBoom},                          // 1:31 back to the logo: a tom out of a stop
+    {Way::straight, 0, hpBoom | hpCrash | hpClap | hpBass},  // 1:32 the second strip lands on the next bell
+    {Way::fill, 0, hpSnare | hpTom | hpStab | hpSoftCrash},  // 1:62 the strips close on the E chord
+    {Way::stop, 1, hpCrash | hpClap | hpBass | hpKick},      // 2:0 the beat enters
+    {Way::breath, 1, hpStab | hpClap | hpOpenHat | hpKick},  // 2:63 the coming bar's chord, a sixteenth early
+    {Way::stop, 1, hpBoom | hpCrash | hpClap | hpBass},      // 4:0 the tunnel, out of the snare roll
+    {Way::fill, 0, hpBoom | hpSoftCrash | hpTom | hpBass | hpOpenHat},  // 5:0 the variation, out of a snare pickup
+    {Way::fill, 0, hpStab | hpCrash | hpBoom},               // 6:0 the credit panels, each on a stab; out of the toms
+    {Way::breath, 1, hpStab | hpClap | hpOpenHat | hpKick},  // 6:26 off the beat
+    {Way::straight, 0, hpStab | hpSoftCrash | hpBoom | hpBass},         // 6:32 the second panel, on the beat
+    {Way::breath, 1, hpStab | hpClap | hpTom | hpKick | hpOpenHat},     // 6:58 off the beat, with a tom
+    {Way::straight, 0, hpStab | hpCrash | hpBoom | hpBass},             // 7:0 the second credits pattern
+    {Way::breath, 1, hpStab | hpTom | hpBoom | hpBass},                 // 7:26 off the beat, out of a breath
+    {Way::straight, 0, hpStab | hpCrash | hpBoom | hpSnare},            // 7:32 the last panel
+    {Way::stop, 1, hpBoom | hpCrash | hpBell | hpBass},                 // 8:0 the planes: the strings enter
+    {Way::straight, 0, hpBoom | hpOpenHat | hpClap | hpStab | hpBass},  // 9:0 + the clap
+    {Way::swell, 0, hpBoom | hpCrash | hpClap | hpStab | hpBass},       // 10:0 + the pushes, the pluck in sixteenths
+    {Way::breath, 1, hpBoom | hpOpenHat | hpClap | hpStab | hpBass},    // 11:0 + the rolling bass
+    {Way::fill, 0, hpBoom | hpSoftCrash | hpClap | hpBass | hpStab},    // 12:0 + the full groove
+    {Way::swell, 0, hpBoom | hpSoftCrash | hpClap | hpOpenHat},         // 13:0 + echo
+    {Way::straight, 0, hpBoom | hpCrash | hpClap | hpBell},             // 14:0 + harmony and bells
+    {Way::fill, 0, hpBoom | hpCrash | hpClap | hpTom | hpBass},         // 15:0 the build, out of the toms
+    {Way::stop, 2, hpBoom | hpCrash | hpSnare | hpBell},                // 16:0 the greetings, half time
+    {Way::breath, 1, hpBoom | hpSoftCrash | hpSnare | hpBass},          // 17:0 the lead joins the bells
+    {Way::stop, 1, hpBoom | hpCrash | hpClap | hpBass},                 // 18:0 B minor, out of the snare roll
+    {Way::straight, 0, hpBoom | hpStab | hpClap | hpOpenHat},           // 19:0 the lead's second question
+    {Way::swell, 0, hpBoom | hpCrash | hpClap | hpBass},                // 20:0 C minor
+    {Way::stop, 1, hpBoom | hpCrash | hpClap | hpBass | hpBell},        // 22:0 the climax
+    {Way::stop, 1, 0},                                                  // 24:48 the break: its own impact
+    {Way::fill, 0, hpBoom | hpCrash | hpClap | hpBass},                 // 33:0 the finale, out of the snare roll
 };
+constexpr int kCutCount = int(sizeof(kCuts) / sizeof(kCuts[0]));
+static_assert(kCutCount == kTimelineLength - 1, "a cut for every timeline key after 0:0");
+static_assert((kTimelineKeys[kTimelineLength - 2] >> 8) == kFirstBreakOrder - 1 &&
+                  (kTimelineKeys[kTimelineLength - 2] & 0xFF) == kBreakRow,
+              "the break begins on the last key but one");
+static_assert(kTimelineKeys[kTimelineLength - 1] == kFinaleOrder << 8, "the finale is the last key");
+
+int cutOrder(int cut) { return kTimelineKeys[cut + 1] >> 8; }
+int cutRow(int cut) { return kTimelineKeys[cut + 1] & 0xFF; }
 
 constexpr int kVolMurmur = 6;  // the chord voices during a drop
 
 // The space before a hit on `row`: from `row - rows` the drums, bass, arpeggio, melody and bells
-// stop (a key off cuts the one-shot drums) and the chord voices are let go from a murmur.
+// stop (a key off cuts the one-shot drums, the sustained parts fall silent at once) and the
+// chord voices are let go from a murmur.
 // At a pattern's end the voices are taken as silent, so the next pattern sounds them afresh.
 void dropBefore(Song& song, PatternWriter& w, int row, int rows, bool patternEnd)
 {
@@ -821,9 +850,9 @@ void dropBefore(Song& song, PatternWriter& w, int row, int rows, bool patternEnd
     for (int r = first; r < row; ++r)
         for (int ch = 0; ch < kSongChannels; ++ch)
             w.at(r, ch) = XmCell{};
-    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chBass, chArp})
+    for (int ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chArp})
         w.keyOff(first, ch);
-    for (int ch : {chLead, chEcho, chHarmony, chBell}) {
+    for (int ch : {chBass, chLead, chEcho, chHarmony, chBell}) {
         w.keyOff(first, ch);
         w.at(first, ch).volume = volumeColumn(0);
     }
@@ -835,10 +864,52 @@ void dropBefore(Song& song, PatternWriter& w, int row, int rows, bool patternEnd
     }
 }
 
-// The reverse crash that swells into the drop before a hit on `row` and stops where the drop begins.
-void reverseInto(PatternWriter& w, int row, int dropRows)
+// The reverse crash that swells over the groove and stops a row before the hit on `row`.
+void reverseInto(PatternWriter& w, int row)
 {
-    w.note(row - dropRows - kReverseCrashRows, chFx, kXmNoteC4, instReverseCrash, kVolReverse);
+    w.note(row - kReverseCrashRows - 1, chFx, kXmNoteC4, instReverseCrash, kVolReverse);
+}
+
+// The `rows` rows before `row` without drums or arpeggio; what rings on is left to ring.
+void breathBefore(PatternWriter& w, int row, int rows)
+{
+    for (int r = row - rows; r < row; ++r)
+        if (r >= 0)
+            for (int ch : {chKick, chSnare, chHat, chPerc, chArp})
+                w.at(r, ch) = XmCell{};
+}
+
+// The way into a cut on `row`, written into the pattern before it (the same one, or the one
+// that ends where the cut's order begins).
+void approach(Song& song, PatternWriter& w, const Cut& c, int row, bool patternEnd)
+{
+    // Short of a stop, the bass still leaves the sixteenth before the hit, and lands with it.
+    if (c.way != Way::stop && row > 0) {
+        w.keyOff(row - 1, chBass);
+        w.at(row - 1, chBass).volume = volumeColumn(0);
+    }
+    switch (c.way) {
+    case Way::stop:
+        dropBefore(song, w, row, c.rows, patternEnd);
+        break;
+    case Way::swell:
+        reverseInto(w, row);
+        breathBefore(w, row, 1);
+        break;
+    case Way::breath:
+        breathBefore(w, row, c.rows);
+        break;
+    case Way::fill:
+        // The fill's last stroke a sixteenth early, so that the hit comes out of a short space.
+        breathBefore(w, row, 1);
+        break;
+    case Way::straight:
+        // The hats make room: no open hat rings into the hit.
+        for (int r = row - 2; r < row; ++r)
+            if (r >= 0)
+                w.at(r, chHat) = XmCell{};
+        break;
+    }
 }
 
 // The hit of a cut on `row`, over the chords of `plan`. A pickup, a hit that another follows on
@@ -887,29 +958,25 @@ void writeHit(Song& song, PatternWriter& w, const OrderPlan& plan, int row, unsi
 // The cuts within order `order`: the drops before those past its first row, and every hit.
 void writeCuts(Song& song, PatternWriter& w, const OrderPlan& plan, int order)
 {
-    for (const Cut& c : kCuts) {
-        if (c.order != order)
+    for (int i = 0; i < kCutCount; ++i) {
+        const Cut& c = kCuts[i];
+        const int row = cutRow(i);
+        if (cutOrder(i) != order)
             continue;
-        if (c.row > 0 && c.dropRows > 0)
-            dropBefore(song, w, c.row, c.dropRows, false);
-        if (c.parts & hpReverse && c.row > 0)
-            reverseInto(w, c.row, c.dropRows);
-        const bool pickup = std::any_of(std::begin(kCuts), std::end(kCuts),
-                                        [&](const Cut& n) { return n.order == order && n.row == c.row + 1; });
+        if (row > 0)
+            approach(song, w, c, row, false);
+        const bool pickup = i + 1 < kCutCount && cutOrder(i + 1) == order && cutRow(i + 1) == row + 1;
         if (c.parts)
-            writeHit(song, w, plan, c.row, c.parts, pickup);
+            writeHit(song, w, plan, row, c.parts, pickup);
     }
 }
 
-// The drop at the end of order `order` when the next order begins with a cut.
-void dropIntoNextOrder(Song& song, PatternWriter& w, int order)
+// The way into the next order's first row, when a cut lands there, at the end of order `order`.
+void approachNextOrder(Song& song, PatternWriter& w, int order)
 {
-    for (const Cut& c : kCuts)
-        if (c.order == order + 1 && c.row == 0) {
-            dropBefore(song, w, w.pattern.rows, c.dropRows, true);
-            if (c.parts & hpReverse)
-                reverseInto(w, w.pattern.rows, c.dropRows);
-        }
+    for (int i = 0; i < kCutCount; ++i)
+        if (cutOrder(i) == order + 1 && cutRow(i) == 0)
+            approach(song, w, kCuts[i], w.pattern.rows, true);
 }
 
 // 24: the climax stops on row 48: an impact, the chord let go, the riser climbing through the
@@ -924,18 +991,29 @@ void breakImpact(Song& song, PatternWriter& w, const OrderPlan& plan)
     w.note(kBreakRow, chCrash, kXmNoteC4, instCrash, kVolCrash);
     w.note(kBreakRow, chSnare, kXmNoteC4, instSnare, kVolSnare);
     w.note(kBreakRow, chFx, kXmNoteC4, instRiser, kVolRiser);
+    gateRiser(w, kBreakRow, kRowsPerPattern);
     chordHit(song, w, kBreakRow, chords[3], plan.key, instStrings, kVolStrings + 6);
     w.note(kBreakRow, chBell, parseNote("D6") + plan.key, instBell, kVolBell);
     for (int ch : {chBass, chLead, chEcho, chHarmony, chArp, chHat, chPerc})
         w.keyOff(kBreakRow, ch);
     releaseVoices(song, w, kBreakRow + 8);
+    // Under the riser the kick keeps the beat, then doubles to eighths through the break.
+    for (int r = kBreakRow + 4; r < kRowsPerPattern; r += 4) {
+        w.note(r, chKick, kNoteKick, instKick, kVolKick);
+        w.note(r, chHat, kXmNoteC4, instClosedHat, kVolHat);
+    }
 }
 
-// 25..32: short patterns; the reverse crash swells from 25 to the row before the finale, the
-// snare rolls in.
+// 25..32: short patterns; the reverse crash swells from 25 to the row before the finale, a kick
+// and a hat on every eighth, the shaker on the sixteenths, the snare rolls in.
 XmPattern breakPattern(int order)
 {
     PatternWriter w{makePattern(kBreakPatternRows, kSongChannels)};
+    w.note(0, chKick, kNoteKick, instKick, kVolKick);
+    w.note(0, chHat, kXmNoteC4, instClosedHat, kVolHat);
+    for (int r = 0; r < kBreakPatternRows; ++r)
+        w.note(r, chPerc, kNoteShaker, instClosedHat, kVolShaker * (r + 1) / 2);
+    gateRiser(w, 0, kBreakPatternRows);
     if (order == kFirstBreakOrder)
         w.note(0, chCrash, kXmNoteC4, instReverseCrash, kVolReverse + 6);
     if (order >= kFinaleOrder - 2) {
@@ -965,20 +1043,17 @@ XmPattern finalChord(Song& song)
     w.keyOff(16, chLead);
     w.keyOff(32, chBass);
     releaseVoices(song, w, 40);
+    // The pulse fades under the chord: a soft kick and shaker on the beats for two bars.
+    for (int r = 4; r < 32; r += 4) {
+        w.note(r, chKick, kNoteKick, instKick, kVolKick * (32 - r) / 32);
+        w.note(r, chPerc, kNoteShaker, instClosedHat, kVolShaker * (32 - r) / 32);
+    }
     return w.pattern;
 }
 
 }  // namespace
 
 double songRowSeconds() { return kSongSpeed * 2.5 / kSongBpm; }
-
-std::vector<uint16_t> songCutKeys()
-{
-    std::vector<uint16_t> keys;
-    for (const Cut& c : kCuts)
-        keys.push_back(uint16_t(c.order << 8 | c.row));
-    return keys;
-}
 
 XmModule composeSong()
 {
@@ -998,10 +1073,6 @@ XmModule composeSong()
     for (int order = 0; order < kPlannedOrders; ++order) {
         const OrderPlan& plan = kPlan[order];
         PatternWriter w = composeOrder(song, plan);
-        if (plan.fill != Fill::none || plan.riser)
-            preDropGap(w, kRowsPerPattern - 1);
-        else if (order + 1 < kFirstBreakOrder - 1)
-            breathGap(w, kRowsPerPattern - 1);
         if (order == 0)
             accentsLogo(w);
         if (order == 1)
@@ -1012,7 +1083,7 @@ XmModule composeSong()
             breakImpact(song, w, plan);
         writeCuts(song, w, plan, order);
         if (order + 1 < kPlannedOrders)
-            dropIntoNextOrder(song, w, order);
+            approachNextOrder(song, w, order);
         m.orders.push_back(uint8_t(m.patterns.size()));
         m.patterns.push_back(std::move(w.pattern));
     }
@@ -1027,7 +1098,7 @@ XmModule composeSong()
         if (!eventful)
             quietBreak = int(m.patterns.size());
         PatternWriter w{breakPattern(order)};
-        dropIntoNextOrder(song, w, order);
+        approachNextOrder(song, w, order);
         m.orders.push_back(uint8_t(m.patterns.size()));
         m.patterns.push_back(std::move(w.pattern));
     }

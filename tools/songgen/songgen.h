@@ -20,7 +20,8 @@ enum class XmLoop : uint8_t { none = 0, forward = 1, pingPong = 2 };  // sample 
 
 struct XmSample {
     std::string name;            // at most 22 characters
-    std::vector<int16_t> data;   // 16-bit sample frames, mono
+    std::vector<int16_t> data;   // sample frames, mono, in 16-bit steps
+    bool eightBit = false;       // stored as 8 bits: every frame of `data` a multiple of 256
     uint32_t loopStart = 0;      // first frame of the loop
     uint32_t loopLength = 0;     // frames in the loop; 0 with XmLoop::none
     XmLoop loop = XmLoop::none;  // loop kind
@@ -87,7 +88,7 @@ XmPattern makePattern(int rows, int channels);
 XmCell& patternCell(XmPattern& pattern, int channels, int row, int channel);
 
 // ---- XM writer ----
-// Encodes a module as an XM file of format version 0x0104: packed pattern data, 16-bit
+// Encodes a module as an XM file of format version 0x0104: packed pattern data, 8- or 16-bit
 // delta-encoded samples. Returns false with a reason in `error` when a record breaks a limit.
 bool writeXm(const XmModule& module, std::vector<uint8_t>& out, std::string& error);
 // The delta encoding of 16-bit samples: each value minus the previous one, mod 65536.
@@ -148,7 +149,5 @@ constexpr int kSongOrders = 35;       // orders 0..34
 
 // Seconds a row lasts at the song's speed and tempo.
 double songRowSeconds();
-// The rows on which the song lands a hit for a scene change, order << 8 | row, in song order.
-std::vector<uint16_t> songCutKeys();
 // Composes "question.xm" whole: instruments, patterns and orders.
 XmModule composeSong();

@@ -8,8 +8,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kDrumRate = 44100.0;      // Hz: rate the drums and effects are computed at
-constexpr double kNoiseRate = 22050.0;     // Hz: rate of the riser, whose content stays below 9 kHz
+// Each sample is computed at a rate that fits what it holds.
+constexpr double kKickRate = 22050.0;      // Hz: the kick, a falling sine under a soft tick
+constexpr double kMetalRate = 32000.0;     // Hz: snare, clap, hats and crash, bright to 15 kHz
+constexpr double kTomRate = 16000.0;       // Hz: the tom, a sine of 130 Hz and a short tick
+constexpr double kNoiseRate = 16000.0;     // Hz: the riser, whose band climbs to 7 kHz
+constexpr double kPluckRate = 16000.0;     // Hz at C-5: the pluck's partials stay below 7.5 kHz there
 constexpr double kTopPartialHz = 15000.0;  // partials above this at the highest note of a range are left out
 constexpr double kPeak = 0.95;             // every sample is scaled to this part of full scale
 
@@ -45,16 +49,18 @@ struct StateVariable {
     }
 };
 
-// The 16-bit frames of a signal scaled so that its largest magnitude is kPeak of full scale.
-std::vector<int16_t> toPcm(const std::vector<double>& x)
+// The frames of a signal scaled so that its largest magnitude is kPeak of full scale, in 16-bit
+// steps; rounded to whole 8-bit steps (multiples of 256) when `eightBit`.
+std::vector<int16_t> toPcm(const std::vector<double>& x, bool eightBit)
 {
     double peak = 0;
     for (double v : x)
         peak = std::max(peak, std::fabs(v));
-    const double scale = peak > 0 ? kPeak * 32767.0 / peak : 0.0;
+    const double step = eightBit ? 256.0 : 1.0;
+    const double scale = peak > 0 ? kPeak * 32767.0 / peak / step : 0.0;
     std::vector<int16_t> out(x.size());
     for (size_t i = 0; i < x.size(); ++i)
-        out[i] = int16_t(std::lround(x[i] * scale));
+        out[i] = int16_t(std::lround(x[i] * scale) * long(step));
     return out;
 }
 
@@ -89,11 +95,14 @@ SampleTuning tuneAt(double rate, int baseNote)
     return t;
 }
 
-XmSample makeSample(const char* name, const std::vector<double>& signal, const SampleTuning& t, uint8_t panning)
+// Noisy one-shots are stored as 8 bits (`eightBit`): their own noise hides the coarser steps.
+XmSample makeSample(const char* name, const std::vector<double>& signal, const SampleTuning& t, uint8_t panning,
+                    bool eightBit = false)
 {
     XmSample s;
     s.name = name;
-    s.data = toPcm(signal);
+    s.data = toPcm(signal, eightBit);
+    s.eightBit = eightBit;
     s.relativeNote = t.relativeNote;
     s.fineTune = t.fineTune;
     s.panning = panning;
@@ -119,9 +128,10 @@ XmInstrument makeInstrument(const char* name, std::vector<XmSample> samples, XmE
 }
 
 // A one-shot drum: no envelope needed, the sample carries its own decay.
-XmInstrument drum(const char* name, const std::vector<double>& signal, const SampleTuning& t, uint8_t panning)
+XmInstrument drum(const char* name, const std::vector<double>& signal, const SampleTuning& t, uint8_t panning,
+                  bool eightBit)
 {
-    return makeInstrument(name, {makeSample(name, signal, t, panning)}, XmEnvelope{}, 0);
+    return makeInstrument(name, {makeSample(name, signal, t, panning, eightBit)}, XmEnvelope{}, 0);
 }
 
 // ---- Periodic tones ----
@@ -276,7 +286,7 @@ std::vector<double> hatSignal(double rate, double decay, double length, uint32_t
 
 std::vector<double> crashSignal(double rate)
 {
-    const size_t n = size_t(2.6 * rate);
+    const size_t n = size_t(2.2 * rate);
     std::vector<double> x(n);
     Noise noise{0xC7A5Eu};
     StateVariable hp, air;
@@ -307,7 +317,7 @@ std::vector<double> tomSignal(double rate)
     return x;
 }
 
-// Band-passed noise whose centre climbs from 250 Hz to 9 kHz while it swells.
+// Band-passed noise whose centre climbs from 250 Hz to 7 kHz while it swells.
 std::vector<double> riserSignal(double rate, double seconds)
 {
     const size_t n = size_t(seconds * rate);
@@ -316,7 +326,7 @@ std::vector<double> riserSignal(double rate, double seconds)
     StateVariable band;
     for (size_t i = 0; i < n; ++i) {
         const double u = double(i) / double(n);
-        const double centre = 250.0 * std::pow(9000.0 / 250.0, u);
+        const double centre = 250.0 * std::pow(7000.0 / 250.0, u);
         band.step(noise.next(), centre, 2.2, rate);
         x[i] = band.band * (0.08 + 0.92 * u * u);
     }
@@ -357,13 +367,16 @@ XmSample bassSample()
     return s;
 }
 
+// Frames per period at C-4 of the pad and strings: their partials up to E-5 stop at the 22nd.
+constexpr int kEnsemblePeriod = 48;
+
 XmSample padSample()
 {
     Noise noise{0x9AD5u};
     std::vector<Partial> partials;
     // Five saws 0, +-3.4 and +-6.8 cents apart; notes up to E-5.
     addSawEnsemble(partials, 512, {-2, -1, 0, 1, 2}, 6.5, 1.0, 2.52, kXmC4Hz, noise);
-    return loopedTone("pad", partials, 128, 512, 1.6, 128);
+    return loopedTone("pad", partials, kEnsemblePeriod, 512, 1.6, 128);
 }
 
 XmSample stringsSample()
@@ -372,28 +385,29 @@ XmSample stringsSample()
     std::vector<Partial> partials;
     // Seven darker saws spread to +-10 cents, softer top; notes up to E-5.
     addSawEnsemble(partials, 512, {-3, -2, -1, 0, 1, 2, 3}, 4.2, 1.25, 2.52, kXmC4Hz, noise);
-    return loopedTone("strings", partials, 128, 512, 1.5, 128);
+    return loopedTone("strings", partials, kEnsemblePeriod, 512, 1.5, 128);
 }
 
-// The lead for one key range whose highest note is `topRatio` times C-4.
-XmSample leadSample(const char* name, double topRatio, uint32_t seed)
+// The lead for one key range whose highest note is `topRatio` times C-4, `period` frames a
+// period at C-4: twice its highest partial or more.
+XmSample leadSample(const char* name, double topRatio, int period, uint32_t seed)
 {
     Noise noise{seed};
     std::vector<Partial> partials;
-    addSawEnsemble(partials, 256, {-1, 1}, 14.0, 1.0, topRatio, kXmC4Hz, noise);
+    addSawEnsemble(partials, 256, {-1, 1}, 7.0, 1.0, topRatio, kXmC4Hz, noise);
     // A square an octave down gives the lead its body: odd harmonics of 128 periods.
     for (int k = 1;; k += 2) {
         if (k * 0.5 * kXmC4Hz * topRatio > kTopPartialHz)
             break;
         partials.push_back({128.0 * k, 0.32 * softLowPass(k, 9.0) / k, 0.0});
     }
-    return loopedTone(name, partials, 128, 256, 1.6, 128);
+    return loopedTone(name, partials, period, 256, 1.6, 128);
 }
 
 // A pluck whose higher harmonics die first; computed at C-5, heard from C-4 to C-7.
 XmSample pluckSample()
 {
-    const SampleTuning t = tuneAt(kDrumRate, kXmNoteC4 + 12);
+    const SampleTuning t = tuneAt(kPluckRate, kXmNoteC4 + 12);
     const double f = noteHz(kXmNoteC4 + 12);
     const int harmonics = int(kTopPartialHz / (f * 2.0));
     const size_t n = size_t(0.8 * t.rate);
@@ -411,30 +425,42 @@ XmSample pluckSample()
     return makeSample("pluck", x, t, 128);
 }
 
-// A two-operator bell: a modulator at 3.5 times the carrier, its index falling fast.
+// A two-operator bell: a modulator at 3.5 times the carrier, its index falling fast. The carrier
+// has kBellPeriod frames a period at C-5, so from kBellHoldSeconds on, where the decay is left to
+// the instrument's envelope, two periods repeat exactly and loop.
+constexpr int kBellPeriod = 42;           // frames a period at C-5: 22 kHz, the sidebands below 7 kHz
+constexpr double kBellHoldSeconds = 0.5;  // the sample's own decay and index fall end here
+constexpr int kBellLoopPeriods = 8;       // periods of the loop; a whole number of the modulator's too
+
 XmSample bellSample()
 {
-    const SampleTuning t = tuneAt(kDrumRate, kXmNoteC4 + 12);
-    const double f = noteHz(kXmNoteC4 + 12);
-    const size_t n = size_t(3.0 * t.rate);
+    const SampleTuning t = tuneAt(kBellPeriod * noteHz(kXmNoteC4 + 12), kXmNoteC4 + 12);
+    const size_t hold =
+        size_t(kBellHoldSeconds * kBellPeriod * noteHz(kXmNoteC4 + 12)) / (2 * kBellPeriod) * (2 * kBellPeriod);
+    const size_t n = hold + size_t(kBellLoopPeriods * kBellPeriod);
+    const double held = double(hold) / (kBellPeriod * noteHz(kXmNoteC4 + 12));  // seconds at C-5
     std::vector<double> x(n);
     for (size_t i = 0; i < n; ++i) {
-        const double time = double(i) / t.rate;
+        const double phase = kTwoPi * double(i) / kBellPeriod;  // the carrier's
+        const double time = std::min(double(i) / (kBellPeriod * noteHz(kXmNoteC4 + 12)), held);
         const double index = 1.7 * std::exp(-time / 0.14) + 0.25;
-        const double mod = std::sin(kTwoPi * 3.5 * f * time);
-        const double body = std::sin(kTwoPi * f * time + index * mod);
-        const double octave = 0.22 * std::sin(kTwoPi * 2.0 * f * time) * std::exp(-time / 0.5);
+        const double body = std::sin(phase + index * std::sin(3.5 * phase));
+        const double octave = 0.22 * std::sin(2.0 * phase) * std::exp(-time / 0.5);
         x[i] = (body * std::exp(-time / 1.0) + octave) * (1.0 - std::exp(-time / 0.0015));
     }
-    fadeTail(x, size_t(0.1 * t.rate));
-    return makeSample("bell", x, t, 128);
+    XmSample s = makeSample("bell", x, t, 128);
+    s.loop = XmLoop::forward;
+    s.loopStart = uint32_t(hold);
+    s.loopLength = uint32_t(n - hold);
+    return s;
 }
 
 // A chord-stab voice: detuned saws through a filter that closes over 0.3 s.
 XmSample stabSample()
 {
-    const SampleTuning t = tuningForRate(128 * kXmC4Hz);
-    const size_t n = size_t(0.9 * t.rate);
+    // Its saturation makes partials above the 22nd: 64 frames a period keep them from folding back.
+    const SampleTuning t = tuningForRate(64 * kXmC4Hz);
+    const size_t n = size_t(0.75 * t.rate);
     const int detunes[5] = {-9, -4, 0, 5, 10};  // cents
     const int harmonics = int(kTopPartialHz / (kXmC4Hz * 2.52));
     Noise noise{0x57ABu};
@@ -468,41 +494,45 @@ XmSample stabSample()
 std::vector<XmInstrument> synthesiseInstruments(double rowSeconds)
 {
     std::vector<XmInstrument> all;
-    const SampleTuning drums = tuningForRate(kDrumRate);
-    const SampleTuning noiseTuning = tuningForRate(kNoiseRate);
+    const SampleTuning kick = tuningForRate(kKickRate), metal = tuningForRate(kMetalRate);
+    const SampleTuning tom = tuningForRate(kTomRate), noise = tuningForRate(kNoiseRate);
 
-    all.push_back(drum("kick", kickSignal(drums.rate), drums, 128));
-    all.push_back(drum("snare", snareSignal(drums.rate), drums, 124));
-    all.push_back(drum("clap", clapSignal(drums.rate), drums, 136));
-    all.push_back(drum("closed hat", hatSignal(drums.rate, 0.03, 0.14, 0x4A7u), drums, 150));
-    all.push_back(drum("open hat", hatSignal(drums.rate, 0.2, 0.65, 0x0BE4u), drums, 150));
-    const std::vector<double> crash = crashSignal(drums.rate);
-    all.push_back(drum("crash", crash, drums, 104));
+    all.push_back(drum("kick", kickSignal(kick.rate), kick, 128, false));
+    all.push_back(drum("snare", snareSignal(metal.rate), metal, 124, true));
+    all.push_back(drum("clap", clapSignal(metal.rate), metal, 136, true));
+    all.push_back(drum("closed hat", hatSignal(metal.rate, 0.03, 0.14, 0x4A7u), metal, 150, true));
+    all.push_back(drum("open hat", hatSignal(metal.rate, 0.2, 0.5, 0x0BE4u), metal, 150, true));
+    const std::vector<double> crash = crashSignal(metal.rate);
+    all.push_back(drum("crash", crash, metal, 104, true));
     // The crash's first kReverseCrashRows rows backwards: it swells and stops on the attack.
     std::vector<double> reverse(crash.begin(),
-                                crash.begin() + std::ptrdiff_t(kReverseCrashRows * rowSeconds * drums.rate));
+                                crash.begin() + std::ptrdiff_t(kReverseCrashRows * rowSeconds * metal.rate));
     std::reverse(reverse.begin(), reverse.end());
-    all.push_back(drum("reverse crash", reverse, drums, 152));
-    all.push_back(drum("riser", riserSignal(noiseTuning.rate, kRiserRows * rowSeconds), noiseTuning, 128));
-    all.push_back(drum("tom", tomSignal(drums.rate), drums, 128));
+    all.push_back(drum("reverse crash", reverse, metal, 152, true));
+    all.push_back(drum("riser", riserSignal(noise.rate, kRiserRows * rowSeconds), noise, 128, true));
+    all.push_back(drum("tom", tomSignal(tom.rate), tom, 128, false));
 
     // Sustained tones hold at their sustain point until key off, then fade.
     all.push_back(makeInstrument("bass", {bassSample()}, envelope({{0, 64}, {6, 54}, {40, 46}}, 2), 0x700));
     all.push_back(makeInstrument("pad", {padSample()}, envelope({{0, 0}, {8, 64}, {40, 52}}, 2), 0x1A0));
     all.push_back(makeInstrument("strings", {stringsSample()}, envelope({{0, 0}, {22, 50}, {48, 64}}, 2), 0x140));
-    XmInstrument lead = makeInstrument("lead",
-                                       {leadSample("lead low", 1.9, 0x1EADu), leadSample("lead mid", 3.8, 0x1EAEu),
-                                        leadSample("lead high", 7.6, 0x1EAFu)},
-                                       envelope({{0, 0}, {1, 64}, {10, 54}, {40, 48}}, 3), 0x900);
+    XmInstrument lead =
+        makeInstrument("lead",
+                       {leadSample("lead low", 1.9, 64, 0x1EADu), leadSample("lead mid", 3.8, 32, 0x1EAEu),
+                        leadSample("lead high", 7.6, 16, 0x1EAFu)},
+                       envelope({{0, 0}, {1, 64}, {10, 54}, {40, 48}}, 3), 0x900);
     for (int k = 0; k < 96; ++k)
         lead.keymap[size_t(k)] = uint8_t(k + 1 < kXmNoteC4 + 12 ? 0 : k + 1 < kXmNoteC4 + 24 ? 1 : 2);
     lead.vibratoType = 0;
     lead.vibratoSweep = 48;
-    lead.vibratoDepth = 3;
+    lead.vibratoDepth = 0;
     lead.vibratoRate = 9;
     all.push_back(lead);
     all.push_back(makeInstrument("pluck", {pluckSample()}, envelope({{0, 64}, {30, 40}, {60, 0}}, -1), 0xC00));
-    all.push_back(makeInstrument("bell", {bellSample()}, envelope({{0, 64}, {100, 32}, {200, 0}}, -1), 0x200));
+    // From the loop on the envelope carries the bell's decay of 1 s on into its linear fall.
+    all.push_back(makeInstrument(
+        "bell", {bellSample()},
+        envelope({{0, 64}, {26, 56}, {50, 30}, {75, 15}, {100, 7}, {130, 3}, {160, 1}, {200, 0}}, -1), 0x200));
     all.push_back(makeInstrument("stab", {stabSample()}, envelope({{0, 64}, {20, 40}, {45, 0}}, -1), 0x800));
     return all;
 }

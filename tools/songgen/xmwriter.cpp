@@ -72,6 +72,8 @@ bool checkSample(const XmSample& s, const std::string& where, std::string& error
         return fail(error, where + ": no sample frames");
     if (s.data.size() > 0x3FFFFFFF)
         return fail(error, where + ": sample too long");
+    if (s.eightBit && std::any_of(s.data.begin(), s.data.end(), [](int16_t v) { return v & 0xFF; }))
+        return fail(error, where + ": an 8-bit sample's frames must be multiples of 256");
     if (s.volume > 64)
         return fail(error, where + ": volume above 64");
     if (s.loop == XmLoop::none) {
@@ -223,20 +225,26 @@ void putInstrument(std::vector<uint8_t>& out, const XmInstrument& ins)
     for (int i = 0; i < 22; ++i)
         put8(out, 0);  // reserved
     for (const XmSample& s : ins.samples) {
-        put32(out, uint32_t(s.data.size() * 2));
-        put32(out, s.loopStart * 2);
-        put32(out, s.loopLength * 2);
+        const uint32_t bytes = s.eightBit ? 1 : 2;  // bytes a frame
+        put32(out, uint32_t(s.data.size() * bytes));
+        put32(out, s.loopStart * bytes);
+        put32(out, s.loopLength * bytes);
         put8(out, s.volume);
         put8(out, uint8_t(s.fineTune));
-        put8(out, uint8_t(uint8_t(s.loop) | kSample16Bit));
+        put8(out, uint8_t(uint8_t(s.loop) | (s.eightBit ? 0 : kSample16Bit)));
         put8(out, s.panning);
         put8(out, uint8_t(s.relativeNote));
         put8(out, 0);  // reserved
         putText(out, s.name, 22);
     }
+    // 8-bit frames are the high bytes, whose deltas mod 256 are the high bytes of the 16-bit deltas.
     for (const XmSample& s : ins.samples)
-        for (int16_t d : deltaEncode(s.data))
-            put16(out, uint16_t(d));
+        for (int16_t d : deltaEncode(s.data)) {
+            if (s.eightBit)
+                put8(out, uint16_t(d) >> 8);
+            else
+                put16(out, uint16_t(d));
+        }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,6 +22,10 @@ static uint64_t deviceBufferFrames = 0;    // frames the device holds beyond SDL
 static uint64_t heardFrames = 0;           // the playing stream's heard point, never moving backwards
 static uint64_t silentPending = 0;         // without a device: frames "queued" and not yet due by the clock
 static uint32_t silentLastMs = 0;          // without a device: clock when silentPending was last brought up to date
+static bool paused = false;                // musicPause(true): the device stands still, nothing is rendered
+static bool prerolling = false;            // musicPreroll(true): the song follows the held clock unheard
+static uint32_t prerollFromMs = 0;         // the clock when the pre-roll began, ms
+static uint64_t prerollFromFrames = 0;     // the heard point then
 
 static void queueToDevice(const int16_t* samples, uint32_t frames)
 {
@@ -34,6 +40,15 @@ static void queueSilently(const int16_t* /*samples*/, uint32_t frames) { silentP
 static uint64_t updateHeard()
 {
     const uint64_t rendered = playerFramesRendered();
+    if (paused) {
+        return heardFrames;
+    }
+    if (prerolling) {
+        const uint64_t due =
+            prerollFromFrames + static_cast<uint64_t>(clockMilliseconds() - prerollFromMs) * kMusicFramesPerMs;
+        heardFrames = std::max(heardFrames, std::min(due, rendered));
+        return heardFrames;
+    }
     uint64_t inFlight = 0;
     if (audioDevice != 0) {
         const uint64_t queued = SDL_GetQueuedAudioSize(audioDevice) / (kMusicChannels * sizeof(int16_t));
@@ -54,10 +69,6 @@ static uint64_t updateHeard()
 }
 
 // ---- Set-up and shut-down ----
-
-void musicSetOption(int /*option*/, intptr_t /*value*/) {}
-
-void musicStartup() {}
 
 bool musicInit()
 {
@@ -86,22 +97,34 @@ bool musicInit()
 
 // A bare file name is looked for in the current directory, then in the program's own folder, then
 // in the installed data folder, so that a demo started from a menu or another directory finds its
-// song; the first file there that loads is the one played. A name with a folder is taken as given.
+// song; the first file there that loads clean is the one played, else the first that loads at
+// all. A name with a folder is taken as given. A damaged file met on the way is one line on stderr.
 MusicModule* musicLoadModule(const char* fileName)
 {
-    MusicModule* module = playerLoad(fileName);
-    if (module != nullptr || fileName == nullptr || fileName[0] == '\0' || std::strpbrk(fileName, "/\\") != nullptr) {
-        return module;
-    }
-    char* base = SDL_GetBasePath();  // the program's folder with its separator at the end; null when unknown
-    if (base == nullptr) {
+    if (fileName == nullptr) {
         return nullptr;
     }
-    const std::string programFolder = base;
-    SDL_free(base);
-    module = playerLoad((programFolder + fileName).c_str());
-    if (module == nullptr && kDataFolderFromProgram[0] != '\0') {
-        module = playerLoad((programFolder + kDataFolderFromProgram + "/" + fileName).c_str());
+    std::string candidates[3] = {fileName};
+    int count = 1;
+    if (fileName[0] != '\0' && std::strpbrk(fileName, "/\\") == nullptr) {
+        char* base = SDL_GetBasePath();  // the program's folder with its separator at the end; null when unknown
+        if (base != nullptr) {
+            const std::string programFolder = base;
+            SDL_free(base);
+            candidates[count++] = programFolder + fileName;
+            if (kDataFolderFromProgram[0] != '\0') {
+                candidates[count++] = programFolder + kDataFolderFromProgram + "/" + fileName;
+            }
+        }
+    }
+    const char* names[3] = {};
+    for (int i = 0; i < count; ++i) {
+        names[i] = candidates[i].c_str();
+    }
+    std::string report;
+    MusicModule* module = playerLoadPreferClean(names, count, &report);
+    if (!report.empty()) {
+        std::fprintf(stderr, "quell-ostrin: %s\n", report.c_str());
     }
     return module;
 }
@@ -146,7 +169,14 @@ void musicClose()
 
 void musicPoll()
 {
-    if (!playerActive()) {
+    if (!playerActive() || paused) {
+        return;
+    }
+    if (prerolling) {
+        // In lockstep with the held clock and unheard: positions come as fast as frames are made.
+        playerRenderUntil(prerollFromFrames +
+                              static_cast<uint64_t>(clockMilliseconds() - prerollFromMs) * kMusicFramesPerMs,
+                          nullptr);
         return;
     }
     const uint64_t heard = updateHeard();
@@ -159,4 +189,45 @@ bool musicGetPlayStatus(MusicPlayHandle handle, PlayStatus* status)
         return false;
     }
     return playerPositionHeard(handle, updateHeard(), status);
+}
+
+// ---- Viewer's controls ----
+
+void musicSetVolume(int32_t millibel, bool muted) { playerSetGain(millibel, muted); }
+
+void musicPause(bool pause)
+{
+    if (pause == paused) {
+        return;
+    }
+    if (pause) {
+        updateHeard();
+    } else {
+        // The silent stand-in's clock went on meanwhile: its queue waits where the pause left it.
+        silentLastMs = clockMilliseconds();
+    }
+    paused = pause;
+    if (audioDevice != 0) {
+        SDL_PauseAudioDevice(audioDevice, pause ? 1 : 0);
+    }
+}
+
+void musicPreroll(bool on)
+{
+    if (on == prerolling) {
+        return;
+    }
+    // What was queued belongs to the old position either way: the device goes on from the new one.
+    if (audioDevice != 0) {
+        SDL_ClearQueuedAudio(audioDevice);
+    }
+    if (on) {
+        prerollFromFrames = updateHeard();
+        prerollFromMs = clockMilliseconds();
+    } else {
+        heardFrames = std::max(heardFrames, playerFramesRendered());
+        silentPending = 0;
+        silentLastMs = clockMilliseconds();
+    }
+    prerolling = on;
 }
