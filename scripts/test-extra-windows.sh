@@ -6,6 +6,8 @@
 #   (b) the demo without its song: the boxes "INIT NOT OK!", "Module not found." and "Playing
 #       problem", each found by its caption, owned by the show's window and showing its text and
 #       its button, then a key, exit 0;
+#   (b1) the same with wine's common controls switched off, so that SDL draws the boxes as it does
+#       on Windows (a dialog of its own, not the task dialog);
 #   (b2) the zip's demo started from another folder finds the song beside it: no "Module not found.";
 #   (c) the whole show's golden hash lines against tests/golden/show-hashes-windows.txt;
 #   (d) quell-capture.exe --video without ffmpeg on the PATH says so and exits 1;
@@ -57,6 +59,7 @@ box_shows_text() {
     # shellcheck disable=SC2086
     set -- $geometry
     [ "${1:-0}" -gt 0 ] && [ "${2:-0}" -gt 0 ] || return 1
+    box_size="$1x$2"
     # Without the pointer, which the screen's middle (where the box is) may hold.
     ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "$1x$2" -i "$DISPLAY+$3,$4" -frames:v 1 \
         -f rawvideo -pix_fmt gray -y "$x11_work/box.raw" || return 1
@@ -68,6 +71,7 @@ box_shows_text() {
 # dismiss_readable_box CAPTION: waits until the box shows its text and button, then dismisses it.
 dismiss_readable_box() {
     x11_await "box \"$1\" showing its text and button" box_shows_text "$1"
+    echo "$x11_who: box \"$1\" ($box_size) shows its text and its button" >&2
     x11_dismiss_box "$1" "$title" >&2
 }
 
@@ -85,9 +89,11 @@ unpack_zip() {
     [ -n "$zip_demo" ] && [ -f "$(dirname "$zip_demo")/question.xm" ] || { echo "windows: the zip lacks the demo or its song" >&2; return 1; }
 }
 
-# run_demo with-song|without-song|zip-elsewhere
+# run_demo with-song|without-song|zip-elsewhere [DLL-OVERRIDES]: DLL-OVERRIDES are added to wine's
+# for this run.
 run_demo() {
     mode="$1"
+    overrides="$WINEDLLOVERRIDES${2:+;$2}"
     rm -rf "$x11_work/run"
     mkdir "$x11_work/run"
     demo="$PWD/$windows_build/run/quell-ostrin.exe"
@@ -97,7 +103,7 @@ run_demo() {
         cp "$demo" "$x11_work/run/" && demo="$x11_work/run/quell-ostrin.exe" || return 1 ;;
     zip-elsewhere) demo="$zip_demo" ;; # the song lies beside the program, not in the current folder
     esac
-    (cd "$x11_work/run" && exec "$wine" "$demo") >"$x11_work/demo-$mode.log" 2>&1 &
+    (cd "$x11_work/run" && WINEDLLOVERRIDES="$overrides" exec "$wine" "$demo") >"$x11_work/demo-$mode.log" 2>&1 &
     demo_pid=$!
     x11_await "window \"$title\"" x11_find_window "$title"
     dismiss_readable_box "INIT NOT OK!"
@@ -155,6 +161,10 @@ part wine-setup wine_setup
 part display start_display
 part demo-with-song run_demo with-song
 part demo-without-song run_demo without-song
+# Windows' own comctl32, without a manifest asking for version 6, has no task dialog, and SDL then
+# builds its boxes as a dialog of its own; wine's has one in every version. With wine's switched
+# off, the boxes take the way they take on Windows.
+part demo-without-song-windows-boxes run_demo without-song comctl32=d
 part zip unpack_zip
 part demo-from-another-folder run_demo zip-elsewhere
 part show-hashes windows_golden check
