@@ -68,7 +68,7 @@ void subtractFadeLevel();    // v = max(0, v - fadeLevel) over the picture (a ne
 // byte shifts out (right) or far past 63 (left).
 // The screen members draw on screenPixels (core/core.h), 640 x 480 at screenPitch bytes a row.
 constexpr int kScreenBandFirstRow = 438;    // first screen row that clearScreenBand clears
-constexpr int kScreenBandRows = 40;         // rows cleared: 438..477
+constexpr int kScreenBandRows = 42;         // rows cleared: 438..479, to the screen's last row
 constexpr uint8_t kSpritePaletteBase = 64;  // added to sprite pixels: palette entries 64..255
 constexpr int kTextShadowStep = 15;         // a text pixel of 0 darkens the WorkBuffer by this
 
@@ -83,7 +83,9 @@ void addImageInterleavedShr(const uint8_t* image, int32_t x, int32_t y,
 void addImageShl(const uint8_t* image, int32_t x, int32_t y, uint8_t shift);  // d = min(63, d + (s << shift))
 // s == key: unchanged; s == 0: d = max(0, d - 15); otherwise d = min(63, d + (s >> shift)).
 void addTextImage(const uint8_t* image, int32_t x, int32_t y, uint8_t key, uint8_t shift);
-void clearScreenBand();  // screen rows 438..477 set to 0, row by row at screenPitch
+// Screen rows 438..479 set to 0, row by row at screenPitch: the whole bar below the picture, so
+// that no row of the lantern sprite (312 rows at y = 180, cut after row 479) stays behind in it.
+void clearScreenBand();
 
 // ---- Blurs ----
 struct BlurLevel {

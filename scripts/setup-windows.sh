@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # The prefix's name carries the recipe: a change below that changes what is built bumps it.
-recipe=2
+recipe=3
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/quell-ostrin"
 prefix="$cache/mingw-w64-deps-$recipe"
 host=x86_64-w64-mingw32
@@ -83,12 +83,13 @@ cmake_lib() {  # cmake_lib NAME SOURCE-DIR ARGS...: configure, build and install
 }
 
 # SDL2: what the demo uses (video with its renderers and message boxes, audio, events, timers,
-# threads); no joysticks, haptics, sensors, OpenGL or Vulkan, no tests. No SDL2main either: the
+# threads, and the file system part: SDL_GetBasePath gives the program's own folder, where the
+# song beside it is found whatever the current folder); no joysticks, haptics, sensors, OpenGL or Vulkan, no tests. No SDL2main either: the
 # demo's main() is the program's entry.
 build_sdl2() {
     cmake_lib sdl2 "$(srcdir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_TEST=OFF \
         -DSDL_TESTS=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \
-        -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF -DSDL_XINPUT=OFF \
+        -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_XINPUT=OFF \
         -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_DISKAUDIO=OFF -DSDL_OFFSCREEN=OFF \
         -DSDL_CCACHE=OFF
 }

@@ -307,12 +307,12 @@ TEST_F(ScreenBlitTest, KeyedScreenBlitStopsAtColumn639)
     EXPECT_EQ(at(0, 479), kSurfaceFill);
 }
 
-TEST_F(ScreenBlitTest, BandClearZeroesRows438To477OfTheSurface)
+TEST_F(ScreenBlitTest, BandClearZeroesRows438To479OfTheSurface)
 {
     clearScreenBand();
     for (int y = 0; y < kDisplayHeight; ++y) {
         for (int x = 0; x < kPitch; ++x) {
-            const bool cleared = y >= 438 && y <= 477 && x < kDisplayWidth;
+            const bool cleared = y >= 438 && y <= 479 && x < kDisplayWidth;
             if (at(x, y) != (cleared ? 0 : kSurfaceFill))
                 FAIL() << "(" << x << ", " << y << ") is " << int(at(x, y));
         }

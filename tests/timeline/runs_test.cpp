@@ -57,7 +57,7 @@ TEST(ScriptedRun, JumpsPassEveryEntryOnceRunTheSetUpsAndSwitchEachPaletteOnce)
     };
     settings.onFlip = [&frames](int64_t frame, const uint8_t*, int32_t, const HardwareColour* palette) {
         frames.push_back({frame, timelineIndex, songPosition, paletteState, params3D.spikeCount,
-                          params3D.ringPointCount, deformRate, palette[32], 0});
+                          params3D.ringPointCount, deformRate, palette[32], 0, 0});
     };
     offlineReset(settings);
 

@@ -20,6 +20,7 @@ struct FrameRecord {
     double deformRate;       // rate of the deformation angles
     HardwareColour entry32;  // palette entry 32 in force for the frame
     int32_t litPixels;       // picture pixels outside the corner marks not shown black
+    int32_t barPixels;       // pixels of the bottom bar (screen rows 438..479) that are not 0
 };
 
 // Screen pixels of the shown picture (rows 41..437) outside the two corner marks whose colour
@@ -39,6 +40,17 @@ inline int32_t countLitPixels(const uint8_t* pixels, int32_t pitch, const Hardwa
         }
     }
     return lit;
+}
+
+// Pixels of the bar below the picture, screen rows 438..479, whose value is not 0.
+inline int32_t countBarPixels(const uint8_t* pixels, int32_t pitch)
+{
+    int32_t set = 0;
+    for (int y = 438; y <= 479; ++y) {
+        for (int x = 0; x < 640; ++x)
+            set += pixels[y * pitch + x] != 0;
+    }
+    return set;
 }
 
 }  // namespace showtest

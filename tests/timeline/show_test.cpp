@@ -32,7 +32,7 @@ TEST(WholeShow, PlaysEveryEntryInOrderToTheSoundtrackAndEndsAtTheWrap)
     settings.onFlip = [&frames](int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareColour* palette) {
         frames.push_back({frame, timelineIndex, songPosition, paletteState, params3D.spikeCount,
                           params3D.ringPointCount, deformRate, palette[32],
-                          showtest::countLitPixels(pixels, pitch, palette)});
+                          showtest::countLitPixels(pixels, pitch, palette), showtest::countBarPixels(pixels, pitch)});
     };
     offlineReset(settings);
 
@@ -67,6 +67,15 @@ TEST(WholeShow, PlaysEveryEntryInOrderToTheSoundtrackAndEndsAtTheWrap)
         ASSERT_LT(f + 1, static_cast<int64_t>(frames.size()));
         EXPECT_EQ(frames[f].paletteState, entry == 26 ? 2 : 4);
         EXPECT_EQ(frames[f + 1].paletteState, entry == 26 ? 3 : 5);
+    }
+
+    // The lantern sprite of entry 8 reaches into the bar below the picture; from the next entry on,
+    // whose overlay clears that bar, it is black at the start of every entry.
+    for (int entry = 9; entry < 32; ++entry) {
+        const int64_t f = firstFrame[entry];
+        if (f >= 0) {
+            EXPECT_EQ(frames[f].barPixels, 0) << "entry " << entry << " starts with the bottom bar not black";
+        }
     }
 
     // Every entry of two seconds or more but the decay ends on a picture that is not black.
