@@ -16,17 +16,8 @@ fail() {
     exit 1
 }
 
-missing=""
-for p in lintian devscripts; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    echo "check-deb: installing$missing" >&2
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
-        -o DPkg::Lock::Timeout=900 $missing >/dev/null
-fi
+. "$(dirname "$0")/lib-apt.sh"
+apt_install_missing check-deb lintian devscripts >/dev/null
 
 tree="$(mktemp -d "${TMPDIR:-/tmp}/check-deb.XXXXXX")"
 trap 'rm -rf "$tree"' EXIT

@@ -26,22 +26,12 @@ case "${1:-}" in
 esac
 [ $# -eq 0 ] || { echo "usage: scripts/setup-arm64.sh [--print-sysroot | --print-apt-config]" >&2; exit 2; }
 
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 ./scripts/setup.sh
 # Beyond the Linux build: the cross compiler, the emulator, and dpkg-shlibdeps for the package.
-host_packages="g++-aarch64-linux-gnu qemu-user dpkg-dev"
-missing=""
-for p in $host_packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    echo "setup-arm64: installing$missing" >&2
-    $sudo apt-get update -q
-    # shellcheck disable=SC2086
-    $sudo apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=900 $missing
-fi
+. ./scripts/lib-apt.sh
+apt_install_missing setup-arm64 g++-aarch64-linux-gnu qemu-user dpkg-dev
 
 if [ -f "$root/complete" ]; then
     echo "setup-arm64: the arm64 sysroot is $sysroot" >&2

@@ -24,17 +24,8 @@ export DEBIAN_FRONTEND=noninteractive
 ./scripts/setup.sh
 # Beyond the Linux build: wine to run the programs, Windows zlib for libpng, apt-get source's
 # unpacker, and the build tools of the libraries.
-packages="wine64 libz-mingw-w64-dev dpkg-dev xz-utils make ninja-build"
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    echo "setup-windows: installing$missing" >&2
-    $sudo apt-get update -q
-    # shellcheck disable=SC2086
-    $sudo apt-get install -y -q --no-install-recommends $missing
-fi
+. ./scripts/lib-apt.sh
+apt_install_missing setup-windows wine64 libz-mingw-w64-dev dpkg-dev xz-utils make ninja-build
 
 if [ -f "$prefix/complete" ]; then
     echo "setup-windows: the Windows libraries are in $prefix" >&2

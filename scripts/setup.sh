@@ -21,14 +21,6 @@ case "${1:-}" in
     exit 2
     ;;
 esac
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-[ -z "$missing" ] && exit 0
-echo "setup: installing$missing" >&2
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
+. "$(dirname "$0")/lib-apt.sh"
 # shellcheck disable=SC2086
-$sudo apt-get install -y -q --no-install-recommends $missing
+apt_install_missing setup $packages
