@@ -3,7 +3,7 @@
 #   cpack --config <build>/CPackConfig.cmake  the package (scripts/package.sh makes both)
 include(GNUInstallDirs)
 
-set(QUELL_VERSION 1.0.0)  # the release the packages carry
+set(QUELL_VERSION ${PROJECT_VERSION})  # the release the packages carry: the project's version
 # The song the packages carry: the one the build composes.
 set(QUELL_PACKAGE_SONG ${QUELL_RUN_DIR}/question.xm CACHE FILEPATH "The song installed beside the programs")
 

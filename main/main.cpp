@@ -10,7 +10,7 @@
 
 static const char kUsage[] =
     "Usage: quell-ostrin [--window] [--scaling sharp|integer|nearest] [--display N] [--viewer]\n"
-    "                    [--from POS:ROW] [--volume DB] [--help]\n"
+    "                    [--from POS:ROW] [--volume DB] [--help] [--version]\n"
     "Plays the demo by Zarni over the whole screen; the end of the song or a key ends it.\n"
     "Alt+Enter, F11 and F switch between full screen and a window; the modifier keys alone,\n"
     "Print, the volume and media keys and chords with Ctrl, Alt or Super end nothing.\n"
@@ -29,7 +29,8 @@ static const char kUsage[] =
     "  --from POS:ROW     start at this order position and row of the song (0 to 255 each, e.g.\n"
     "                     6:0); the picture up to there is made first, unseen, in a few seconds\n"
     "  --volume DB        the song's volume in decibels, from -40 to +6 (default 0, as mixed)\n"
-    "  --help             print this and the monitors, and exit\n";
+    "  --help             print this and the monitors, and exit\n"
+    "  --version          print the program's version and exit\n";
 
 constexpr double kVolumeLowestDb = -40.0;  // quietest --volume
 constexpr double kVolumeHighestDb = 6.0;   // loudest --volume
@@ -103,6 +104,9 @@ int main(int argc, char** argv)
             sdlWindowed = true;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             help = true;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("quell-ostrin %s\n", QUELL_VERSION);
+            return 0;
         } else if (std::strcmp(argv[i], "--scaling") == 0) {
             if (value == nullptr || !scalingFromName(value, &sdlScaling)) {
                 std::fprintf(stderr, "quell-ostrin: --scaling takes sharp, integer or nearest, not '%s'\n%s",

@@ -102,6 +102,9 @@ if [ "$mode" = options ]; then
         [ -s "$x11_work/demo-stdout.log" ] && x11_fail "'$bad' wrote to standard output"
     done
     run_with_options 2 ""
+    # The version, as the packages name it, on standard output, before anything opens.
+    run_with_options 0 --version
+    grep -qx "quell-ostrin [0-9]*\.[0-9]*\.[0-9]*" "$x11_work/demo-stdout.log" || x11_fail "--version printed no version"
     for bad in "--scaling" "--scaling linear" "--scaling Sharp" "--display" "--display -1" "--display x" \
         "--display 1x" "--window --display"; do
         # shellcheck disable=SC2086

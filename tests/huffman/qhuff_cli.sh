@@ -174,6 +174,10 @@ expect 1 "" "qhuff: cannot write the description to standard output: No space le
 
 # Usage: exit code 2.
 expect 2 "" "usage: qhuff" -- "$qhuff"
+"$qhuff" --help > out.txt 2> err.txt || fail "--help: exit code $?, wanted 0"
+grep -q "^usage: qhuff" out.txt && [ ! -s err.txt ] || fail "--help: no usage on standard output alone"
+"$qhuff" --version > out.txt 2> err.txt || fail "--version: exit code $?, wanted 0"
+grep -qx "qhuff [0-9]*\.[0-9]*\.[0-9]*" out.txt || fail "--version: '$(cat out.txt)' names no version"
 expect 2 "" "usage: qhuff" -- "$qhuff" frob abra x
 expect 2 "" "usage: qhuff" -- "$qhuff" encode abra
 expect 2 "" "usage: qhuff" -- "$qhuff" info abra.qh extra

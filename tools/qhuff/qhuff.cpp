@@ -21,13 +21,15 @@ constexpr std::size_t kMaxInputBytes = std::size_t(256)
                                        << 20;  // largest input read and largest result written, bytes (256 MiB)
 
 const char* const kUsage =
-    "usage: qhuff encode IN OUT | qhuff decode IN OUT | qhuff info IN\n"
+    "usage: qhuff encode IN OUT | qhuff decode IN OUT | qhuff info IN | qhuff --help | qhuff --version\n"
     "  encode  writes IN as an encoded block to OUT\n"
     "  decode  writes the bytes of the encoded block IN to OUT\n"
     "  info    describes the encoded block IN\n"
     "  IN may be '-' for standard input; OUT is always a file, as standard output carries the codec's\n"
     "  information line. OUT takes its place only when the whole run succeeded. IN and the result are\n"
-    "  at most 256 MiB.\n";
+    "  at most 256 MiB.\n"
+    "  --help     prints this and exits\n"
+    "  --version  prints the program's version and exits\n";
 
 [[noreturn]] void failWith(const std::string& message)
 {
@@ -280,6 +282,14 @@ int main(int argc, char** argv)
         usage();
     }
     const std::string& command = args[1];
+    if (args.size() == 2 && command == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.size() == 2 && command == "--version") {
+        std::printf("qhuff %s\n", QUELL_VERSION);
+        return 0;
+    }
     // Standard output is the codec's; a result always goes to a named file.
     if (args.size() == 4 && args[3] == "-") {
         std::fputs("qhuff: OUT must be a file, not '-'\n", stderr);
