@@ -35,7 +35,8 @@ set_target_properties(quell_web_openmpt PROPERTIES
 set(QUELL_PLATFORM_COMMON platform/common/player.cpp)
 file(GLOB QUELL_PLATFORM_WEB CONFIGURE_DEPENDS platform/web/*.cpp)
 file(GLOB QUELL_PLATFORM_OFFLINE CONFIGURE_DEPENDS platform/offline/*.cpp)
-add_library(quell_web OBJECT ${QUELL_PLATFORM_WEB} platform/common/music_sdl_audio.cpp ${QUELL_PLATFORM_COMMON})
+add_library(quell_web OBJECT ${QUELL_PLATFORM_WEB} platform/common/music_sdl_audio.cpp platform/common/held_clock.cpp
+    ${QUELL_PLATFORM_COMMON})
 target_include_directories(quell_web PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quell_web PUBLIC quell_core quell_web_sdl2 quell_web_openmpt)
 # The page writes the song into the program's own files, beside it: no data folder to look in.

@@ -18,3 +18,14 @@ void musicClose();
 // ---- While running ----
 void musicPoll();  // renders and queues audio; the only time the music layer works
 bool musicGetPlayStatus(MusicPlayHandle handle, PlayStatus* status);  // handle 0: status unchanged, false
+
+// ---- Viewer's controls ----
+// Gain of the song from now on, in 1/100 dB (0: as the module mixes it; -600 about halves it);
+// muted: silence, while the song goes on at its pace.
+void musicSetVolume(int32_t millibel, bool muted);
+// Paused: the output stops at once and the song stands still where it is heard; resumed, both go
+// on from there. Nothing when it already is so.
+void musicPause(bool paused);
+// On: frames are made ahead of time (platform/clock.h): the song is rendered unheard, in lockstep
+// with the held clock, and reports the position it has reached; off: it is heard again from there.
+void musicPreroll(bool on);

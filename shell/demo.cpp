@@ -21,6 +21,12 @@ void resetShellState()
     musicModule = nullptr;
     playHandle = 0;
     playStatusRoutine = readPlayStatus;
+    prerolling = false;
+    prerollKey = 0;
+    prerollLastKey = 0;
+    startMissed = false;
+    showPaused = false;
+    pausedAtMs = 0;
 }
 
 void resetShowState()
@@ -40,6 +46,8 @@ bool demoStart()
         return false;
     initEffectsAndEngine();
     startMusic();
+    if (showStartKey > 0)
+        prerollTo(showStartKey);
     return true;
 }
 
@@ -51,7 +59,7 @@ int demoMain()
     int exitCode = 0;  // the end rule's way out keeps this; the quit message brings its own
     while (mainLoopPass(&exitCode)) {}
     shutDown();
-    return exitCode;
+    return startMissed ? kExitStartMissed : exitCode;
 }
 
 void initEffectsAndEngine()
@@ -85,6 +93,12 @@ bool mainLoopPass(int* exitCode)
         }
     } else if (appActive != 0) {
         renderFrame();
+        // Frames made ahead come several to a pass, each after its own poll of the song, as the
+        // passes of a run from the start have them.
+        for (int n = 1; n < kPrerollFramesPerPass && prerolling && quitRequested == 0 && displayReady; ++n) {
+            musicPoll();
+            renderFrame();
+        }
     } else {
         messageWait();
     }
@@ -93,6 +107,9 @@ bool mainLoopPass(int* exitCode)
 
 void shutDown()
 {
+    // A show ended while paused or making frames ahead leaves the clock and the output as it found them.
+    setPaused(false);
+    abandonPreroll();
     musicStopModule(playHandle);
     musicFreeModule(musicModule);
     musicClose();

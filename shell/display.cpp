@@ -29,9 +29,9 @@ int initWindowAndDisplay()
     if (!displayOpen())
         return reportDisplayFailure();
     displayReady = true;
-    std::memset(surfaceMemory, 0, sizeof surfaceMemory);
     primarySurface = surfaceMemory[0];
     backSurface = surfaceMemory[1];
+    clearSurfaces();
     chainLost = false;
     surfaceLocked = false;
 
@@ -103,3 +103,12 @@ DisplayResult restorePrimarySurface()
         chainLost = false;
     return result;
 }
+
+void surfaceSwapUnseen()
+{
+    uint8_t* const drawn = backSurface;
+    backSurface = primarySurface;
+    primarySurface = drawn;
+}
+
+void clearSurfaces() { std::memset(surfaceMemory, 0, sizeof surfaceMemory); }

@@ -99,7 +99,9 @@ int64_t windowProc(const WindowMessage& message)
         appActive = static_cast<int32_t>(message.wParam != 0);
         break;
     case WindowMessageKind::keyDown:
-        // Every key press closes the window at once, so the pass that reads the key ends the loop.
+        if (viewerKey(message.wParam, message.modifiers))
+            return 0;
+        // Every other key press closes the window at once, so the pass that reads the key ends the loop.
         destroyMainWindow();
         return 0;
     case WindowMessageKind::destroy:

@@ -13,6 +13,7 @@ void startMusic()
     musicModule = musicLoadModule(kModuleFileName);
     if (musicModule == nullptr)
         messageBoxShow(kMusicErrorText, kModuleNotFound);
+    musicSetVolume(songVolumeMillibel, songMuted);
     // A module that did not load is passed on as null: the music layer answers 0, nothing to play.
     playHandle = musicPlayModule(musicModule, true);
     if (playHandle == 0)

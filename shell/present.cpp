@@ -6,31 +6,64 @@
 #include "assets/assets.h"
 #include "effects/effects.h"
 #include "core/debug.h"
+#include "platform/clock.h"
 #include "timeline/timeline.h"
+
+// Locks the back surface for a frame; false when the frame is to be skipped.
+static bool lockForFrame()
+{
+    const DisplayResult lock = surfaceLock();
+    if (lock != DisplayResult::ok) {
+        // A lost output would fail every later lock too; restoring it lets the next frame through.
+        if (lock == DisplayResult::surfaceLost)
+            restorePrimarySurface();
+        return false;
+    }
+    QO_ASSERT(surfaceDesc.pixels != nullptr && surfaceDesc.pitch >= kDisplayWidth);
+    return true;
+}
+
+// A paused frame: the picture shown last, shown again, so that the window keeps its picture and
+// the loop keeps the display's pace.
+static void showFrameAgain()
+{
+    if (!lockForFrame())
+        return;
+    std::memcpy(surfaceDesc.pixels, primarySurface, static_cast<size_t>(kSurfacePitch) * kDisplayHeight);
+    presentFrame();
+}
 
 void renderFrame()
 {
     // The destroy released the display; the loop ends with the pass that destroyed the window.
     if (!displayReady)
         return;
-    applyPendingPalette();
-    const DisplayResult lock = surfaceLock();
-    if (lock != DisplayResult::ok) {
-        // A lost output would fail every later lock too; restoring it lets the next frame through.
-        if (lock == DisplayResult::surfaceLost)
-            restorePrimarySurface();
+    if (showPaused) {
+        showFrameAgain();
         return;
     }
-    QO_ASSERT(surfaceDesc.pixels != nullptr && surfaceDesc.pitch >= kDisplayWidth);
+    applyPendingPalette();
+    if (!lockForFrame())
+        return;
     screenPixels = surfaceDesc.pixels;
     screenPitch = surfaceDesc.pitch;
     sequencerTick();
+    const bool shown = !prerolling || prerollFrameShown();
     drawRoutine();
     clearSideBorders();
     addCornerMarks();
     copyPictureToScreen();
     overlayRoutine();
+    if (!shown) {
+        // Made ahead: the surfaces change places as a flip's would, so that what a frame leaves
+        // on them is where a run from the start has it.
+        surfaceUnlock();
+        surfaceSwapUnseen();
+        clockStepFrame();
+        return;
+    }
     presentFrame();
+    finishPreroll();
 }
 
 void clearSideBorders()

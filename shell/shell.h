@@ -15,10 +15,14 @@ struct PaletteFile;
 // only opens, presents, reports events and closes.
 
 // ---- Entry ----
+constexpr int kExitStartMissed = 2;  // demoMain's code when the song never reached showStartKey
+
 // Start state, start-up, music start, main loop and shut-down. Returns the exit code: 0 after a
-// key press or the end of the song, 1 when the window or the display could not be set up.
+// key press or the end of the song, 1 when the window or the display could not be set up,
+// kExitStartMissed when the show was to start at a point that the song does not reach.
 int demoMain();
-// Window and display closed, queue empty, no quit, no activation, playStatusRoutine = readPlayStatus.
+// Window and display closed, queue empty, no quit, no activation, playStatusRoutine = readPlayStatus,
+// nothing paused or made ahead. The viewer's settings below are kept.
 void resetShellState();
 // Every subsystem's start state, from the bottom up: core, engine, effects, timeline, shell.
 void resetShowState();
@@ -97,6 +101,8 @@ DisplayResult surfaceLock();  // ok, or surfaceLost while the output is lost, fa
 void surfaceUnlock();         // ends the lock; the surfaces are memory, so it cannot fail
 DisplayResult surfaceFlip();  // the platform's present of the back surface; ok swaps the surfaces
 DisplayResult restorePrimarySurface();  // the platform's restore; ok clears chainLost
+void surfaceSwapUnseen();               // what a flip does to the surfaces, without showing anything
+void clearSurfaces();                   // both surfaces black, as the display's start has them
 
 // ---- Effects and engine start-up ----
 // The start-up tables of the effects and of the 3D engine and the two picture buffers, in their
@@ -125,11 +131,16 @@ constexpr int kFirstShownRow = 1;       // first WorkBuffer row that reaches the
 constexpr int kShownRows = 397;         // WorkBuffer rows 1..397
 constexpr int kScreenRowOffset = 40;    // WorkBuffer row y shows on screen row y + 40
 
+constexpr int kPrerollFramesPerPass = 64;  // frames made ahead in one loop pass, so that keys are still read
+
 // One pass of the loop: false when the loop is to end (quitRequested, or a quit, read or posted by
 // the message this pass handled, whose exit code is then stored in *exitCode).
 bool mainLoopPass(int* exitCode);
 // The steps of a rendered frame: palette, lock, sequencer, draw, borders, marks, copy, overlay,
 // unlock, flip. A failed lock ends the frame before the sequencer (a lost output is restored).
+// While frames are made ahead, one that has not reached prerollKey is unlocked and swapped as a
+// flip would, unseen, and the held clock moves on by a frame; while paused, the last frame is
+// shown again.
 void renderFrame();
 void clearSideBorders();     // 20 zero bytes at 630 + 640 k, k = 0..399 (the last run reaches row 400)
 void addCornerMarks();       // each mark pixel: p = min(63, p + mark), also for p above 63
@@ -150,3 +161,44 @@ extern MusicPlayHandle playHandle;  // the playing soundtrack; 0 when playing fa
 // Init, load, play; one box per failure, and the start always goes on.
 void startMusic();
 void readPlayStatus();  // fills playStatus from playHandle (0 leaves it unchanged)
+
+// ---- Viewer: volume, start anywhere, pause, chapters ----
+// Settings, given before demoMain and kept over starts (resetShellState leaves them).
+extern uint16_t showStartKey;  // songKey the show starts at; the frames before it are made ahead, unseen; 0: the start
+extern bool viewerMode;        // Space, Left, Right and Home steer the show instead of ending it
+extern int32_t songVolumeMillibel;  // gain of the song, 1/100 dB; 0: as the module mixes it
+extern bool songMuted;              // the song is silent, and goes on at its pace
+
+// State of the run.
+extern bool prerolling;          // frames are made ahead, unseen, on the held clock, up to prerollKey
+extern uint16_t prerollKey;      // the songKey whose first frame the pre-roll shows
+extern uint16_t prerollLastKey;  // songKey of the last frame made ahead
+extern bool startMissed;         // a pre-roll's song went back or could not play before its key: the show ended
+extern bool showPaused;          // picture, song and clock stand still; the last frame is shown again
+extern uint32_t pausedAtMs;      // the clock when the pause began, ms
+
+// Makes frames ahead from where the show stands until songKey reaches `key`, whose frame is the
+// first shown; the clock is held and the song unheard meanwhile. Without a song playing the key
+// cannot come: startMissed, and the show ends.
+void prerollTo(uint16_t key);
+// The pre-roll ends: the clock goes on from the system's count (the frames made ahead took less
+// time than they stand for, and lastTick moves by the difference), the song is heard from there.
+void finishPreroll();
+void abandonPreroll();  // ends a pre-roll unshown: the clock and the song go on from where they are
+// A frame made ahead has been composed: whether it is shown (it reached prerollKey). The song
+// going back before the key (its end, a jump back) misses it: startMissed, and the show ends.
+bool prerollFrameShown();
+// Paused: the song's output stops and the clock's time stops counting for frameStep; resumed, the
+// first frame's frameStep is the one it would have had without the pause. Nothing during a pre-roll.
+void setPaused(bool paused);
+// The show from its start: the start state of every subsystem below the shell, black surfaces,
+// the blue-grey palette and the song from its beginning; window, display and module stay.
+void restartShow();
+// To `key`: ahead of the show, frames are made ahead from where it stands; at or behind it, the
+// show starts again and makes them from its start. Nothing without a song playing but a restart.
+void viewerSeek(uint16_t key);
+void viewerStep(int direction);  // -1: the previous timeline entry's start, +1: the next one's
+// A viewer's key in viewer mode (Space, Left, Right, Home, without Ctrl, Alt or the Windows key):
+// its action is done and the answer is true; any other key is not the viewer's.
+bool viewerKey(int32_t code, uint16_t modifiers);
+void setSongVolume(int32_t millibel, bool muted);  // from now on, and at every later start

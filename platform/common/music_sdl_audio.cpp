@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,10 @@ static uint64_t deviceBufferFrames = 0;    // frames the device holds beyond SDL
 static uint64_t heardFrames = 0;           // the playing stream's heard point, never moving backwards
 static uint64_t silentPending = 0;         // without a device: frames "queued" and not yet due by the clock
 static uint32_t silentLastMs = 0;          // without a device: clock when silentPending was last brought up to date
+static bool paused = false;                // musicPause(true): the device stands still, nothing is rendered
+static bool prerolling = false;            // musicPreroll(true): the song follows the held clock unheard
+static uint32_t prerollFromMs = 0;         // the clock when the pre-roll began, ms
+static uint64_t prerollFromFrames = 0;     // the heard point then
 
 static void queueToDevice(const int16_t* samples, uint32_t frames)
 {
@@ -34,6 +39,15 @@ static void queueSilently(const int16_t* /*samples*/, uint32_t frames) { silentP
 static uint64_t updateHeard()
 {
     const uint64_t rendered = playerFramesRendered();
+    if (paused) {
+        return heardFrames;
+    }
+    if (prerolling) {
+        const uint64_t due =
+            prerollFromFrames + static_cast<uint64_t>(clockMilliseconds() - prerollFromMs) * kMusicFramesPerMs;
+        heardFrames = std::max(heardFrames, std::min(due, rendered));
+        return heardFrames;
+    }
     uint64_t inFlight = 0;
     if (audioDevice != 0) {
         const uint64_t queued = SDL_GetQueuedAudioSize(audioDevice) / (kMusicChannels * sizeof(int16_t));
@@ -54,10 +68,6 @@ static uint64_t updateHeard()
 }
 
 // ---- Set-up and shut-down ----
-
-void musicSetOption(int /*option*/, intptr_t /*value*/) {}
-
-void musicStartup() {}
 
 bool musicInit()
 {
@@ -146,7 +156,14 @@ void musicClose()
 
 void musicPoll()
 {
-    if (!playerActive()) {
+    if (!playerActive() || paused) {
+        return;
+    }
+    if (prerolling) {
+        // In lockstep with the held clock and unheard: positions come as fast as frames are made.
+        playerRenderUntil(prerollFromFrames +
+                              static_cast<uint64_t>(clockMilliseconds() - prerollFromMs) * kMusicFramesPerMs,
+                          nullptr);
         return;
     }
     const uint64_t heard = updateHeard();
@@ -159,4 +176,45 @@ bool musicGetPlayStatus(MusicPlayHandle handle, PlayStatus* status)
         return false;
     }
     return playerPositionHeard(handle, updateHeard(), status);
+}
+
+// ---- Viewer's controls ----
+
+void musicSetVolume(int32_t millibel, bool muted) { playerSetGain(millibel, muted); }
+
+void musicPause(bool pause)
+{
+    if (pause == paused) {
+        return;
+    }
+    if (pause) {
+        updateHeard();
+    } else {
+        // The silent stand-in's clock went on meanwhile: its queue waits where the pause left it.
+        silentLastMs = clockMilliseconds();
+    }
+    paused = pause;
+    if (audioDevice != 0) {
+        SDL_PauseAudioDevice(audioDevice, pause ? 1 : 0);
+    }
+}
+
+void musicPreroll(bool on)
+{
+    if (on == prerolling) {
+        return;
+    }
+    // What was queued belongs to the old position either way: the device goes on from the new one.
+    if (audioDevice != 0) {
+        SDL_ClearQueuedAudio(audioDevice);
+    }
+    if (on) {
+        prerollFromFrames = updateHeard();
+        prerollFromMs = clockMilliseconds();
+    } else {
+        heardFrames = std::max(heardFrames, playerFramesRendered());
+        silentPending = 0;
+        silentLastMs = clockMilliseconds();
+    }
+    prerolling = on;
 }

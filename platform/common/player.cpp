@@ -42,6 +42,8 @@ static MusicPlayHandle playingHandle = 0;  // its handle; 0 while nothing plays
 static MusicPlayHandle lastHandle = 0;     // the handle given out last (handles are never 0)
 static bool playingLoops = false;          // it repeats for ever
 static bool finished = false;              // the playing module has ended (loop off)
+static int32_t gainMillibel = 0;           // master gain of every module played, 1/100 dB
+static bool gainMuted = false;             // heard samples are silenced
 static double songSeconds = 0;             // length of one pass of the playing module, s
 static uint64_t rendered = 0;              // frames rendered since it started
 static uint32_t tickLeft = 0;              // frames left of the tick being rendered; 0: the next frame starts a tick
@@ -211,6 +213,15 @@ static void stampPosition(uint64_t frame)
     ++stampCount;
 }
 
+void playerSetGain(int32_t millibel, bool muted)
+{
+    gainMillibel = millibel;
+    gainMuted = muted;
+    if (playing != nullptr) {
+        openmpt_module_set_render_param(playing->module, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL, gainMillibel);
+    }
+}
+
 MusicPlayHandle playerStart(MusicModule* module, bool loop)
 {
     if (module == nullptr) {
@@ -218,6 +229,7 @@ MusicPlayHandle playerStart(MusicModule* module, bool loop)
     }
     playing = module;
     playingLoops = loop;
+    openmpt_module_set_render_param(module->module, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL, gainMillibel);
     openmpt_module_set_repeat_count(module->module, loop ? -1 : 0);
     openmpt_module_set_position_order_row(module->module, 0, 0);
     songSeconds = openmpt_module_get_duration_seconds(module->module);
@@ -338,6 +350,9 @@ void playerRenderUntil(uint64_t frames, PlayerSink sink)
         }
         rendered += got;
         if (sink != nullptr && got > 0) {
+            if (gainMuted) {
+                std::memset(chunk, 0, got * kMusicChannels * sizeof chunk[0]);
+            }
             sink(chunk, static_cast<uint32_t>(got));
         }
     }

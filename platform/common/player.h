@@ -26,6 +26,12 @@ const char* playerLoadLog();                    // what libopenmpt said while lo
 // give the same bytes) or off (the plain rounded mix, the same on every run).
 void playerSetDither(MusicModule* module, bool on);  // null is nothing
 
+// ---- Volume ----
+// The gain of the playing module and of every one started later, in 1/100 dB through libopenmpt's
+// master gain (0, the start value: as the module mixes it); muted: every heard sample is 0, while
+// ticks, stamps and the end come at the same frames.
+void playerSetGain(int32_t millibel, bool muted);
+
 // ---- The playing module (one at a time) ----
 // Starts a module from its beginning; any other module stops. loop: repeat for ever the way the
 // module says (its restart position, or where a jump on its last row leads); else end after one pass.

@@ -11,3 +11,4 @@ void offlineResetMusic();    // stops and frees every module, closes the output
 bool offlineFaultAnswer(OfflineFault& fault, DisplayResult* result);  // true when the fault answers this call
 void offlineSkipTime(uint32_t ms);    // an inactive stretch: the clock moves on by ms, the song does not
 void offlineMusicPause(uint32_t ms);  // the clock jumped by ms while the loop was not polling
+extern bool offlineClockHeld;         // clockHold has run and clockRelease not since

@@ -9,6 +9,9 @@
 static bool outputOpen = false;                  // musicInit found the (simulated) output
 static uint32_t songStartClock = 0;              // clock when the playing module started, ms
 static uint32_t songPausedMs = 0;                // clock time since then in which the song stood still, ms
+static bool songStopped = false;                 // musicPause(true): the song stands still
+static uint32_t songStoppedAt = 0;               // clock when it stopped, ms
+static bool prerolling = false;                  // musicPreroll(true): nobody hears the song
 static std::vector<MusicModule*> loadedModules;  // modules loaded and not yet freed, so a reset can free them
 
 void offlineResetMusic()
@@ -20,6 +23,10 @@ void offlineResetMusic()
     outputOpen = false;
     songStartClock = 0;
     songPausedMs = 0;
+    songStopped = false;
+    songStoppedAt = 0;
+    prerolling = false;
+    playerSetGain(0, false);
 }
 
 void offlineMusicPause(uint32_t ms) { songPausedMs += ms; }
@@ -31,7 +38,7 @@ int offlineModulesLoaded() { return static_cast<int>(loadedModules.size()); }
 // Frames of the song that the clock has played: the time since the start, less the pauses, at 48 per ms.
 static uint64_t songClockFrames()
 {
-    const uint32_t elapsed = offlineClockNow - songStartClock;
+    const uint32_t elapsed = (songStopped ? songStoppedAt : offlineClockNow) - songStartClock;
     const uint32_t played = elapsed >= songPausedMs ? elapsed - songPausedMs : 0;
     return played * kMusicFramesPerMs;
 }
@@ -63,6 +70,7 @@ MusicPlayHandle musicPlayModule(MusicModule* module, bool loop)
     if (handle != 0) {
         songStartClock = offlineClockNow;
         songPausedMs = 0;
+        songStopped = false;
     }
     return handle;
 }
@@ -89,8 +97,9 @@ void musicPoll()
     if (!playerActive()) {
         return;
     }
-    // Without an output or a callback nobody hears the song, and the player may render it cheaply.
-    const bool heard = outputOpen && offlineSettings.onAudio;
+    // Without an output or a callback, or while frames are made ahead, nobody hears the song, and
+    // the player may render it cheaply.
+    const bool heard = outputOpen && offlineSettings.onAudio && !prerolling;
     const uint64_t before = playerFramesRendered();
     playerRenderUntil(songClockFrames() + offlineSettings.audioLeadMs * kMusicFramesPerMs,
                       heard ? handToCaller : nullptr);
@@ -109,3 +118,23 @@ bool musicGetPlayStatus(MusicPlayHandle handle, PlayStatus* status)
     }
     return true;
 }
+
+// ---- Viewer's controls ----
+
+void musicSetVolume(int32_t millibel, bool muted) { playerSetGain(millibel, muted); }
+
+void musicPause(bool paused)
+{
+    if (paused == songStopped) {
+        return;
+    }
+    if (paused) {
+        songStoppedAt = offlineClockNow;
+    } else {
+        songPausedMs += offlineClockNow - songStoppedAt;
+    }
+    songStopped = paused;
+}
+
+// The song follows the virtual clock in either case; made ahead, it is only not handed on.
+void musicPreroll(bool on) { prerolling = on; }

@@ -57,6 +57,7 @@ void offlineReset(const OfflineSettings& settings)
         offlineSettings.restoreFault.count = 1;
     }
     offlineFrame = 0;
+    offlineClockHeld = false;
     inactiveTotalMs = 0;
     setClockForFrame();
     offlineCounters = OfflineCounters{};

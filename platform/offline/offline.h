@@ -10,8 +10,9 @@
 #include "platform/window.h"
 
 // The offline backend implements every platform seam without a display, an audio device or an
-// operating-system window. Time is virtual: the clock moves only when a frame is presented (and
-// when an inactive stretch is waited out), so a run is the same on every machine and at any speed.
+// operating-system window. Time is virtual: the clock moves only when a frame is presented or made
+// ahead (clockStepFrame) and when an inactive stretch is waited out, so a run is the same on every
+// machine and at any speed.
 // A run: offlineReset(settings), then the program under test; afterwards read the counters, the
 // collected boxes, the state left behind and what the callbacks received.
 
@@ -86,7 +87,7 @@ void offlineReset(const OfflineSettings& settings = {});  // frees what a previo
 extern OfflineSettings offlineSettings;                   // the settings in force
 
 // ---- Virtual time ----
-extern int64_t offlineFrame;      // frames presented so far (every answer but stillDrawing ends a frame)
+extern int64_t offlineFrame;      // frames presented (every answer but stillDrawing ends one) or made ahead so far
 extern uint32_t offlineClockNow;  // ms; clockStart + inactive time + floor(offlineFrame * 1000 / fps)
 void offlineAdvanceFrame();       // what a present does to time: offlineFrame + 1, clock to that frame's tick
 

@@ -46,6 +46,9 @@ unknown option '--bogus'|--frames 5 --bogus
 --video-quality archive writes Matroska: name the video .mkv, not 'v.MP4'|--video v.MP4 --video-quality=archive
 --video 'v.mkv' names Matroska, but the default video is an MP4|--video v.mkv
 --until wants POS:ROW, not '12'|--until 12
+--from wants POS:ROW, not '6'|--from 6
+--from row wants a number from 0 to 255, not '256'|--from 6:256
+--from position wants a number from 0 to 255, not '-1'|--from -1:0
 --frames wants a number from 1 to 100000000, not 'many'|--frames many
 unexpected argument 'song.xm'|song.xm
 EOF
@@ -61,6 +64,9 @@ check "missing song: the opening entry only" [ -z "$(awk '$3 != 0' "$work/empty/
 ( cd "$work/empty" && $run "$capture" --quiet ) 2>"$work/err"
 check "missing song without a limit exits 2" [ $? -eq 2 ]
 check "missing song without a limit says why" grep -q "would never end" "$work/err"
+( cd "$work/empty" && $run "$capture" --quiet --from 6:0 --frames 30 ) 2>"$work/err"
+check "missing song with --from exits 2" [ $? -eq 2 ]
+check "missing song with --from says why" grep -q "^quell-capture: --from 6:0: the song did not play$" "$work/err"
 
 # Module paths that are not regular files take the show's own missing-song path, at once. The
 # memory limit keeps a tool that reads a device to its end from taking the machine with it.
@@ -155,12 +161,13 @@ check_tags() {  # check_tags VIDEO
 }
 # The video's chapters against the hash file of the same run: one per timeline entry that the run
 # shows, named by its scene, from the frame of the entry's first line (the show's return to its
-# opening entry on its last frame starts none). Chapter starts are read to the nearest frame.
+# opening entry on its last frame starts none), counted from the run's first frame. Chapter starts
+# are read to the nearest frame.
 "$scene_names" >"$work/scenes.txt"
 check_chapters() {  # check_chapters VIDEO HASHES COUNT
     ffprobe -v error -show_chapters -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 "$1" |
         awk -F, '{ printf "%d %s\n", $1 * 60 + 0.5, $2 }' >"$work/chapters.txt"
-    awk 'NR == FNR { name[$1] = $2; next } !($3 in seen) { seen[$3] = 1; print $1, name[$3] }' \
+    awk 'NR == FNR { name[$1] = $2; next } FNR == 1 { first = $1 } !($3 in seen) { seen[$3] = 1; print $1 - first, name[$3] }' \
         "$work/scenes.txt" "$2" >"$work/entries.txt"
     check "${1#"$work/"}: $3 chapters ($(wc -l <"$work/chapters.txt"))" [ "$(wc -l <"$work/chapters.txt")" -eq "$3" ]
     check "${1#"$work/"}: the chapters start where the entries do, named by their scenes" \
@@ -191,22 +198,35 @@ check "video of 90 frames: its frame 89 is the one shown (PSNR ${psnr:-none} dB)
 # The archive is lossless: every frame decodes to the bytes of the run's PNG of it (the MD5 of each
 # frame in RGB24, in order), with the song in FLAC, over the first four entries' chapters.
 video_case archive
-$run "$capture" --quiet --module "$song" --frames 700 --video-quality archive --video "$work/archive/a.mkv" \
+$run "$capture" --quiet --module "$song" --frames 760 --video-quality archive --video "$work/archive/a.mkv" \
     --png "$work/archive-png" --hashes "$work/archive.txt" 2>"$work/err"
 got=$?
-check "archive of 700 frames: exit 0 (got $got)" [ "$got" -eq 0 ]
-check "archive of 700 frames: the video and nothing else" [ -s "$work/archive/a.mkv" -a -z "$(leftovers archive a.mkv)" ]
+check "archive of 760 frames: exit 0 (got $got)" [ "$got" -eq 0 ]
+check "archive of 760 frames: the video and nothing else" [ -s "$work/archive/a.mkv" -a -z "$(leftovers archive a.mkv)" ]
 streams="$(ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$work/archive/a.mkv" | tr '\n' ' ')"
-check "archive of 700 frames: H.264 at 1280 x 960 and FLAC ($streams)" [ "$streams" = "h264,1280,960 flac " ]
+check "archive of 760 frames: H.264 at 1280 x 960 and FLAC ($streams)" [ "$streams" = "h264,1280,960 flac " ]
 frame_md5s() {  # frame_md5s INPUT...: one line per frame of the first video stream
     ffmpeg -v error "$@" -map 0:v:0 -pix_fmt rgb24 -f framemd5 - | awk -F, '!/^#/ { print $NF }'
 }
 frame_md5s -i "$work/archive/a.mkv" >"$work/archive-video.md5"
 frame_md5s -i "$work/archive-png/frame%06d.png" >"$work/archive-png.md5"
-check "archive of 700 frames: 700 frames, each the bytes of its PNG" \
-    sh -c "[ \$(wc -l <'$work/archive-video.md5') -eq 700 ] && cmp -s '$work/archive-video.md5' '$work/archive-png.md5'"
+check "archive of 760 frames: 760 frames, each the bytes of its PNG" \
+    sh -c "[ \$(wc -l <'$work/archive-video.md5') -eq 760 ] && cmp -s '$work/archive-video.md5' '$work/archive-png.md5'"
 check_tags "$work/archive/a.mkv"
 check_chapters "$work/archive/a.mkv" "$work/archive.txt" 4
+# A part of the show (--from with --until) is the same frames as the whole run's, and its chapters
+# start within it: the entry in force at its start, then each that begins in it.
+video_case part
+$run "$capture" --quiet --module "$song" --from 1:0 --until 1:40 --video-quality archive --video "$work/part/p.mkv" \
+    --hashes "$work/part.txt" 2>"$work/err"
+got=$?
+check "archive of a part: exit 0 (got $got)" [ "$got" -eq 0 ]
+first="$(head -1 "$work/part.txt" | cut -d' ' -f1)"
+frames="$(wc -l <"$work/part.txt")"
+frame_md5s -i "$work/part/p.mkv" >"$work/part-video.md5"
+check "archive of a part: its $frames frames are the whole run's from frame $first" sh -c \
+    "[ $frames -gt 1 ] && [ $((first + frames)) -le 760 ] && tail -n +$((first + 1)) '$work/archive-png.md5' | head -n $frames | cmp -s - '$work/part-video.md5'"
+check_chapters "$work/part/p.mkv" "$work/part.txt" 4
 # A whole show's MP4 carries all 32 entries.
 video_case whole
 $run "$capture" --quiet --module "$song" --scale 1 --video "$work/whole/w.mp4" --hashes "$work/whole.txt" 2>"$work/err"
@@ -389,4 +409,31 @@ check "scaled PNG is 1280 x 960" sh -c "od -An -tx1 -j16 -N8 '$work/png2/frame00
 $run "$capture" --quiet --module "$song" --until 0:16 --hashes "$work/u.txt" 2>/dev/null
 check "--until stops at the row asked for" [ "$(tail -1 "$work/u.txt" | cut -d' ' -f2)" = "0010" ]
 
+# A start part-way: the frames made ahead are not written, and every frame written is the whole
+# run's line for line, numbers included, at the run's own frame rate; --frames counts from there.
+while read -r fps from until; do
+    $run "$capture" --quiet --module "$song" --fps "$fps" --until "$until" --hashes "$work/whole.txt" 2>/dev/null
+    $run "$capture" --quiet --module "$song" --fps "$fps" --from "$from" --until "$until" \
+        --hashes "$work/part.txt" 2>"$work/err"
+    check "--fps $fps --from $from: exit 0" [ $? -eq 0 ]
+    key="$(printf '%04x' $((${from%:*} << 8 | ${from#*:})))"
+    first="$(head -1 "$work/part.txt" | cut -d' ' -f1)"
+    check "--fps $fps --from $from: the first frame written (${first:-none}) is the whole run's first at $key" \
+        [ "$(awk -v k="$key" '$2 >= k { print $1; exit }' "$work/whole.txt")" = "$first" ]
+    check "--fps $fps --from $from: the lines from there are the whole run's" \
+        sh -c "tail -n +$((first + 1)) '$work/whole.txt' | cmp -s - '$work/part.txt'"
+done <<'EOF'
+60 6:0 7:0
+30 1:32 2:16
+EOF
+$run "$capture" --quiet --module "$song" --from 4:0 --frames 25 --hashes "$work/f.txt" 2>/dev/null
+check "--from 4:0 --frames 25: 25 lines" [ "$(wc -l < "$work/f.txt")" -eq 25 ]
+check "--from 4:0 --frames 25: from entry 7 on" [ "$(head -1 "$work/f.txt" | cut -d' ' -f3)" = 7 ]
+$run "$capture" --quiet --module "$song" --from 200:0 --hashes "$work/p.txt" 2>"$work/err"
+check "--from past the song: exit 2" [ $? -eq 2 ]
+check "--from past the song: says so" \
+    grep -q "^quell-capture: --from 200:0: the song does not reach that position$" "$work/err"
+check "--from past the song: no frame written" [ ! -s "$work/p.txt" ]
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+

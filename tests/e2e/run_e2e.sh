@@ -90,7 +90,22 @@ if [ "$mode" = options ]; then
         [ -s "$x11_work/demo-stdout.log" ] && x11_fail "'$bad' wrote to standard output"
     done
     run_with_options 2 ""
-    echo "e2e ($mode): --help exits 0 with the options; unknown options exit 2 with the usage"
+    # Values out of range or malformed: exit 2, the option named, before a window opens.
+    while IFS='|' read -r message args; do
+        # shellcheck disable=SC2086  # the arguments are split on purpose
+        run_with_options 2 $args
+        grep -qF "quell-ostrin: $message" "$x11_work/demo-stderr.log" || x11_fail "'$args' did not say \"$message\""
+    done <<'EOF'
+--volume wants decibels from -40 to +6, not '6.5'|--volume 6.5
+--volume wants decibels from -40 to +6, not '-41'|--window --volume -41
+--volume wants decibels from -40 to +6, not 'loud'|--volume loud
+--volume wants a value|--volume
+--from wants POS:ROW, each from 0 to 255, not '6'|--from 6
+--from wants POS:ROW, each from 0 to 255, not '6:256'|--from 6:256
+--from wants POS:ROW, each from 0 to 255, not '1:2:3'|--from 1:2:3
+--from wants a value|--viewer --from
+EOF
+    echo "e2e ($mode): --help exits 0 with the options; unknown options and bad values exit 2 with the usage"
     exit 0
 fi
 

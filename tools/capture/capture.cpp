@@ -42,7 +42,8 @@ struct Run {
     double songSeconds = 0;                // one pass as libopenmpt counts it, s
     bool passCapped = false;               // that length was 0 or too long, and passFrames is a cap
     bool untilReached = false;             // the song reached --until
-    int64_t framesDone = 0;                // frames flipped
+    int64_t framesDone = 0;                // frames flipped, and made ahead before them
+    int64_t firstShown = -1;               // number of the first frame flipped; -1 before it
 };
 
 Run run;  // the one run of this process
@@ -101,7 +102,9 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
         requestStop();
         return;
     }
-    if (frame == 0) {
+    // With --from the frames before the start were made ahead, unflipped: numbers go on from theirs.
+    if (run.firstShown < 0) {
+        run.firstShown = frame;
         showBoxes();
         if (playHandle == 0 && !run.options.frames && !run.options.untilKey) {
             run.neverEnds = true;
@@ -117,7 +120,7 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
             run.passCapped = true;
         }
         run.passFrames = static_cast<uint64_t>(seconds * kMusicSampleRate + 0.5);
-        double expected = seconds * run.options.fps;
+        double expected = std::max(0.0, seconds * run.options.fps - static_cast<double>(frame));
         if (run.options.frames)
             expected = expected > 0 ? std::min<double>(expected, *run.options.frames) : *run.options.frames;
         progressExpect(expected);
@@ -139,7 +142,7 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
     const int entry = timelineIndex;
     if (run.entryFirstFrame[entry] < 0) {
         run.entryFirstFrame[entry] = frame;
-        videoChapter(frame, kTimeline[entry].name);
+        videoChapter(frame - run.firstShown, kTimeline[entry].name);
         if (!run.options.sheetPath.empty()) {
             char label[64];
             std::snprintf(label, sizeof label, "%d:%d  %s", kTimeline[entry].startKey >> 8,
@@ -155,6 +158,8 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
         run.untilReached = true;
         requestStop();
     }
+    if (run.options.frames && run.options.fromKey && frame - run.firstShown + 1 >= *run.options.frames)
+        requestStop();
     // The show ends when the song comes back to its start. A song that goes on elsewhere (a restart
     // position, a jump back to a later order, one order on its own) never does; it ends here
     // once it has played through as libopenmpt counts it. The slack keeps the show's own end first
@@ -296,12 +301,15 @@ bool commitOutputs(std::string& error)
     return true;
 }
 
-// With --force, the frames an earlier run left past this run's last go, so that the folder holds one run.
+// With --force, the frames an earlier run left outside this run's go (past its last, or before its
+// first after --from), so that the folder holds one run.
 void removeOlderFrames()
 {
-    for (const std::string& name : folderEntries(run.options.pngDir + "/"))
-        if (isFrameName(name) && std::atoll(name.c_str() + 5) >= run.framesDone)
+    for (const std::string& name : folderEntries(run.options.pngDir + "/")) {
+        const long long n = std::atoll(name.c_str() + 5);
+        if (isFrameName(name) && (n >= run.framesDone || n < run.firstShown))
             removeFile(run.options.pngDir + "/" + name);
+    }
 }
 
 // Checks and opens the outputs, runs the show, finishes the outputs; the process's exit code.
@@ -326,7 +334,8 @@ int capture()
     OfflineSettings settings;
     settings.moduleFile = songForPlayer.c_str();
     settings.framesPerSecond = o.fps;
-    settings.stopAfterFrames = o.frames ? *o.frames : -1;
+    // From a start part-way the count of frames begins there; onFlip keeps it.
+    settings.stopAfterFrames = o.frames && !o.fromKey ? *o.frames : -1;
     settings.stopKind = OfflineStopKind::keyPress;
     settings.onFlip = onFlip;
     // Without --wav or --video nobody hears the song, and the offline backend renders it cheaply.
@@ -334,6 +343,7 @@ int capture()
         settings.onAudio = onAudio;
     offlineReset(settings);
 
+    showStartKey = o.fromKey ? *o.fromKey : 0;
     progressStart(o.quiet);
     const int showExit = demoMain();
     const double wall = progressSeconds();
@@ -373,6 +383,11 @@ int capture()
     if (o.untilKey && !run.untilReached && !run.neverEnds && ran)
         std::fprintf(stderr, "quell-capture: the show ended before the song reached --until %u:%u\n", *o.untilKey >> 8,
                      *o.untilKey & 0xFF);
+    if (startMissed) {
+        std::fprintf(stderr, "quell-capture: --from %d:%d: the song %s\n", showStartKey >> 8, showStartKey & 0xFF,
+                     playHandle == 0 ? "did not play" : "does not reach that position");
+        return 2;
+    }
     if (run.neverEnds) {
         std::fprintf(stderr, "quell-capture: the song did not play, so the show would never end; "
                              "give --frames N or --until POS:ROW\n");
@@ -390,9 +405,10 @@ int capture()
         std::fprintf(stderr, "quell-capture: the show ended with exit code %d\n", showExit);
         return 1;
     }
+    const int64_t written = run.firstShown < 0 ? 0 : run.framesDone - run.firstShown;
     const double shown = static_cast<double>(run.framesDone) / o.fps;
     std::fprintf(stderr, "quell-capture: %lld frames, %.2f s of show in %.2f s wall time, real-time factor %.1f\n",
-                 static_cast<long long>(run.framesDone), shown, wall, wall > 0 ? shown / wall : 0.0);
+                 static_cast<long long>(written), shown, wall, wall > 0 ? shown / wall : 0.0);
     return 0;
 }
 

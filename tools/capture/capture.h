@@ -32,9 +32,10 @@ struct Options {
     std::string hashesPath;                              // --hashes: the hash lines; empty: none
     int hashEvery = 1;                                   // write every n-th frame's hash line
     std::optional<uint16_t> untilKey;                    // stop once songKey reaches this
-    std::optional<int64_t> frames;                       // stop after this many frames
-    bool quiet = false;                                  // no progress output
-    bool force = false;                                  // --png may replace the frames of an earlier run
+    std::optional<uint16_t> fromKey;  // start writing at this songKey; the frames before are made ahead, unwritten
+    std::optional<int64_t> frames;    // stop after this many frames written
+    bool quiet = false;               // no progress output
+    bool force = false;               // --png may replace the frames of an earlier run
 };
 
 // The options of the command line (UTF-8); prints the help or the version and exits 0 for --help

@@ -31,8 +31,10 @@ const char* const kUsage = "usage: quell-capture [options]\n"
                            "  --sheet FILE       a contact sheet PNG, one labelled thumbnail per timeline entry\n"
                            "  --hashes FILE      per frame: frame, song key, timeline entry, palette state, hash\n"
                            "  --hash-every N     only every N-th frame's line in --hashes (default 1)\n"
+                           "  --from POS:ROW     start at this order position and row: the frames before it are\n"
+                           "                     made unwritten, so the frames written are a whole run's\n"
                            "  --until POS:ROW    stop once the song reaches this order position and row\n"
-                           "  --frames N         stop after N frames\n"
+                           "  --frames N         stop after N frames written\n"
                            "  --quiet            no progress output\n"
                            "  --version          the program's version\n"
                            "  --help             this text\n"
@@ -42,8 +44,9 @@ const char* const kUsage = "usage: quell-capture [options]\n"
                            "Exit codes: 0 done, 1 runtime failure or stopped, 2 bad usage.\n";
 
 // The options that take a value.
-const std::string kValued[] = {"--module",        "--fps",   "--scale",  "--png",        "--wav",   "--video",
-                               "--video-quality", "--sheet", "--hashes", "--hash-every", "--until", "--frames"};
+const std::string kValued[] = {"--module", "--fps",           "--scale", "--png",    "--wav",
+                               "--video",  "--video-quality", "--sheet", "--hashes", "--hash-every",
+                               "--until",  "--from",          "--frames"};
 
 [[noreturn]] void usageError(const std::string& message)
 {
@@ -70,6 +73,17 @@ bool endsWith(const std::string& name, const std::string& tail)
     return std::equal(tail.begin(), tail.end(), name.end() - static_cast<ptrdiff_t>(tail.size()), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
     });
+}
+
+// POS:ROW, each from 0 to 255, as the song key POS << 8 | ROW.
+uint16_t parseKey(const std::string& option, const std::string& value)
+{
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos)
+        usageError(option + " wants POS:ROW, not '" + value + "'");
+    const long pos = parseNumber(option + " position", value.substr(0, colon).c_str(), 0, 255);
+    const long row = parseNumber(option + " row", value.substr(colon + 1).c_str(), 0, 255);
+    return static_cast<uint16_t>(pos << 8 | row);
 }
 
 }  // namespace
@@ -141,14 +155,11 @@ Options parseOptions(const std::vector<std::string>& args)
             o.hashEvery = static_cast<int>(parseNumber(name, value.c_str(), 1, 1000000));
         else if (name == "--frames")
             o.frames = parseNumber(name, value.c_str(), 1, 100000000);
-        else if (name == "--until") {
-            const size_t colon = value.find(':');
-            if (colon == std::string::npos)
-                usageError("--until wants POS:ROW, not '" + value + "'");
-            const long pos = parseNumber("--until position", value.substr(0, colon).c_str(), 0, 255);
-            const long row = parseNumber("--until row", value.substr(colon + 1).c_str(), 0, 255);
-            o.untilKey = static_cast<uint16_t>(pos << 8 | row);
-        } else {
+        else if (name == "--until")
+            o.untilKey = parseKey(name, value);
+        else if (name == "--from")
+            o.fromKey = parseKey(name, value);
+        else {
             usageError("unknown option '" + name + "'");
         }
     }
