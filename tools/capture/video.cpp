@@ -131,6 +131,8 @@ void putDouble(std::vector<uint8_t>& out, uint32_t id, double value)
 std::vector<uint8_t> streamHeader(int width, int height, int fps, bool rgb)
 {
     std::vector<uint8_t> ebml, info, video, picture, audio, sound, tracks, out;
+    const std::vector<uint8_t> fourCC =
+        rgb ? std::vector<uint8_t>{'R', 'G', 'B', 24} : std::vector<uint8_t>{'I', '4', '2', '0'};
     putUnsigned(ebml, 0x4286, 1);       // EBMLVersion
     putUnsigned(ebml, 0x42F7, 1);       // EBMLReadVersion
     putUnsigned(ebml, 0x42F2, 4);       // EBMLMaxIDLength
@@ -154,22 +156,20 @@ std::vector<uint8_t> streamHeader(int width, int height, int fps, bool rgb)
     putUnsigned(video, 0x23E383, 1000000000ull / fps);          // DefaultDuration, ns
     putUnsigned(picture, 0xB0, static_cast<uint64_t>(width));   // PixelWidth
     putUnsigned(picture, 0xBA, static_cast<uint64_t>(height));  // PixelHeight
-    // ColourSpace: the pixel format's FourCC, I420 or 'RGB' 24.
-    putElement(picture, 0x2EB524,
-               rgb ? std::vector<uint8_t>{'R', 'G', 'B', 24} : std::vector<uint8_t>{'I', '4', '2', '0'});
-    putElement(video, 0xE0, picture);          // Video
-    putUnsigned(audio, 0xD7, kAudioTrack);     // TrackNumber
-    putUnsigned(audio, 0x73C5, kAudioTrack);   // TrackUID
-    putUnsigned(audio, 0x83, 2);               // TrackType: audio
-    putUnsigned(audio, 0x9C, 0);               // FlagLacing: none
-    putText(audio, 0x86, "A_PCM/INT/LIT");     // CodecID: little-endian integers
-    putDouble(sound, 0xB5, kMusicSampleRate);  // SamplingFrequency
-    putUnsigned(sound, 0x9F, 2);               // Channels
-    putUnsigned(sound, 0x6264, 16);            // BitDepth
-    putElement(audio, 0xE1, sound);            // Audio
-    putElement(tracks, 0xAE, video);           // TrackEntry
-    putElement(tracks, 0xAE, audio);           // TrackEntry
-    putElement(out, 0x1654AE6B, tracks);       // Tracks
+    putElement(picture, 0x2EB524, fourCC);                      // ColourSpace: the pixel format's FourCC
+    putElement(video, 0xE0, picture);                           // Video
+    putUnsigned(audio, 0xD7, kAudioTrack);                      // TrackNumber
+    putUnsigned(audio, 0x73C5, kAudioTrack);                    // TrackUID
+    putUnsigned(audio, 0x83, 2);                                // TrackType: audio
+    putUnsigned(audio, 0x9C, 0);                                // FlagLacing: none
+    putText(audio, 0x86, "A_PCM/INT/LIT");                      // CodecID: little-endian integers
+    putDouble(sound, 0xB5, kMusicSampleRate);                   // SamplingFrequency
+    putUnsigned(sound, 0x9F, 2);                                // Channels
+    putUnsigned(sound, 0x6264, 16);                             // BitDepth
+    putElement(audio, 0xE1, sound);                             // Audio
+    putElement(tracks, 0xAE, video);                            // TrackEntry
+    putElement(tracks, 0xAE, audio);                            // TrackEntry
+    putElement(out, 0x1654AE6B, tracks);                        // Tracks
     return out;
 }
 
@@ -335,32 +335,26 @@ bool addMetadata(std::string& error)
         error = "ffmpeg" + programMissing("ffmpeg");
         return false;
     }
-    std::vector<std::string> args{ffmpeg,
-                                  "-nostdin",
-                                  "-v",
-                                  "error",
-                                  "-y",
-                                  "-i",
-                                  job.encodedPath,
-                                  "-f",
-                                  "ffmetadata",
-                                  "-i",
-                                  job.metadataPath,
-                                  "-map",
-                                  "0",
-                                  "-map_metadata",
-                                  "1",
-                                  "-map_chapters",
-                                  "1",
-                                  "-c",
-                                  "copy"};
+    std::vector<std::string> args{ffmpeg, "-nostdin", "-v", "error", "-y"};
+    args.insert(args.end(), {"-i", job.encodedPath});                       // the encode
+    args.insert(args.end(), {"-f", "ffmetadata", "-i", job.metadataPath});  // its tags and chapters
+    args.insert(args.end(), {"-map", "0", "-map_metadata", "1", "-map_chapters", "1", "-c", "copy"});
     if (job.quality == VideoQuality::archive)
         args.insert(args.end(), {"-f", "matroska", job.videoPath});
     else
         args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", job.videoPath});
     ProgramId id = -1;
-    if (!spawnProgram(args, &id, nullptr, error))
+    if (interruptSignal() == 0 && !spawnProgram(args, &id, nullptr, error))
         return false;
+    if (interruptSignal() != 0) {
+        // A stop that came before the wait: the copy is not waited for to its end.
+        if (id >= 0) {
+            stopProgram(id);
+            waitProgram(id);
+        }
+        error = "interrupted";
+        return false;
+    }
     const int status = waitProgram(id);
     if (status == 0)
         return true;
@@ -394,16 +388,17 @@ bool videoStart(const VideoJob& video, std::string& error)
     // The input's timestamps are exact to 1 us; -r makes the output's frame rate exact. The
     // default's frames are BT.601 in limited range, and the video says so.
     const std::string rate = std::to_string(job.fps);
-    const std::vector<std::string> standard{
-        ffmpeg,        "-v",        "error",        "-y",    "-f",   "matroska",     "-i",         "-",
-        "-c:v",        "libx264",   "-preset",      kPreset, "-crf", kQuality,       "-r",         rate,
-        "-colorspace", "smpte170m", "-color_range", "tv",    "-c:a", "aac",          "-aac_coder", kAudioCoder,
-        "-b:a",        kAudioRate,  "-shortest",    "-f",    "mp4",  job.encodedPath};
-    const std::vector<std::string> lossless{ffmpeg,      "-v", "error",    "-y",           "-f",      "matroska",
-                                            "-i",        "-",  "-c:v",     "libx264rgb",   "-preset", kArchivePreset,
-                                            "-qp",       "0",  "-r",       rate,           "-c:a",    "flac",
-                                            "-shortest", "-f", "matroska", job.encodedPath};
-    if (!spawnProgram(archive ? lossless : standard, &encoderPid, &framePipe, error))
+    std::vector<std::string> args{ffmpeg, "-v", "error", "-y", "-f", "matroska", "-i", "-"};
+    if (archive) {
+        args.insert(args.end(), {"-c:v", "libx264rgb", "-preset", kArchivePreset, "-qp", "0", "-r", rate});
+        args.insert(args.end(), {"-c:a", "flac", "-shortest", "-f", "matroska", job.encodedPath});
+    } else {
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", kPreset, "-crf", kQuality, "-r", rate});
+        args.insert(args.end(), {"-colorspace", "smpte170m", "-color_range", "tv"});
+        args.insert(args.end(), {"-c:a", "aac", "-aac_coder", kAudioCoder, "-b:a", kAudioRate});
+        args.insert(args.end(), {"-shortest", "-f", "mp4", job.encodedPath});
+    }
+    if (!spawnProgram(args, &encoderPid, &framePipe, error))
         return false;
     encoding = true;
     const std::vector<uint8_t> header =
