@@ -32,7 +32,7 @@ set_target_properties(quell_web_openmpt PROPERTIES
 
 # Platform backends, picked at link time: the page's (canvas, document, SDL's Web Audio) and the
 # offline one; object libraries, as in the native build, so that link order cannot drop them.
-set(QUELL_PLATFORM_COMMON platform/common/player.cpp)
+set(QUELL_PLATFORM_COMMON platform/common/player.cpp platform/common/module_file_posix.cpp)
 file(GLOB QUELL_PLATFORM_WEB CONFIGURE_DEPENDS platform/web/*.cpp)
 file(GLOB QUELL_PLATFORM_OFFLINE CONFIGURE_DEPENDS platform/offline/*.cpp)
 add_library(quell_web OBJECT ${QUELL_PLATFORM_WEB} platform/common/music_sdl_audio.cpp platform/common/held_clock.cpp
@@ -54,14 +54,17 @@ set(QUELL_WEB_LINK_OPTIONS
     -sENVIRONMENT=web
     -sINITIAL_MEMORY=64MB
     -sALLOW_MEMORY_GROWTH=0
-    -sEXPORTED_RUNTIME_METHODS=FS
+    -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library-functions.txt)
 # The JavaScript helpers SDL's audio calls, through a file: their names begin with a dollar sign.
 file(WRITE ${CMAKE_BINARY_DIR}/library-functions.txt "$autoResumeAudioContext\n$dynCall\n")
 
 add_executable(quell-ostrin-web web/show_main.cpp)
 target_link_libraries(quell-ostrin-web PRIVATE quell quell_web)
-target_link_options(quell-ostrin-web PRIVATE ${QUELL_WEB_LINK_OPTIONS} -sEXPORT_NAME=createQuellShow)
+# The page's keys as the show's codes (platform/web/keys.js) go before the program's own script.
+target_link_options(quell-ostrin-web PRIVATE ${QUELL_WEB_LINK_OPTIONS} -sEXPORT_NAME=createQuellShow
+    --pre-js ${CMAKE_SOURCE_DIR}/platform/web/keys.js)
+set_property(TARGET quell-ostrin-web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/keys.js)
 set_target_properties(quell-ostrin-web PROPERTIES OUTPUT_NAME quell-ostrin SUFFIX .js)
 
 add_executable(quell-frames-web web/frames_main.cpp)
@@ -70,7 +73,8 @@ target_link_options(quell-frames-web PRIVATE ${QUELL_WEB_LINK_OPTIONS} -sEXPORT_
 set_target_properties(quell-frames-web PROPERTIES OUTPUT_NAME quell-frames SUFFIX .js)
 
 # The site: the page, both programs and the song, copied whenever one of them changes.
-set(QUELL_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css)
+set(QUELL_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css
+    ${CMAKE_SOURCE_DIR}/web/scaling.js)
 set(siteStamp ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(OUTPUT ${siteStamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QUELL_SITE_DIR}

@@ -268,14 +268,6 @@ void copyWindowTexture(const uint8_t* texture, uint8_t uOffset, uint8_t vOffset)
     }
 }
 
-QO_LOOP_BODY bool noBytesSet(U8x16 a)
-{
-    const U64x2 words = reinterpret_cast<U64x2>(a);
-    return (words[0] | words[1]) == 0;
-}
-QO_LOOP_BODY U8x16 pickHalves(U8x16 table, U8x16 index) { return pickBytes(table, index); }
-QO_LOOP_BODY U8x32 pickHalves(const U8x32& table, const U8x32& index) { return pickHalfBytes(table, index); }
-
 // The texels of a window of kRows rows (2, 4 or 8), row r loaded by loadRow(r): each row's
 // bytes picked by across, then the rows chosen by the bits of down, the lowest first.
 template <int kRows, typename V, typename LoadRow>
@@ -283,7 +275,7 @@ QO_LOOP_BODY V pickWindow(LoadRow loadRow, const V& across, const V& down)
 {
     V level[kRows];
     for (int r = 0; r < kRows; ++r)
-        level[r] = pickHalves(loadRow(r), across);
+        shuffleOrZero(loadRow(r), across, level[r]);
     // The selects read the top bit of each byte, into which a shift of the 16-bit lanes moves
     // the bit of down that chooses.
     typedef int8_t Signed __attribute__((vector_size(sizeof(V))));
@@ -317,11 +309,11 @@ QO_LOOP_BODY U8x16 fetchBlock(const uint8_t* texture, uint8_t uOffset, uint8_t v
         return bytes;
     };
     // Two rows, as nearly every block of a tunnel has them; 4 or 8, as planes have them.
-    if (noBytesSet(columnsOutside | (down & 0xFE)))
+    if (allBytesZero(columnsOutside | (down & 0xFE)))
         return pickWindow<2>(loadRow, across, down);
-    if (noBytesSet(columnsOutside | (down & 0xFC)))
+    if (allBytesZero(columnsOutside | (down & 0xFC)))
         return pickWindow<4>(loadRow, across, down);
-    if (noBytesSet(columnsOutside | (down & 0xF8)))
+    if (allBytesZero(columnsOutside | (down & 0xF8)))
         return pickWindow<8>(loadRow, across, down);
     // Texel by texel from the texture itself, the addresses v << 8 | u formed sixteen at a
     // time, in four chains of inserts that do not wait on each other (inserts rather than
@@ -369,9 +361,9 @@ QO_LOOP_BODY void renderWindowBody(const uint8_t* texture, uint8_t uOffset, uint
 // fetched block by block as the v2 loop does it.
 QO_LOOP_BODY U8x32 halfStarts(const U8x32& a)  // each half's forwardStart of its bytes 0 and 15
 {
-    typedef int8_t I8x32 __attribute__((vector_size(32)));
-    const U8x32 first = pickHalfBytes(a, U8x32{});
-    const U8x32 last = pickHalfBytes(a, U8x32{} + 15);
+    U8x32 first, last;
+    shuffleOrZero(a, U8x32{}, first);
+    shuffleOrZero(a, U8x32{} + 15, last);
     const I8x32 forward = reinterpret_cast<I8x32>(last - first);
     return first + reinterpret_cast<U8x32>(forward < 0 ? forward : I8x32{});
 }

@@ -1,4 +1,4 @@
-// Frame-buffer effects: work buffers, scale tables and fades, blits, blurs and zoom, deformation.
+// Frame-buffer effects: work buffers, scale tables and fades, blits, blurs, feedback zoom, deformation.
 #pragma once
 #include <cstdint>
 
@@ -85,7 +85,7 @@ void addImageShl(const uint8_t* image, int32_t x, int32_t y, uint8_t shift);  //
 void addTextImage(const uint8_t* image, int32_t x, int32_t y, uint8_t key, uint8_t shift);
 void clearScreenBand();  // screen rows 438..477 set to 0, row by row at screenPitch
 
-// ---- Blurs and feedback zoom ----
+// ---- Blurs ----
 struct BlurLevel {
     int32_t radius;  // R: the window is s[p - R] .. s[p + R - 1]
     int32_t shift;   // log2(2R): the window sum shifted by this is its mean
@@ -94,6 +94,14 @@ constexpr int kBlurLevelCount = 8;  // levels 0..7
 constexpr BlurLevel blurLevels[kBlurLevelCount] = {
     {1, 1}, {2, 2}, {4, 3}, {8, 4}, {16, 5}, {32, 6}, {64, 7}, {128, 8},
 };
+
+// Horizontal box blur of the rows laid end to end: byte p = min(63, window sum >> shift) for
+// p = 0..254,719; samples before the picture count 0; rows 398 and 399 are left alone.
+// A level outside 0..7 ends the program with a message.
+void boxBlur(int level);
+void verticalBlur16();  // rows 5..394: mean of rows y - 8 .. y + 7 of the column; rows off the picture count 0
+
+// ---- Feedback zoom ----
 constexpr int kZoomMapEntries = 288000;  // room allocated for zoomMap: 640 x 450; 256,000 used
 constexpr double kZoomAngle = 64000.0;   // turn of the zoom map, 1/65536 turn: 351.5625 degrees
 constexpr double kZoomScale = 0.9;       // a picture pixel takes the source at 0.9 of its distance
@@ -103,20 +111,16 @@ constexpr double kZoomScale = 0.9;       // a picture pixel takes the source at 
 extern const uint8_t** zoomMap;
 extern const uint8_t zoomZeroByte;  // 0: delivered by the out-of-picture entries of zoomMap
 
-// Horizontal box blur of the rows laid end to end: byte p = min(63, window sum >> shift) for
-// p = 0..254,719; samples before the picture count 0; rows 398 and 399 are left alone.
-// A level outside 0..7 ends the program with a message.
-void boxBlur(int level);
-void verticalBlur16();   // rows 5..394: mean of rows y - 8 .. y + 7 of the column; rows off the picture count 0
 void allocateZoomMap();  // kZoomMapEntries entries; run by a static initialiser, later calls do nothing
-void buildZoomMap();     // fills zoomMap from the scale and a turn by kZoomAngle; sets deformAngleZ; packZoomRuns
+void buildZoomMap();     // fills zoomMap from the scale and a turn by kZoomAngle; sets deformAngleZ; planZoomTiles
 // The v2 and wide loops of applyZoomFeedback read zoomMap planned as tiles of 16 columns (blocks
 // of 16 pixels for v2, pairs of blocks on two rows for wide), each fetched from a few row windows
 // by a shuffle pattern; this plans the map as it stands (any entries into the picture or the zero
 // byte; an entry anywhere else ends the program with a message).
-void packZoomRuns();
+void planZoomTiles();
 // Byte i = scaleTable90[*zoomMap[i]] of a copy of the picture; the ScratchBuffer is left
-// holding the copy dimmed (scaleTable90 of every byte), which is what zoomMap addresses.
+// holding the copy dimmed (scaleTable90 of every byte), which is what zoomMap addresses
+// (CONVENTIONS.md says why).
 void applyZoomFeedback();
 
 // ---- Deformation tables and renderers ----
@@ -179,5 +183,5 @@ void buildPlaneGrid();
 // fadeLevel, the deformation angles, scrolls and grid cursor to 0; the loop slots to the plain
 // build; the grid, its expanded rows and tables and both picture buffers (when allocated)
 // cleared. The start-up tables (scale tables, zoom map, polar tables) are rebuilt by
-// initEffects and kept, and initEffects selects the fastest loop build.
+// initEffectsAndEngine and kept, and initEffectsAndEngine selects the fastest loop build.
 void resetEffectsState();

@@ -25,8 +25,24 @@ constexpr int32_t kKeyPageUp = 260;
 constexpr int32_t kKeyPageDown = 261;
 constexpr int32_t kKeyHome = 262;
 constexpr int32_t kKeyEnd = 263;
-constexpr int32_t kKeyF1 = 272;     // F1..F12 are kKeyF1 + 0..11
-constexpr int32_t kKeyOther = 511;  // a key with no code above
+constexpr int32_t kKeyShift = 264;   // either Shift key, pressed alone
+constexpr int32_t kKeyCtrl = 265;    // either Ctrl key
+constexpr int32_t kKeyAlt = 266;     // Alt or AltGr
+constexpr int32_t kKeyMeta = 267;    // the Windows, Super or Command key
+constexpr int32_t kKeyLock = 268;    // Caps Lock, Num Lock, Scroll Lock
+constexpr int32_t kKeyPrint = 269;   // Print Screen, SysRq
+constexpr int32_t kKeySystem = 270;  // the machine's own: brightness, sleep, power, display switch, launchers
+constexpr int32_t kKeyF1 = 272;      // F1..F12 are kKeyF1 + 0..11
+constexpr int32_t kKeyF11 = kKeyF1 + 10;
+constexpr int32_t kKeyVolumeUp = 288;
+constexpr int32_t kKeyVolumeDown = 289;
+constexpr int32_t kKeyMute = 290;
+constexpr int32_t kKeyMediaPlay = 291;  // play, pause or play/pause
+constexpr int32_t kKeyMediaStop = 292;
+constexpr int32_t kKeyMediaNext = 293;      // next track
+constexpr int32_t kKeyMediaPrevious = 294;  // previous track
+constexpr int32_t kKeyMediaOther = 295;     // rewind, fast forward, eject and the like
+constexpr int32_t kKeyOther = 511;          // a key with no code above
 
 // Modifier bits: the keys held down with a key.
 constexpr uint16_t kModShift = 1;
@@ -46,6 +62,9 @@ struct InputEvent {
 // on standard error.
 bool windowOpen(const char* title);
 void windowClose();  // the window is gone (close the display first); nothing when none is open
+// Full screen becomes a window and a window full screen, in place: the display stays open and
+// shows the next frame at the new size. Nothing where the system refuses.
+void windowToggleFullScreen();
 
 // ---- Events ----
 bool inputPoll(InputEvent* event);  // takes the oldest event not yet taken, without waiting; false when none

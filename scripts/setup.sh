@@ -6,7 +6,7 @@ libsdl2-dev libx11-dev libopenmpt-dev libxmp-dev zlib1g-dev libpng-dev libfreety
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool openbox x11-utils wmctrl desktop-file-utils
 ffmpeg sox clang clang-format libclang-rt-14-dev valgrind linux-perf
-g++-mingw-w64-x86-64-posix
+g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu qemu-user
 emscripten chromium"
 missing=""
 for p in $packages; do

@@ -112,4 +112,4 @@ part demo-without-song run_demo without-song
 part show-hashes windows_golden check
 part video-without-ffmpeg video_without_ffmpeg
 part qhuff qhuff_round_trip
-part files sh tests/capture/windows_files.sh "$wine" "$windows_build" "$work"
+part files sh tests/capture/windows_files.sh "$wine" "$windows_build" "$x11_work/files"

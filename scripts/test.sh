@@ -30,6 +30,13 @@ cross_windows() {
     cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=scripts/mingw-w64.cmake -DQUELL_LIBRARY_ONLY=ON >/dev/null
     cmake --build build-mingw -j"$jobs" --target quell_shell quell_huffman
 }
+# The effects library for 64-bit ARM, compile only: its lane helpers take no x86 header there,
+# and any warning fails the stage.
+cross_arm64_effects() {
+    cmake -S . -B build-arm64-effects -DCMAKE_TOOLCHAIN_FILE=scripts/aarch64-linux-gnu.cmake \
+        -DCMAKE_CXX_FLAGS=-Werror -DQUELL_LIBRARY_ONLY=ON >/dev/null
+    cmake --build build-arm64-effects -j"$jobs" --target quell_effects
+}
 
 stage setup ./scripts/setup.sh
 stage format check_format
@@ -40,6 +47,7 @@ stage configure-sanitizer configure_asan
 stage build-sanitizer build_asan
 stage test-sanitizer test_asan
 stage cross-windows cross_windows
+stage cross-arm64-effects cross_arm64_effects
 for extra in scripts/test-extra-*.sh; do
     [ -e "$extra" ] && stage "$(basename "$extra" .sh)" sh "$extra"
 done

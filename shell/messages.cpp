@@ -99,10 +99,20 @@ int64_t windowProc(const WindowMessage& message)
         appActive = static_cast<int32_t>(message.wParam != 0);
         break;
     case WindowMessageKind::keyDown:
+        // The viewer's keys first, in viewer mode; then the show's table.
         if (viewerKey(message.wParam, message.modifiers))
             return 0;
-        // Every other key press closes the window at once, so the pass that reads the key ends the loop.
-        destroyMainWindow();
+        switch (keyAction(message.wParam, message.modifiers)) {
+        case KeyAction::ignore:
+            break;
+        case KeyAction::toggleFullScreen:
+            windowToggleFullScreen();
+            break;
+        case KeyAction::end:
+            // The window closes at once, so the pass that reads the key ends the loop.
+            destroyMainWindow();
+            break;
+        }
         return 0;
     case WindowMessageKind::destroy:
         releaseDisplay();

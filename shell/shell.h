@@ -54,8 +54,9 @@ extern int32_t appActive;     // last activation reported: non-zero while the pr
 extern bool quitPosted;       // messagePostQuit has run: the loop ends at the next message it reads
 extern int32_t quitExitCode;  // the exit code of the first quit posted
 
-// The window's procedure: activation; a key or a close destroys the window; the destroy releases
-// the display and posts the quit. Returns the message's result (0 for every message it takes).
+// The window's procedure: activation; a key does what kKeyRules says (ending the show destroys the
+// window); a close destroys the window; the destroy releases the display and posts the quit.
+// Returns the message's result (0 for every message it takes).
 int64_t windowProc(const WindowMessage& message);
 int64_t windowDefaultProcedure(const WindowMessage& message);  // close destroys the window; 0
 void destroyMainWindow();  // windowProc gets destroy, then the window closes; nothing when none is open
@@ -67,6 +68,29 @@ void messageWait();                                  // returns once the system 
 void messagePost(const WindowMessage& message);      // appends to the queue; dropped when it is full
 void messagePostQuit(int exitCode);                  // the loop's way out; a later quit keeps the first code
 void resetMessageQueue();                            // no message waits, no quit posted
+
+// ---- Keys ----
+// What a key press does; the table holds one action per rule.
+enum class KeyAction : uint8_t {
+    ignore,            // the system's, the window manager's or the browser's key: nothing happens
+    end,               // the window closes and the show ends, as any key always did
+    toggleFullScreen,  // windowToggleFullScreen: full screen <-> window, the show goes on
+};
+
+constexpr int32_t kAnyKey = -1;  // a rule's code that matches every key
+
+// A key press matches when its code is `code` (or the rule's is kAnyKey) and its modifier bits
+// under `modifierMask` are `modifiers`.
+struct KeyRule {
+    int32_t code;           // key code (platform/window.h) or kAnyKey
+    uint16_t modifierMask;  // the kMod bits the rule looks at
+    uint16_t modifiers;     // their values; 0 with a mask of 0: whatever is held
+    KeyAction action;       // what the press does
+};
+
+extern const KeyRule kKeyRules[];   // the show's keys, first match wins; the last rule matches every key
+extern const size_t kKeyRuleCount;  // rules in kKeyRules
+KeyAction keyAction(int32_t code, uint16_t modifiers);  // the action of the first rule that matches
 
 // ---- Display and screen ----
 constexpr const char* kWindowTitle = "Quell Ostrin";                   // window title, display failure caption

@@ -1,5 +1,7 @@
-// The page: loads the show's program and the song, starts a fresh instance on a click, offers
-// another showing at the end, full screen on request; with ?frames=N it runs the capture program.
+// The page: loads the show's program and the song, starts a fresh instance on a click (at ?from=POS:ROW
+// or #from=POS:ROW), offers another showing at the end, full screen on request, a control bar with
+// pause, the parts as chapters and the volume, and the picture scaled as ?scaling= says (sharp,
+// integer or nearest, as the desktop's --scaling); with ?frames=N it runs the capture program.
 'use strict';
 
 (function () {
@@ -14,6 +16,10 @@
     const againButton = document.getElementById('again');
     const fullScreenButton = document.getElementById('fullscreen');
     const messages = document.getElementById('messages');
+    const controls = document.getElementById('controls');
+    const volumeInput = document.getElementById('volume');
+    const muteInput = document.getElementById('mute');
+    const chapterList = document.getElementById('chapters');
 
     // ---- Message boxes ----
     // The show's boxes (caption, text), as the desktop shows them; OK takes one away.
@@ -43,6 +49,40 @@
         showMessage('Quell Ostrin', what + (error && error.message ? ': ' + error.message : ''));
     }
 
+    // ---- Scaling ----
+    // The canvas is placed on the largest area web/scaling.js gives for the window in device
+    // pixels. The show draws its frame onto the canvas at the canvas's own size, by nearest: for
+    // sharp that size is the whole multiple, and the browser's smooth scaling of the canvas then
+    // blends only the pixels' edges; otherwise it is 640 x 480 and the browser scales by nearest.
+    const parameters = new URLSearchParams(location.search);
+    let scaling = parameters.get('scaling') || 'sharp';
+    const scalingRefusal = window.quellScalings.includes(scaling) ? '' :
+        'scaling wants sharp, integer or nearest, not \'' + scaling + '\': the picture is sharp';
+    if (scalingRefusal) {
+        scaling = 'sharp';
+    }
+
+    function placePicture() {
+        const ratio = window.devicePixelRatio || 1;
+        const area = window.quellPictureArea(scaling, Math.round(window.innerWidth * ratio),
+                                             Math.round(window.innerHeight * ratio));
+        const style = canvas.style;
+        style.left = area.x / ratio + 'px';
+        style.top = area.y / ratio + 'px';
+        style.width = area.width / ratio + 'px';
+        style.height = area.height / ratio + 'px';
+        canvas.classList.toggle('filtered', area.filtered);
+        const width = 640 * area.scale, height = 480 * area.scale;
+        // A new size clears the canvas: only when it changes, and the next frame draws it again.
+        if (canvas.width !== width || canvas.height !== height) {
+            canvas.width = width;
+            canvas.height = height;
+        }
+    }
+    placePicture();
+    window.addEventListener('resize', placePicture);
+    document.addEventListener('fullscreenchange', placePicture);
+
     // ---- Full screen ----
     function toggleFullScreen() {
         if (document.fullscreenElement) {
@@ -67,9 +107,35 @@
     let restingTimer = 0;
     document.addEventListener('mousemove', () => {
         fullScreenButton.classList.remove('resting');
+        controls.classList.remove('resting');
         clearTimeout(restingTimer);
-        restingTimer = setTimeout(() => fullScreenButton.classList.add('resting'), kRestingMs);
+        restingTimer = setTimeout(() => {
+            fullScreenButton.classList.add('resting');
+            controls.classList.add('resting');
+        }, kRestingMs);
     });
+
+    // ---- Start anywhere: ?from=POS:ROW, #from=POS:ROW ----
+    // The song key POS << 8 | ROW that a text names, or why it is refused: the program's own ranges.
+    function songKeyOf(text) {
+        const match = /^([0-9]{1,3}):([0-9]{1,3})$/.exec(text);
+        if (match && Number(match[1]) <= 255 && Number(match[2]) <= 255) {
+            return { key: Number(match[1]) << 8 | Number(match[2]) };
+        }
+        return { refusal: 'from wants POS:ROW, each from 0 to 255 (for example ?from=6:0), not \'' + text + '\'' };
+    }
+
+    // The start the address asks for: the fragment's (a chapter link) before the query's; 0 without either.
+    function requestedStart() {
+        const fragment = new URLSearchParams(location.hash.slice(1));
+        const query = new URLSearchParams(location.search);
+        const text = fragment.has('from') ? fragment.get('from') : query.get('from');
+        return text === null ? { key: 0 } : songKeyOf(text);
+    }
+
+    function keyText(key) {
+        return (key >> 8) + ':' + (key & 255);
+    }
 
     // ---- Loading ----
     function loadScript(source) {
@@ -143,12 +209,15 @@
         }
 
         let next = null;  // the instance for the next showing, made ahead so that a click starts it at once
+        let current = null;  // the instance that shows now; null before and after a showing
         const prepare = () => {
             next = newInstance(factory, program, song, { onShowEnded: ended });
             return next;
         };
 
         function ended() {
+            current = null;
+            controls.hidden = true;
             document.body.classList.remove('playing');
             againButton.disabled = true;
             endedScreen.hidden = false;
@@ -159,11 +228,61 @@
 
         // Inside the viewer's click: the browser lets the audio start only from one.
         function start(instance) {
+            const from = requestedStart();
             clearMessages();
+            if (from.refusal) {
+                showMessage('Quell Ostrin', from.refusal + '; starting from the beginning');
+            }
             startScreen.hidden = true;
             endedScreen.hidden = true;
             document.body.classList.add('playing');
-            instance._quellShowStart();
+            current = instance;
+            controls.hidden = false;
+            setVolume();
+            instance._quellShowStart(from.key || 0);
+        }
+
+        // ---- The control bar ----
+        function setVolume() {
+            if (current) {
+                current._quellShowVolume(Number(volumeInput.value) * 100, muteInput.checked ? 1 : 0);
+            }
+        }
+        volumeInput.addEventListener('input', setVolume);
+        muteInput.addEventListener('change', setVolume);
+        // A button keeps no focus, so that Space and the arrows reach the show and not the button again.
+        function control(id, action) {
+            document.getElementById(id).addEventListener('click', (event) => {
+                event.currentTarget.blur();
+                if (current) {
+                    action(current);
+                }
+            });
+        }
+        control('pause', (show) => show._quellShowPause());
+        control('previous', (show) => show._quellShowStep(-1));
+        control('next', (show) => show._quellShowStep(1));
+        control('restart', (show) => show._quellShowSeek(0));
+        // A chapter link while the show plays goes there; before a showing it names where the next starts.
+        window.addEventListener('hashchange', () => {
+            const from = requestedStart();
+            if (current && from.key !== undefined) {
+                current._quellShowSeek(from.key);
+            }
+        });
+
+        // The parts, from the program's own timeline: one link per entry, by scene name.
+        function listChapters(instance) {
+            const count = instance._quellChapterCount();
+            for (let entry = 0; entry < count; ++entry) {
+                const key = instance._quellChapterKey(entry);
+                const link = document.createElement('a');
+                link.href = '#from=' + keyText(key);
+                link.textContent = keyText(key) + '  ' + instance.UTF8ToString(instance._quellChapterName(entry));
+                const item = document.createElement('li');
+                item.append(link);
+                chapterList.append(item);
+            }
         }
 
         // The prepared instance is let go of once started, so that an ended showing's memory goes.
@@ -174,7 +293,7 @@
         }
 
         try {
-            await prepare();
+            listChapters(await prepare());
         } catch (error) {
             cannotStart(error);
             return;
@@ -238,7 +357,9 @@
         }
     }
 
-    const parameters = new URLSearchParams(location.search);
+    if (scalingRefusal) {
+        showMessage('Quell Ostrin', scalingRefusal);
+    }
     if (parameters.has('frames')) {
         runCapture(parameters.get('frames'), parameters.get('every'));
     } else {

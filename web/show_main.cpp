@@ -1,8 +1,9 @@
-// The playing page's entry: the show's start, the loop's passes of each animation frame, and its end.
+// The playing page's entry: the show's start, the loop's passes of each animation frame, the viewer's controls, and its end.
 #include <emscripten.h>
 
 #include "platform/web/web.h"
 #include "shell/shell.h"
+#include "timeline/timeline.h"
 
 static int exitCode = 0;          // the show's exit code, as demoMain would return it
 static bool loopRunning = false;  // the browser calls animationFrame
@@ -41,10 +42,17 @@ static void animationFrame()
     }
 }
 
-// Called by the page inside the viewer's click, so that the browser lets the audio start.
+// The page keeps from the browser the keys the show's table gives an action to.
+static bool keyIsTheShows(int32_t code, uint16_t modifiers) { return keyAction(code, modifiers) != KeyAction::ignore; }
+
+// Called by the page inside the viewer's click, so that the browser lets the audio start, at the
+// song key `fromKey` (POS << 8 | ROW; 0: the start), in viewer mode (the page's keys and controls).
 // 0 when the show runs; 1 when the window or the display could not be set up (then it has ended).
-extern "C" EMSCRIPTEN_KEEPALIVE int quellShowStart()
+extern "C" EMSCRIPTEN_KEEPALIVE int quellShowStart(int fromKey)
 {
+    showStartKey = static_cast<uint16_t>(fromKey);
+    viewerMode = true;
+    webKeyIsTheShows = keyIsTheShows;
     if (!demoStart()) {
         finish(1);
         return 1;
@@ -54,4 +62,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quellShowStart()
     loopRunning = true;
     emscripten_set_main_loop(animationFrame, 0, 0);
     return 0;
+}
+
+// ---- The page's controls, between animation frames ----
+extern "C" EMSCRIPTEN_KEEPALIVE int quellShowPause()  // pauses or resumes; 1 when paused now
+{
+    setPaused(!showPaused);
+    return showPaused ? 1 : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void quellShowSeek(int key) { viewerSeek(static_cast<uint16_t>(key)); }
+extern "C" EMSCRIPTEN_KEEPALIVE void quellShowStep(int direction) { viewerStep(direction < 0 ? -1 : 1); }
+// The song's gain in 1/100 dB and its mute, for this showing and as the setting of later ones.
+extern "C" EMSCRIPTEN_KEEPALIVE void quellShowVolume(int millibel, int muted) { setSongVolume(millibel, muted != 0); }
+
+// ---- Chapters: the timeline's entries ----
+extern "C" EMSCRIPTEN_KEEPALIVE int quellChapterCount() { return kTimelineLength; }
+static bool isEntry(int entry) { return entry >= 0 && entry < kTimelineLength; }
+extern "C" EMSCRIPTEN_KEEPALIVE int quellChapterKey(int entry)
+{
+    return isEntry(entry) ? kTimeline[entry].startKey : -1;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quellChapterName(int entry)
+{
+    return isEntry(entry) ? kTimeline[entry].name : "";
 }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -96,22 +97,34 @@ bool musicInit()
 
 // A bare file name is looked for in the current directory, then in the program's own folder, then
 // in the installed data folder, so that a demo started from a menu or another directory finds its
-// song; the first file there that loads is the one played. A name with a folder is taken as given.
+// song; the first file there that loads clean is the one played, else the first that loads at
+// all. A name with a folder is taken as given. A damaged file met on the way is one line on stderr.
 MusicModule* musicLoadModule(const char* fileName)
 {
-    MusicModule* module = playerLoad(fileName);
-    if (module != nullptr || fileName == nullptr || fileName[0] == '\0' || std::strpbrk(fileName, "/\\") != nullptr) {
-        return module;
-    }
-    char* base = SDL_GetBasePath();  // the program's folder with its separator at the end; null when unknown
-    if (base == nullptr) {
+    if (fileName == nullptr) {
         return nullptr;
     }
-    const std::string programFolder = base;
-    SDL_free(base);
-    module = playerLoad((programFolder + fileName).c_str());
-    if (module == nullptr && kDataFolderFromProgram[0] != '\0') {
-        module = playerLoad((programFolder + kDataFolderFromProgram + "/" + fileName).c_str());
+    std::string candidates[3] = {fileName};
+    int count = 1;
+    if (fileName[0] != '\0' && std::strpbrk(fileName, "/\\") == nullptr) {
+        char* base = SDL_GetBasePath();  // the program's folder with its separator at the end; null when unknown
+        if (base != nullptr) {
+            const std::string programFolder = base;
+            SDL_free(base);
+            candidates[count++] = programFolder + fileName;
+            if (kDataFolderFromProgram[0] != '\0') {
+                candidates[count++] = programFolder + kDataFolderFromProgram + "/" + fileName;
+            }
+        }
+    }
+    const char* names[3] = {};
+    for (int i = 0; i < count; ++i) {
+        names[i] = candidates[i].c_str();
+    }
+    std::string report;
+    MusicModule* module = playerLoadPreferClean(names, count, &report);
+    if (!report.empty()) {
+        std::fprintf(stderr, "quell-ostrin: %s\n", report.c_str());
     }
     return module;
 }

@@ -4,14 +4,11 @@
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 // One remembered position: from frame `frame` of the stream on, the song is at (order, pattern, row).
@@ -34,8 +31,10 @@ struct MusicModule {
 constexpr double kEndSlackSeconds = 0.0005;  // a tick starting this close to the song's length starts past its end
 constexpr size_t kLogCapacity = 4096;        // bytes of libopenmpt's messages kept (the rest is dropped)
 
-static char loadLog[kLogCapacity] = {};  // libopenmpt's messages for the last load, NUL-terminated
-static size_t loadLogLength = 0;         // bytes used in loadLog
+static char loadLog[kLogCapacity] = {};     // libopenmpt's messages for the last load, NUL-terminated
+static size_t loadLogLength = 0;            // bytes used in loadLog
+static char loadDamage[kLogCapacity] = {};  // why the last file that loaded is damaged, one line, NUL-terminated
+static size_t loadDamageLength = 0;         // bytes used in loadDamage
 
 static MusicModule* playing = nullptr;     // the module playing, or null
 static MusicPlayHandle playingHandle = 0;  // its handle; 0 while nothing plays
@@ -73,56 +72,122 @@ static void clearLog()
 {
     loadLogLength = 0;
     loadLog[0] = '\0';
+    loadDamageLength = 0;
+    loadDamage[0] = '\0';
 }
 
 const char* playerLoadLog() { return loadLog; }
 
-// Never waiting on the open, and not handed on to programs started later. Windows has neither
-// flag (no FIFO there waits on an open, and no exec inherits descriptors), but reads text unless
-// told it is binary.
-#if defined(_WIN32)
-constexpr int kModuleOpenFlags = O_RDONLY | O_BINARY;
-#else
-constexpr int kModuleOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-#endif
+const char* playerLoadDamage() { return loadDamage; }
 
-bool playerReadModuleFile(const char* fileName, std::vector<uint8_t>* bytes) noexcept
+// Appends one reason to loadDamage, "; " between reasons, line breaks turned to spaces; a reason
+// that does not fit is dropped.
+static void noteDamage(const char* text, size_t length)
 {
-    if (fileName == nullptr || bytes == nullptr) {
-        return false;
+    const size_t separator = loadDamageLength > 0 ? 2 : 0;
+    if (loadDamageLength + separator + length + 1 > kLogCapacity) {
+        return;
     }
-    // A directory, FIFO, device or socket is refused before it is opened: opening a FIFO waits for
-    // a writer, and a device may never end. The open does not wait either, and the file's kind is
-    // checked again on what was opened, in case the name changed hands in between.
-    struct stat named {};
-    if (stat(fileName, &named) != 0 || !S_ISREG(named.st_mode)) {
-        return false;
+    if (separator > 0) {
+        std::memcpy(loadDamage + loadDamageLength, "; ", separator);
+        loadDamageLength += separator;
     }
-    const int fd = open(fileName, kModuleOpenFlags);
-    if (fd < 0) {
-        return false;
+    for (size_t i = 0; i < length; ++i) {
+        loadDamage[loadDamageLength++] = text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
     }
-    struct stat opened {};
-    bool good = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size > 0 &&
-                static_cast<uint64_t>(opened.st_size) <= kPlayerMaxFileBytes;
-    try {
-        if (good) {
-            bytes->resize(static_cast<size_t>(opened.st_size));
+    loadDamage[loadDamageLength] = '\0';
+}
+
+// libopenmpt's loader messages, one a line, each led by its level ("error: ", "warning: ",
+// "notify: ", "info: ", "debug: "); the errors and warnings are the damage.
+static void noteLoaderDamage(const char* messages)
+{
+    static const char* const kDamageLevels[] = {"error: ", "warning: "};
+    for (const char* line = messages; *line != '\0';) {
+        const char* end = std::strchr(line, '\n');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - line) : std::strlen(line);
+        for (const char* level : kDamageLevels) {
+            if (std::strncmp(line, level, std::strlen(level)) == 0) {
+                noteDamage(line, length);
+            }
         }
-    } catch (...) {
-        good = false;
+        line += length + (end != nullptr ? 1 : 0);
     }
-    size_t done = 0;
-    while (good && done < bytes->size()) {
-        const ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
+}
+
+static uint32_t readLittleEndian(const std::vector<uint8_t>& bytes, uint64_t at, int size)
+{
+    uint32_t value = 0;
+    for (int i = size; i-- > 0;) {
+        value = value << 8 | bytes[at + i];
+    }
+    return value;
+}
+
+// Bytes an XM 1.04 file's own headers describe: the song header, each pattern's header and packed
+// rows, each instrument's header, sample headers and sample data. Where a header itself lies past
+// the end, the count stops there, at the end of what that header needs. 0 for a file of another
+// kind or version, whose layout is left to libopenmpt alone.
+static uint64_t xmDescribedBytes(const std::vector<uint8_t>& bytes)
+{
+    constexpr uint64_t kSongHeaderAt = 60;     // where the song header (its size field first) begins
+    constexpr uint32_t kSampleHeaderMin = 18;  // a sample header's bytes read here: length at 0, packing at 17
+    constexpr uint8_t kAdpcm = 0xAD;           // packing byte of a sample stored as 4-bit deltas
+    if (bytes.size() < kSongHeaderAt + 16 || std::memcmp(bytes.data(), "Extended Module: ", 17) != 0 ||
+        readLittleEndian(bytes, 58, 2) != 0x0104) {
+        return 0;
+    }
+    const uint64_t size = bytes.size();
+    const uint32_t patterns = readLittleEndian(bytes, 70, 2);
+    const uint32_t instruments = readLittleEndian(bytes, 72, 2);
+    uint64_t at = kSongHeaderAt + readLittleEndian(bytes, kSongHeaderAt, 4);
+    for (uint32_t p = 0; p < patterns; ++p) {
+        if (at + 9 > size) {
+            return at + 9;
         }
-        good = got > 0;  // a file cut short since fstat counts as unreadable
-        done += got > 0 ? static_cast<size_t>(got) : 0;
+        at += readLittleEndian(bytes, at, 4) + readLittleEndian(bytes, at + 7, 2);  // header length, packed rows
     }
-    close(fd);
-    return good;
+    for (uint32_t i = 0; i < instruments; ++i) {
+        if (at + 4 > size) {
+            return at + 4;
+        }
+        // The sample count (at 27) and sample header size (at 29) are there only in a header that long.
+        const uint64_t headerLength = readLittleEndian(bytes, at, 4);
+        const uint64_t headerRead = headerLength >= 33 ? 33 : headerLength >= 29 ? 29 : 4;
+        if (at + headerRead > size) {
+            return at + headerRead;
+        }
+        const uint32_t samples = headerRead >= 29 ? readLittleEndian(bytes, at + 27, 2) : 0;
+        const uint32_t sampleHeader = samples > 0 && headerRead >= 33 ? readLittleEndian(bytes, at + 29, 4) : 40;
+        if (samples > 0 && sampleHeader < kSampleHeaderMin) {
+            return 0;
+        }
+        at += headerLength;
+        uint64_t sampleData = 0;
+        for (uint32_t s = 0; s < samples; ++s) {
+            if (at + kSampleHeaderMin > size) {
+                return at + kSampleHeaderMin;
+            }
+            const uint64_t length = readLittleEndian(bytes, at, 4);
+            sampleData += bytes[at + 17] == kAdpcm ? (length + 1) / 2 + 16 : length;
+            at += sampleHeader;
+        }
+        at += sampleData;
+    }
+    return at;
+}
+
+// A file cut short loads in libopenmpt as far as it goes, silently; its headers say how long it was.
+static void noteTruncation(const std::vector<uint8_t>& bytes)
+{
+    const uint64_t described = xmDescribedBytes(bytes);
+    if (described > bytes.size()) {
+        char text[128];
+        const int length = std::snprintf(
+            text, sizeof text, "cut short: the file ends after %llu of the %llu bytes its headers describe",
+            static_cast<unsigned long long>(bytes.size()), static_cast<unsigned long long>(described));
+        noteDamage(text, static_cast<size_t>(length));
+    }
 }
 
 MusicModule* playerLoad(const char* fileName)
@@ -145,14 +210,6 @@ MusicModule* playerLoad(const char* fileName)
         return nullptr;
     }
     openmpt_module* module = openmpt_module_ext_get_module(extended);
-    // A damaged module that still loads says what it repaired here.
-    const char* warnings = openmpt_module_get_metadata(module, "warnings");
-    if (warnings != nullptr) {
-        if (warnings[0] != '\0') {
-            captureLog(warnings, nullptr);
-        }
-        openmpt_free_string(warnings);
-    }
     // Out of memory the module is refused like any other: no exception leaves the player.
     MusicModule* loaded = new (std::nothrow) MusicModule{extended, module, {}, false, false, {}};
     const int32_t channels = openmpt_module_get_num_channels(module);
@@ -170,7 +227,43 @@ MusicModule* playerLoad(const char* fileName)
     }
     loaded->canMute = openmpt_module_ext_get_interface(extended, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
                                                        &loaded->interactive, sizeof loaded->interactive) != 0;
+    // The loader's messages reached the log as they came; the same lines are kept here, with their levels.
+    const char* warnings = openmpt_module_get_metadata(module, "warnings");
+    if (warnings != nullptr) {
+        noteLoaderDamage(warnings);
+        openmpt_free_string(warnings);
+    }
+    noteTruncation(bytes);
     return loaded;
+}
+
+MusicModule* playerLoadPreferClean(const char* const* fileNames, int count, std::string* report)
+{
+    report->clear();
+    MusicModule* damaged = nullptr;  // the first damaged file that loaded, kept until a clean one turns up
+    for (int i = 0; i < count; ++i) {
+        MusicModule* module = playerLoad(fileNames[i]);
+        if (module == nullptr) {
+            continue;
+        }
+        if (loadDamage[0] == '\0') {
+            if (damaged != nullptr) {
+                *report += std::string("; playing '") + fileNames[i] + "' instead";
+                playerFree(damaged);
+            }
+            return module;
+        }
+        if (damaged == nullptr) {
+            damaged = module;
+            *report = std::string("the song '") + fileNames[i] + "' is damaged (" + loadDamage + ")";
+        } else {
+            playerFree(module);
+        }
+    }
+    if (damaged != nullptr) {
+        *report += "; playing it all the same";
+    }
+    return damaged;
 }
 
 void playerSetDither(MusicModule* module, bool on)

@@ -1,6 +1,7 @@
 // The module player both backends share: libopenmpt rendering in chunks of at most one tick, with position stamps.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/music.h"
@@ -22,6 +23,15 @@ bool playerReadModuleFile(const char* fileName, std::vector<uint8_t>* bytes) noe
 MusicModule* playerLoad(const char* fileName);  // null: missing, empty, too large, unreadable or refused by libopenmpt
 void playerFree(MusicModule* module);           // null is nothing; a module that plays is stopped first
 const char* playerLoadLog();                    // what libopenmpt said while loading the last file ("" when nothing)
+// A module is damaged when libopenmpt's loader reports an error or a warning (its notices, infos
+// and debug lines are not damage), or when an XM 1.04 file ends before the patterns, instruments
+// and samples its own headers describe: libopenmpt loads such a file without a word, the missing
+// parts silent. Why the last file that loaded is damaged, one line; "" when it loaded clean or did not load.
+const char* playerLoadDamage();
+// The song search: the first of `count` files that loads clean; when every one that loads is
+// damaged, the first of those; null when none loads. `report` gets one line (no newline) when a
+// damaged file was met, naming it, its damage and what is played instead; else "".
+MusicModule* playerLoadPreferClean(const char* const* fileNames, int count, std::string* report);
 // Dither of the 16-bit output: on (libopenmpt's default mode, seeded at random, so no two runs
 // give the same bytes) or off (the plain rounded mix, the same on every run).
 void playerSetDither(MusicModule* module, bool on);  // null is nothing

@@ -93,15 +93,16 @@ void offlineAdvanceFrame();       // what a present does to time: offlineFrame +
 
 // ---- Counters ----
 struct OfflineCounters {
-    int64_t clockReads = 0;   // clockMilliseconds calls
-    int64_t waits = 0;        // inputWait calls
-    int64_t stalls = 0;       // inputWait calls that found nothing scheduled (a quit was reported)
-    int64_t presents = 0;     // displayPresent calls, retries included
-    int64_t framesShown = 0;  // presents that showed a frame
-    int64_t restores = 0;     // displayRestore calls
-    int64_t polls = 0;        // musicPoll calls
-    int64_t statusReads = 0;  // musicGetPlayStatus calls
-    int64_t audioFrames = 0;  // audio frames rendered for the output, heard or not
+    int64_t clockReads = 0;         // clockMilliseconds calls
+    int64_t waits = 0;              // inputWait calls
+    int64_t stalls = 0;             // inputWait calls that found nothing scheduled (a quit was reported)
+    int64_t presents = 0;           // displayPresent calls, retries included
+    int64_t framesShown = 0;        // presents that showed a frame
+    int64_t restores = 0;           // displayRestore calls
+    int64_t polls = 0;              // musicPoll calls
+    int64_t statusReads = 0;        // musicGetPlayStatus calls
+    int64_t audioFrames = 0;        // audio frames rendered for the output, heard or not
+    int64_t fullScreenToggles = 0;  // windowToggleFullScreen calls while the window was open
 };
 extern OfflineCounters offlineCounters;
 

@@ -65,6 +65,13 @@ bool windowOpen(const char* /*title*/)
 
 void windowClose() { windowIsOpen = false; }
 
+// Offline there is no screen to cover: the toggle is only counted.
+void windowToggleFullScreen()
+{
+    if (windowIsOpen)
+        ++offlineCounters.fullScreenToggles;
+}
+
 // ---- Events ----
 
 bool inputPoll(InputEvent* event)

@@ -1,4 +1,4 @@
-// The web display: each frame turned through its palette into RGBA pixels and put on the page's 2D canvas.
+// The web display: each frame turned through its palette into RGBA pixels and drawn on the page's 2D canvas at its size.
 #include "platform/display.h"
 
 #include <emscripten.h>
@@ -15,7 +15,7 @@ static uint32_t canvasPixels[kDisplayWidth * kDisplayHeight];  // the frame as R
 
 // clang-format off
 // The page's canvas with a 2D context; 0 when the page gave none or the browser refuses one.
-EM_JS(int, webCanvasOpen, (), {
+EM_JS(int, webCanvasOpen, (int width, int height), {
     var canvas = Module['canvas'];
     if (!canvas || typeof canvas.getContext !== 'function') {
         return 0;
@@ -24,19 +24,19 @@ EM_JS(int, webCanvasOpen, (), {
     if (!context) {
         return 0;
     }
+    var frame = document.createElement('canvas');
+    frame.width = width;
+    frame.height = height;
     Module['quellCanvasContext'] = context;
+    Module['quellFrameContext'] = frame.getContext('2d', {alpha: false});
     Module['quellCanvasImage'] = null;
     return 1;
 });
 
-EM_JS(void, webCanvasSetSize, (int width, int height), {
-    var canvas = Module['canvas'];
-    canvas.width = width;
-    canvas.height = height;
-});
-
-// Puts the RGBA pixels on the canvas. The image is a view of the program's memory, made once and
-// made again only if that memory was replaced (it never grows, but a view must not outlive it).
+// Puts the RGBA pixels on a canvas of the picture's own size, then draws that onto the page's
+// canvas at whatever size the page gave it, by nearest: a whole multiple, or the same size. The
+// image is a view of the program's memory, made once and made again only if that memory was
+// replaced (it never grows, but a view must not outlive it).
 EM_JS(void, webCanvasPut, (const uint32_t* pixels, int width, int height), {
     var image = Module['quellCanvasImage'];
     if (!image || image.data.buffer !== HEAPU8.buffer || image.quellAddress !== pixels) {
@@ -44,26 +44,31 @@ EM_JS(void, webCanvasPut, (const uint32_t* pixels, int width, int height), {
         image.quellAddress = pixels;
         Module['quellCanvasImage'] = image;
     }
-    Module['quellCanvasContext'].putImageData(image, 0, 0);
+    var frame = Module['quellFrameContext'];
+    frame.putImageData(image, 0, 0);
+    var context = Module['quellCanvasContext'];
+    var canvas = context.canvas;
+    context.imageSmoothingEnabled = false;
+    context.drawImage(frame.canvas, 0, 0, canvas.width, canvas.height);
 });
 
 EM_JS(void, webCanvasClose, (), {
     Module['quellCanvasImage'] = null;
     Module['quellCanvasContext'] = null;
+    Module['quellFrameContext'] = null;
 });
 // clang-format on
 
 bool displayOpen()
 {
-    if (displayIsOpen || webCanvasOpen() == 0)
+    // The page places and sizes its canvas (the scaling); full screen is the viewer's to ask for.
+    if (displayIsOpen || webCanvasOpen(kDisplayWidth, kDisplayHeight) == 0)
         return false;
-    // The page is the show's whole stage; full screen is the viewer's to ask for (button, F key).
-    webCanvasSetSize(kDisplayWidth, kDisplayHeight);
     displayIsOpen = true;
     return true;
 }
 
-// The canvas's CSS size scales the picture. A 2D canvas keeps no memory of ours, so it is never lost.
+// The page's canvas and its CSS size scale the picture. A 2D canvas keeps no memory of ours, so it is never lost.
 DisplayResult displayPresent(const uint8_t* pixels, int32_t pitch, const HardwareColour palette[256])
 {
     if (!displayIsOpen)

@@ -4,8 +4,11 @@
 #include <emscripten.h>
 
 #include "platform/web/internal.h"
+#include "platform/web/web.h"
 
 constexpr int kEventCapacity = 64;  // events that can wait between two animation frames; later ones are dropped
+
+bool (*webKeyIsTheShows)(int32_t code, uint16_t modifiers) = nullptr;
 
 static bool windowIsOpen = false;          // windowOpen succeeded, windowClose has not run since
 static bool pageHidden = false;            // the page is hidden: clock and audio stand still
@@ -15,7 +18,7 @@ static int eventCount = 0;                 // events waiting
 
 // What the page's listeners report to quellWebEvent, as numbers across the JavaScript boundary.
 enum WebEvent : int {
-    kWebKey = 0,      // a key that ends the show; code: the show's key code, modifiers: kMod bits
+    kWebKey = 0,      // a key press; code: the show's key code, modifiers: kMod bits
     kWebHidden = 1,   // the page became hidden
     kWebVisible = 2,  // the page became visible again
 };
@@ -34,14 +37,15 @@ static void setHidden(bool hidden)
     webClockPause(hidden);
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void quellWebEvent(int event, int code, int modifiers)
+// 1 when the page is to keep the key from the browser: a key press the show takes.
+extern "C" EMSCRIPTEN_KEEPALIVE int quellWebEvent(int event, int code, int modifiers)
 {
     if (!windowIsOpen)
-        return;
+        return 0;
     switch (event) {
     case kWebKey:
         report(InputEvent{InputKind::key, code, static_cast<uint16_t>(modifiers)});
-        break;
+        return webKeyIsTheShows == nullptr || webKeyIsTheShows(code, static_cast<uint16_t>(modifiers)) ? 1 : 0;
     case kWebHidden:
         setHidden(true);
         report(InputEvent{InputKind::activate, 0, 0});
@@ -53,16 +57,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quellWebEvent(int event, int code, int modi
     default:
         break;
     }
+    return 0;
 }
 
 // clang-format off
 // Puts the show's listeners on the page; 0 when the page gave no canvas.
 //
-// Keys: any key ends the show, as on the desktop, but for these, which are the page's or the
-// browser's: F (and f) asks the page to toggle full screen; Escape while the page is full screen,
-// or within half a second of leaving it, is the browser's way out of full screen (some browsers
-// deliver that key press to the page, some do not); keys held with Ctrl, Alt or Meta, and those
-// modifier keys alone, are the browser's shortcuts.
+// Keys: every key press goes to the show as its key code (platform/web/keys.js) and its Shift, Ctrl,
+// Alt and Meta bits; the show's table of keys says what it does, and the browser keeps a key the
+// show does not take (its shortcuts, the system's keys). Escape while the page is full screen, or
+// within half a second of leaving it, is the browser's way out of full screen and never reaches
+// the show (some browsers deliver that key press to the page, some do not).
 //
 // A hidden page suspends the audio (SDL's audio context) and stops the clock at once, before the
 // next animation frame, which a hidden page does not get.
@@ -74,39 +79,13 @@ EM_JS(int, webListen, (), {
     var fullScreenLeftAt = -1e9;
     var listeners = {
         keydown: function(event) {
-            if (event.ctrlKey || event.altKey || event.metaKey) {
+            if (event.key === 'Escape' && (document.fullscreenElement || performance.now() - fullScreenLeftAt < 500)) {
                 return;
             }
-            var key = event.key;
-            if (key === 'Shift' || key === 'Control' || key === 'Alt' || key === 'Meta' || key === 'AltGraph') {
-                return;
-            }
-            if (key === 'f' || key === 'F') {
+            var key = Module['quellKeyOf'](event);
+            if (_quellWebEvent(0, key.code, key.modifiers)) {
                 event.preventDefault();
-                if (typeof Module['toggleFullScreen'] === 'function') {
-                    Module['toggleFullScreen']();
-                }
-                return;
             }
-            if (key === 'Escape' && (document.fullscreenElement || performance.now() - fullScreenLeftAt < 500)) {
-                return;
-            }
-            event.preventDefault();
-            // The show's key codes (platform/window.h): a printable key its character in lower case.
-            var named = {Backspace: 8, Tab: 9, Enter: 13, Escape: 27, ' ': 32, ArrowLeft: 256, ArrowRight: 257,
-                         ArrowUp: 258, ArrowDown: 259, PageUp: 260, PageDown: 261, Home: 262, End: 263};
-            var code = named[key];
-            if (code === undefined) {
-                var f = /^F([1-9]|1[0-2])$/.exec(key);
-                if (f) {
-                    code = 272 + parseInt(f[1], 10) - 1;
-                } else if (key.length === 1 && key.charCodeAt(0) < 128) {
-                    code = key.toLowerCase().charCodeAt(0);
-                } else {
-                    code = 511;
-                }
-            }
-            _quellWebEvent(0, code, event.shiftKey ? 1 : 0);
         },
         fullscreenchange: function() {
             if (!document.fullscreenElement) {
@@ -151,6 +130,12 @@ EM_JS(int, webDocumentHidden, (), {
     return document.hidden ? 1 : 0;
 });
 
+EM_JS(void, webToggleFullScreen, (), {
+    if (typeof Module['toggleFullScreen'] === 'function') {
+        Module['toggleFullScreen']();
+    }
+});
+
 EM_JS(void, webHidePointer, (), {
     Module['canvas'].style.cursor = 'none';
 });
@@ -180,6 +165,12 @@ void windowClose()
     webUnlisten();
     setHidden(false);
     windowIsOpen = false;
+}
+
+void windowToggleFullScreen()
+{
+    if (windowIsOpen)
+        webToggleFullScreen();
 }
 
 // ---- Events ----

@@ -6,7 +6,17 @@
 #       resized to 1000 x 500 it shows the picture at 4:3 between black bars; its close button ends
 #       it with exit code 0, and so does a key in a second run
 #   run_e2e.sh options        <quell-ostrin> <module writer>: --help prints the options and exits 0;
-#       an unknown option or argument prints the usage and exits 2; neither opens a window
+#       an unknown option or argument, or a bad value of --scaling or --display, prints the usage and
+#       exits 2; neither opens a window
+#   run_e2e.sh scaling        <quell-ostrin> <module writer> <picture checker>: on a 1920 x 1080
+#       screen, --scaling integer shows every source pixel as exactly 2 x 2 screen pixels between black
+#       bars, and the default (sharp) shows every source pixel's interior in one colour, on the largest
+#       4:3 area, with blended edges
+#   run_e2e.sh keys           <quell-ostrin> <module writer>: Shift, Alt, Super, Print, the volume and
+#       media keys and Alt+Tab end nothing; Alt+Enter makes the full-screen show a framed window and
+#       F11 makes it full screen again, in the same run; in a window the show goes on drawing while
+#       another window has the keyboard; --display 7 names a monitor that is not there (exit 1) and
+#       --help lists the screen's one monitor
 #   run_e2e.sh song-search    <quell-ostrin> <module writer>: a copy of the demo in <tree>/bin finds
 #       its song in <tree>/share/quell-ostrin when the current folder holds a damaged one, and beside
 #       itself when started from /: no box appears, a key ends each run with exit code 0
@@ -26,6 +36,7 @@ set -u
 mode="$1"
 demo="$2"
 writer="$3"
+checker="${4:-}" # the picture checker, for the scaling mode
 run="${QUELL_RUN:-}" # what starts the build's programs: an emulator (arm64 under qemu), or nothing
 guard=30 # seconds allowed for the demo to end once its display is gone or missing
 . "$(dirname "$0")/../../scripts/lib-x11.sh"
@@ -34,6 +45,7 @@ x11_who="e2e ($mode)"
 x11_limit=60 # seconds allowed for each thing awaited; generous, this is no timing test
 demo_pid=""
 title="Quell Ostrin" # the show's window
+[ "$mode" = scaling ] && x11_screen=1920x1080
 full="$x11_screen"   # the size of the show's window over the whole screen
 
 cleanup() {
@@ -90,6 +102,14 @@ if [ "$mode" = options ]; then
         [ -s "$x11_work/demo-stdout.log" ] && x11_fail "'$bad' wrote to standard output"
     done
     run_with_options 2 ""
+    for bad in "--scaling" "--scaling linear" "--scaling Sharp" "--display" "--display -1" "--display x" \
+        "--display 1x" "--window --display"; do
+        # shellcheck disable=SC2086
+        run_with_options 2 $bad
+        grep -q "^quell-ostrin: --" "$x11_work/demo-stderr.log" || x11_fail "'$bad' did not name the option's values"
+    done
+    run_with_options 0 --scaling integer --display 0 --help
+    grep -q "^Monitors: none answers" "$x11_work/demo-stdout.log" || x11_fail "--help without a display lists monitors"
     # Values out of range or malformed: exit 2, the option named, before a window opens.
     while IFS='|' read -r message args; do
         # shellcheck disable=SC2086  # the arguments are split on purpose
@@ -206,6 +226,34 @@ end_with_key() {
     [ "$status" -eq 0 ] || x11_fail "the demo ended with exit code $status"
 }
 
+# A key or a chord (xdotool's name: Shift_L, alt+Tab) typed into the show's window, which goes on.
+press_and_go_on() {
+    x11_window="$(x11_show_window "$title")" || x11_fail "no window of the show to type $1 into"
+    timeout 10 xdotool windowactivate --sync "$x11_window" >/dev/null 2>&1 || xdotool windowfocus "$x11_window"
+    xdotool key "$1"
+    sleep 0.7
+    x11_demo_running || x11_fail "$1 ended the show"
+}
+
+# The show's window is full screen ($1 yes) or a framed window (no), of the size $2.
+await_state() {
+    x11_await "the show's window of $2" x11_show_window "$title" "$2"
+    window="$(cat "$x11_work/out")"
+    if xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN; then state=yes; else state=no; fi
+    [ "$state" = "$1" ] || x11_fail "the show's window of $2 is full screen: $state, not $1"
+}
+
+# The picture in the show's window moves on ($1 says while what): two grabs a second apart differ.
+picture_moves() {
+    x="$(xwininfo -id "$window" | awk '/Absolute upper-left X:/ { print $4 }')"
+    y="$(xwininfo -id "$window" | awk '/Absolute upper-left Y:/ { print $4 }')"
+    x11_grab before 640 480 "$x" "$y" || x11_fail "no grab of the window"
+    sleep 1
+    x11_grab after 640 480 "$x" "$y" || x11_fail "no grab of the window"
+    cmp -s "$x11_work/before.raw" "$x11_work/after.raw" && x11_fail "the picture stood still $1"
+    return 0
+}
+
 # None of the music boxes is on the screen ($1 says where the demo was started).
 no_box() {
     for caption in "Module not found." "Playing problem" "INIT NOT OK!"; do
@@ -213,6 +261,67 @@ no_box() {
     done
     echo "e2e ($mode): started from $1, no box"
 }
+
+if [ "$mode" = scaling ]; then
+    for scaling in integer sharp; do
+        options="--scaling $scaling"
+        [ "$scaling" = integer ] && rect="320 60 1280 960" || rect="240 0 1440 1080"
+        start_demo
+        await_frames
+        # A grab taken while a frame is put on the screen may show parts of two: a few tries.
+        tries=0
+        while :; do
+            ffmpeg -loglevel error -f x11grab -video_size "$x11_screen" -i "$DISPLAY+0,0" -frames:v 1 \
+                -f rawvideo -pix_fmt rgb24 -y "$x11_work/screen.rgb" || x11_fail "no grab of the screen"
+            # shellcheck disable=SC2086
+            $run "$checker" "$scaling" "$x11_work/screen.rgb" 1920 1080 $rect 2 >"$x11_work/check.log" && break
+            tries=$((tries + 1))
+            [ "$tries" -lt 3 ] || x11_fail "--scaling $scaling: $(tail -n 1 "$x11_work/check.log")"
+            sleep 1
+        done
+        echo "e2e ($mode): --scaling $scaling: $(tail -n 2 "$x11_work/check.log" | head -n 1)"
+        end_with_key
+    done
+    exit 0
+fi
+
+if [ "$mode" = keys ]; then
+    # No monitor 7 on a screen of one: a clear word and exit code 1, before any window.
+    SDL_AUDIODRIVER=dummy timeout "$guard" $run "$demo" --display 7 >"$x11_work/demo-stdout.log" 2>"$x11_work/demo-stderr.log"
+    status=$?
+    [ "$status" -eq 1 ] || x11_fail "--display 7 ended with exit code $status, not 1"
+    grep -q "no monitor 7" "$x11_work/demo-stderr.log" || x11_fail "--display 7 did not say there is no monitor 7"
+    SDL_AUDIODRIVER=dummy timeout "$guard" $run "$demo" --help >"$x11_work/demo-stdout.log" 2>&1 ||
+        x11_fail "--help failed on a display"
+    grep -q "^  0  .*, $(echo "$x11_screen" | sed 's/x/ x /') at 0,0" "$x11_work/demo-stdout.log" ||
+        x11_fail "--help does not list the screen's monitor"
+    echo "e2e ($mode): --display 7 is refused with exit code 1; --help lists monitor 0"
+    start_demo
+    await_frames
+    for key in Shift_L Control_R Alt_L Super_L Print XF86AudioRaiseVolume XF86AudioLowerVolume XF86AudioMute \
+        XF86AudioPlay XF86AudioNext alt+Tab ctrl+alt+Left; do
+        press_and_go_on "$key"
+    done
+    echo "e2e ($mode): modifier, Print, volume and media keys and chords end nothing"
+    pid="$demo_pid"
+    press_and_go_on alt+Return
+    await_state no 640x480
+    echo "e2e ($mode): Alt+Enter made the show a framed window"
+    # Another window takes the keyboard; the show's window stays in sight and goes on.
+    xmessage -geometry +700+10 "another window" >"$x11_work/xmessage.log" 2>&1 &
+    other=$!
+    x11_await "another window with the keyboard" sh -c 'xdotool search --sync --limit 1 --class Xmessage windowactivate --sync'
+    picture_moves "while another window had the keyboard"
+    x11_stop "$other"
+    echo "e2e ($mode): the window goes on while another window has the keyboard"
+    press_and_go_on F11
+    await_state yes "$full"
+    [ "$demo_pid" = "$pid" ] || x11_fail "the show started again"
+    echo "e2e ($mode): F11 made it full screen again, in the same run"
+    end_with_key
+    echo "e2e ($mode): the key ended the show with exit code 0"
+    exit 0
+fi
 
 start_demo
 if [ "$mode" = window ]; then

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,6 +37,13 @@ std::string writeFixture(const std::string& name, const std::vector<uint8_t>& by
     const std::string path = fixturePath(name);
     EXPECT_TRUE(testmodule::writeFile(path, bytes)) << path;
     return path;
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.good() || in.eof();
 }
 
 // What a frame of the show does to time and music: the flip moves the clock, the next pass polls.
@@ -213,6 +222,119 @@ private:
     std::thread watcher;
 };
 
+TEST_F(MusicTest, SongCutShortIsDamagedAndTheWholeOneIsNot)
+{
+    // libopenmpt loads the show's own song cut anywhere past its header without a word.
+    std::vector<uint8_t> song;
+    ASSERT_TRUE(readWholeFile(QUELL_RUN_DIR "/question.xm", &song)) << "the build did not write question.xm";
+    ASSERT_GT(song.size(), 400000u);
+    std::vector<uint8_t> padded = song;
+    padded.insert(padded.end(), 100, 0);
+    const auto cut = [&song](size_t keep) { return std::vector<uint8_t>(song.begin(), song.begin() + keep); };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool loads;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"whole", song, true, false},
+        {"trailing bytes after the last sample", padded, true, false},
+        {"a fixture module", testmodule::buildXm(testmodule::distinctRowsSong(3, 4, 3)), true, false},
+        {"song header only, every pattern missing", cut(336), true, true},
+        {"cut inside the patterns", cut(5000), true, true},
+        {"cut inside the sample data", cut(song.size() / 2), true, true},
+        {"last sample one byte short", cut(song.size() - 1), true, true},
+        {"cut inside the song header", cut(100), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFixture("cut.xm", c.bytes);
+        MusicModule* module = playerLoad(path.c_str());
+        EXPECT_EQ(module != nullptr, c.loads);
+        const std::string damage = playerLoadDamage();
+        if (c.damaged) {
+            EXPECT_NE(damage.find("cut short: the file ends after " + std::to_string(c.bytes.size()) + " of the "),
+                      std::string::npos)
+                << damage;
+        } else {
+            EXPECT_EQ(damage, "");
+        }
+        playerFree(module);
+    }
+}
+
+TEST_F(MusicTest, SongSearchPrefersACleanFile)
+{
+    // Each fixture is told apart by its length: 2 to 5 orders of 8 rows.
+    const auto song = [](uint32_t orders) { return testmodule::buildXm(testmodule::distinctRowsSong(orders, 8, 3)); };
+    const auto shortened = [](std::vector<uint8_t> bytes) {
+        bytes.pop_back();
+        return bytes;
+    };
+    const std::string cleanA = writeFixture("clean_a.xm", song(2));
+    const std::string cleanB = writeFixture("clean_b.xm", song(3));
+    const std::vector<uint8_t> damagedBytes = song(4);
+    const std::string damagedA = writeFixture("damaged_a.xm", shortened(damagedBytes));
+    const std::string damagedB = writeFixture("damaged_b.xm", shortened(song(5)));
+    const std::string missing = fixturePath("missing.xm");
+    std::remove(missing.c_str());
+    const auto seconds = [](MusicModule* module) {
+        playerStart(module, false);
+        return playerSongSeconds();
+    };
+    const auto secondsOf = [&seconds](const std::string& path) {
+        MusicModule* module = playerLoad(path.c_str());
+        const double s = seconds(module);
+        playerFree(module);
+        return s;
+    };
+    const std::string damageA = "the song '" + damagedA + "' is damaged (cut short: the file ends after " +
+                                std::to_string(damagedBytes.size() - 1) + " of the " +
+                                std::to_string(damagedBytes.size()) + " bytes its headers describe)";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::string played;  // "" for none
+        std::string report;
+    };
+    const Case cases[] = {
+        {"a clean file later wins over a damaged one",
+         {damagedA, cleanB},
+         cleanB,
+         damageA + "; playing '" + cleanB + "' instead"},
+        {"past a missing and two damaged ones",
+         {missing, damagedA, damagedB, cleanA},
+         cleanA,
+         damageA + "; playing '" + cleanA + "' instead"},
+        {"only damaged ones: the first",
+         {missing, damagedA, damagedB},
+         damagedA,
+         damageA + "; playing it all the same"},
+        {"the first clean one", {cleanA, damagedB, cleanB}, cleanA, ""},
+        {"past a missing one", {missing, cleanB}, cleanB, ""},
+        {"none loads", {missing, missing}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const char*> names;
+        for (const std::string& file : c.files) {
+            names.push_back(file.c_str());
+        }
+        std::string report = "left over";
+        MusicModule* module = playerLoadPreferClean(names.data(), static_cast<int>(names.size()), &report);
+        EXPECT_EQ(report, c.report);
+        if (c.played.empty()) {
+            EXPECT_EQ(module, nullptr);
+            continue;
+        }
+        ASSERT_NE(module, nullptr);
+        const double played = seconds(module);
+        playerFree(module);
+        EXPECT_EQ(played, secondsOf(c.played));
+    }
+}
+
 TEST_F(MusicTest, RefusesFilesItCannotPlayAndAcceptsNullHandles)
 {
     std::vector<uint8_t> randomBytes(5000);
@@ -338,6 +460,7 @@ TEST_F(MusicTest, DamagedModuleThatLoadsStillPlays)
         offlineReset();
         MusicModule* module = musicLoadModule(path.c_str());
         ASSERT_NE(module, nullptr);
+        EXPECT_NE(std::string(playerLoadDamage()).find("cut short"), std::string::npos) << playerLoadDamage();
         const MusicPlayHandle handle = musicPlayModule(module, true);
         ASSERT_NE(handle, 0u);
         for (int frame = 0; frame < 40; ++frame) {

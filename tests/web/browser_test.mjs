@@ -93,7 +93,18 @@ test('the playing page: click, picture, keys, another showing, a background tab'
     check(shown.lit >= 2000, 'the canvas is black after 4 s of the show (' + shown.lit + ' lit pixels)');
     check((await page.evaluate(kMessages)).trim() === '', 'the page shows a message: ' + await page.evaluate(kMessages));
 
-    // F is the page's (full screen), not the show's: the show goes on.
+    // The system's keys and chords end nothing (tests/keys/keys.txt has them all, for the translation;
+    // a chord the browser acts on, Ctrl+T, would take the page away from the test).
+    for (const [key, code, keyCode, modifiers] of [['Shift', 'ShiftLeft', 16, 8], ['Alt', 'AltLeft', 18, 1],
+                                                   ['AudioVolumeUp', 'AudioVolumeUp', 175, 0],
+                                                   ['MediaPlayPause', 'MediaPlayPause', 179, 0],
+                                                   ['Tab', 'Tab', 9, 1], ['Control', 'ControlLeft', 17, 2]]) {
+        await page.key(key, code, keyCode, modifiers);
+        await sleep(300);
+        check(await page.evaluate(kPlaying), key + ' with modifiers ' + modifiers + ' ended the show');
+    }
+
+    // F switches full screen, as F11 and Alt+Enter do: the show goes on.
     await page.key('f', 'KeyF', 70);
     await sleep(500);
     check(await page.evaluate(kPlaying), 'F ended the show');
@@ -144,6 +155,128 @@ test('the playing page: click, picture, keys, another showing, a background tab'
     check(page.errors().length === 0, 'the console has errors:\n' + describeErrors(page));
     return 'fullscreen by F: ' + (fullScreen ? 'yes' : 'not offered headless') + '; lit pixels ' + shown.lit +
            ', again ' + again.lit;
+});
+
+// The canvas's place, size and smoothing, in CSS pixels of a viewport of 1024 x 768 at one device
+// pixel a CSS pixel, for each ?scaling= (tests/platform/scaling_cases.txt holds the maths itself).
+const kCanvasPlace = `(() => {
+    const canvas = document.getElementById('show');
+    const box = canvas.getBoundingClientRect();
+    return [box.x, box.y, box.width, box.height, canvas.width, canvas.height, canvas.classList.contains('filtered')]
+        .join(' ');
+})()`;
+const kScalingCases = [
+    { query: '', place: '0 0 1024 768 640 480 true' },
+    { query: '?scaling=sharp', place: '0 0 1024 768 640 480 true' },
+    { query: '?scaling=integer', place: '192 144 640 480 640 480 false' },
+    { query: '?scaling=nearest', place: '0 0 1024 768 640 480 false' },
+    { query: '?scaling=blurry', place: '0 0 1024 768 640 480 true',
+      message: "scaling wants sharp, integer or nearest, not 'blurry'" },
+];
+
+test('the picture\'s scaling: ?scaling= and the window\'s size place the canvas; sharp draws whole multiples',
+     async (browser) => {
+    for (const c of kScalingCases) {
+        const page = await browser.newPage();
+        await page.call('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1,
+                                                                mobile: false });
+        await page.goto(base + '/site/index.html' + c.query);
+        await page.waitFor(`!document.getElementById('start').disabled`, kLoadMs);
+        const place = await page.evaluate(kCanvasPlace);
+        check(place === c.place, c.query + ': the canvas is at ' + place + ', not ' + c.place);
+        const messages = await page.evaluate(kMessages);
+        check(c.message ? messages.includes(c.message) : messages.trim() === '',
+              c.query + ': the page says ' + JSON.stringify(messages));
+        await page.close();
+    }
+    // At 1920 x 1080 sharp draws the frame 2 x 2 onto a 1280 x 960 canvas, which the browser smooths
+    // to 1440 x 1080: every source pixel is four canvas pixels of one colour.
+    const page = await browser.newPage();
+    await page.goto(base + '/site/index.html');
+    await page.waitFor(`!document.getElementById('start').disabled`, kLoadMs);
+    await page.call('Emulation.setDeviceMetricsOverride', { width: 1920, height: 1080, deviceScaleFactor: 1, mobile: false });
+    await page.waitFor(`${kCanvasPlace} === '240 0 1440 1080 1280 960 true'`, 5000);
+    await page.click(960, 540);
+    await page.waitFor(kPlaying, 5000);
+    await sleep(3000);
+    const blocks = await page.evaluate(`(() => {
+        const canvas = document.getElementById('show');
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let uneven = 0, differing = 0;
+        const at = (x, y) => data[(y * canvas.width + x) * 4] << 16 | data[(y * canvas.width + x) * 4 + 1] << 8 |
+                             data[(y * canvas.width + x) * 4 + 2];
+        for (let y = 0; y < canvas.height; y += 2) {
+            for (let x = 0; x < canvas.width; x += 2) {
+                const c = at(x, y);
+                if (at(x + 1, y) !== c || at(x, y + 1) !== c || at(x + 1, y + 1) !== c) uneven++;
+                if (x > 0 && at(x - 2, y) !== c) differing++;
+            }
+        }
+        return { uneven, differing };
+    })()`);
+    check(blocks.uneven === 0 && blocks.differing > 1000,
+          'the sharp canvas is not made of 2 x 2 blocks: ' + JSON.stringify(blocks));
+    await page.close();
+    return kScalingCases.length + ' queries placed; at 1920 x 1080 the canvas is 2 x 2 blocks (' + blocks.differing +
+           ' edges between colours)';
+});
+
+// The viewer's page: a start part-way, the parts as chapter links, pause by Space and by the bar,
+// a chapter link while playing, the volume and its mute, and a malformed start said in the page.
+test('the viewer\'s page: ?from, chapters, pause, volume', async (browser) => {
+    const page = await browser.newPage();
+    await page.goto(base + '/site/index.html?from=6:300');
+    await page.waitFor(`!document.getElementById('start').disabled`, kLoadMs);
+    const chapters = await page.evaluate(`Array.from(document.querySelectorAll('#chapters a'),
+        (link) => [link.getAttribute('href'), link.textContent])`);
+    check(chapters.length === 32, 'the page lists ' + chapters.length + ' parts');
+    check(chapters[9][0] === '#from=6:0' && chapters[9][1].includes('sceneTunnelPanelOne') &&
+          chapters[31][0] === '#from=33:0', 'the parts are not the timeline\'s: ' + JSON.stringify(chapters[9]));
+    await page.click(512, 384);
+    await page.waitFor(kPlaying, 5000);
+    check((await page.evaluate(kMessages)).includes("from wants POS:ROW, each from 0 to 255"),
+          'a malformed ?from is not said: ' + await page.evaluate(kMessages));
+    await page.evaluate(`document.querySelector('#messages button').click()`);
+
+    // The tunnel part, by its link: made ahead, then shown; the picture moves.
+    await page.evaluate(`location.hash = 'from=6:0'`);
+    await sleep(6000);
+    const moving = await page.evaluate(kCanvasSum);
+    await sleep(500);
+    check(await page.evaluate(kCanvasSum) !== moving, 'the picture stands still after a chapter link');
+    writeFileSync(join(out, 'chapter.png'), await page.screenshot());
+
+    // Space pauses the picture and the show goes on being shown; Space again goes on.
+    await page.key(' ', 'Space', 32);
+    await sleep(500);
+    const paused = await page.evaluate(kCanvasSum);
+    await sleep(1000);
+    check(await page.evaluate(kCanvasSum) === paused, 'the picture moved while paused');
+    check(await page.evaluate(kPlaying), 'Space ended the show');
+    await page.key(' ', 'Space', 32);
+    await sleep(1000);
+    check(await page.evaluate(kCanvasSum) !== paused, 'the picture stands still after the second Space');
+    // The bar's pause button does the same.
+    await page.evaluate(`document.getElementById('pause').click()`);
+    await sleep(500);
+    const barPaused = await page.evaluate(kCanvasSum);
+    await sleep(1000);
+    check(await page.evaluate(kCanvasSum) === barPaused, 'the picture moved after the bar\'s pause');
+    await page.evaluate(`document.getElementById('pause').click()`);
+
+    // The volume and the mute reach the program without a fault.
+    await page.evaluate(`(() => {
+        const volume = document.getElementById('volume');
+        volume.value = '-40';
+        volume.dispatchEvent(new Event('input'));
+        const mute = document.getElementById('mute');
+        mute.checked = true;
+        mute.dispatchEvent(new Event('change'));
+    })()`);
+    await sleep(500);
+    check(await page.evaluate(kPlaying), 'the volume ended the show');
+    check(page.errors().length === 0, 'the console has errors:\n' + describeErrors(page));
+    return 'parts ' + chapters.length + ', first ' + chapters[0][1];
 });
 
 test('a site without its song says "Module not found." in the page', async (browser) => {

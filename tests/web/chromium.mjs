@@ -231,8 +231,9 @@ export class Page {
         await this.call('Input.dispatchMouseEvent', { type: 'mouseReleased', x, y, button: 'left', clickCount: 1 });
     }
 
-    async key(key, code, keyCode) {
-        const base = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+    // modifiers: the keys held, as the protocol counts them (Alt 1, Ctrl 2, Meta 4, Shift 8).
+    async key(key, code, keyCode, modifiers = 0) {
+        const base = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers };
         await this.call('Input.dispatchKeyEvent', Object.assign({ type: 'rawKeyDown' }, base));
         await this.call('Input.dispatchKeyEvent', Object.assign({ type: 'keyUp' }, base));
     }

@@ -106,6 +106,9 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
     if (run.firstShown < 0) {
         run.firstShown = frame;
         showBoxes();
+        if (playerLoadDamage()[0] != '\0')
+            std::fprintf(stderr, "quell-capture: the module '%s' is damaged (%s); playing it all the same\n",
+                         run.options.module.c_str(), playerLoadDamage());
         if (playHandle == 0 && !run.options.frames && !run.options.untilKey) {
             run.neverEnds = true;
             requestStop();
@@ -191,7 +194,7 @@ std::string findSong(const Options& o)
             places.push_back(folder + kDataFolderFromProgram + "/" + o.module);
     }
     for (const std::string& place : places) {
-        MusicModule* module = playerLoad(playerPath(place).c_str());
+        MusicModule* module = playerLoad(place.c_str());
         playerFree(module);
         if (module != nullptr)
             return place;
@@ -330,9 +333,8 @@ int capture()
     run.entryFirstFrame.assign(kTimelineLength, -1);
     run.sheetDelay = o.fps / 3;
 
-    const std::string songForPlayer = playerPath(song);
     OfflineSettings settings;
-    settings.moduleFile = songForPlayer.c_str();
+    settings.moduleFile = song.c_str();
     settings.framesPerSecond = o.fps;
     // From a start part-way the count of frames begins there; onFlip keeps it.
     settings.stopAfterFrames = o.frames && !o.fromKey ? *o.frames : -1;
@@ -380,14 +382,14 @@ int capture()
                      run.songSeconds, static_cast<double>(run.passFrames) / kMusicSampleRate);
     else if (run.passEnded)
         std::fprintf(stderr, "quell-capture: the song ended without returning to its start; stopping after one pass\n");
-    if (o.untilKey && !run.untilReached && !run.neverEnds && ran)
-        std::fprintf(stderr, "quell-capture: the show ended before the song reached --until %u:%u\n", *o.untilKey >> 8,
-                     *o.untilKey & 0xFF);
     if (startMissed) {
         std::fprintf(stderr, "quell-capture: --from %d:%d: the song %s\n", showStartKey >> 8, showStartKey & 0xFF,
                      playHandle == 0 ? "did not play" : "does not reach that position");
         return 2;
     }
+    if (o.untilKey && !run.untilReached && !run.neverEnds && ran)
+        std::fprintf(stderr, "quell-capture: the show ended before the song reached --until %u:%u\n", *o.untilKey >> 8,
+                     *o.untilKey & 0xFF);
     if (run.neverEnds) {
         std::fprintf(stderr, "quell-capture: the song did not play, so the show would never end; "
                              "give --frames N or --until POS:ROW\n");

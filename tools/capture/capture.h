@@ -68,9 +68,6 @@ std::string describeStatus(int status);  // "exit status 1", "killed by signal 9
 // Writes every byte, going on after signals other than a stop; false with errno in *error.
 bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error);
 void closeInput(int fd);  // closes the write end of a helper's standard input
-// The song's path as the player opens it: as given, or on Windows its short form when the player's
-// narrow file names cannot spell it (a name outside the code page, a path over 260 characters).
-std::string playerPath(const std::string& path);
 
 // ---- Progress ----
 // Starts the display: quiet shows nothing; on a terminal a bar redrawn in place, else a line a second.

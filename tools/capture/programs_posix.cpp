@@ -163,5 +163,3 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error)
 }
 
 void closeInput(int fd) { close(fd); }
-
-std::string playerPath(const std::string& path) { return path; }

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cwchar>
 
 #include "tools/capture/capture.h"
@@ -209,29 +208,3 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size, int* error)
 }
 
 void closeInput(int fd) { _close(fd); }
-
-// The player opens its song by a narrow name, which spells only the code page's characters and at
-// most 260 of them; the short form of the path spells any path in ASCII where the volume keeps short names.
-std::string playerPath(const std::string& path)
-{
-    const bool plain = path.size() < MAX_PATH && std::all_of(path.begin(), path.end(), [](char c) {
-                           return static_cast<unsigned char>(c) < 0x80;
-                       });
-    if (plain)
-        return path;
-    const std::wstring wide = widePath(path);
-    std::wstring shortForm(32768, L'\0');
-    const DWORD n = GetShortPathNameW(wide.c_str(), shortForm.data(), static_cast<DWORD>(shortForm.size()));
-    if (n == 0 || n >= shortForm.size())
-        return path;
-    shortForm.resize(n);
-    if (shortForm.rfind(L"\\\\?\\", 0) == 0)
-        shortForm = shortForm.substr(4);
-    std::string ascii;
-    for (wchar_t c : shortForm) {
-        if (c >= 0x80)
-            return path;
-        ascii += static_cast<char>(c);
-    }
-    return ascii;
-}
