@@ -24,18 +24,18 @@ struct Options {
     bool moduleGiven = false;            // --module was given; else the song is looked for as the demo does
     int fps = 60;                        // virtual frame rate
     int scale = 0;                       // nearest-neighbour factor of PNG and video frames; 0 until set
-    VideoQuality videoQuality = VideoQuality::standard;  // --video-quality
-    std::string pngDir;                                  // --png: one PNG per frame here; empty: none
-    std::string wavPath;                                 // --wav: the rendered song; empty: none
-    std::string videoPath;                               // --video: the MP4 or the Matroska file; empty: none
-    std::string sheetPath;                               // --sheet: the contact sheet; empty: none
-    std::string hashesPath;                              // --hashes: the hash lines; empty: none
-    int hashEvery = 1;                                   // write every n-th frame's hash line
-    std::optional<uint16_t> untilKey;                    // stop once songKey reaches this
-    std::optional<uint16_t> fromKey;  // start writing at this songKey; the frames before are made ahead, unwritten
-    std::optional<int64_t> frames;    // stop after this many frames written
-    bool quiet = false;               // no progress output
-    bool force = false;               // --png may replace the frames of an earlier run
+    VideoQuality videoQuality{};         // --video-quality: standard unless archive
+    std::string pngDir;                  // --png: one PNG per frame here; empty: none
+    std::string wavPath;                 // --wav: the rendered song; empty: none
+    std::string videoPath;               // --video: the MP4 or the Matroska file; empty: none
+    std::string sheetPath;               // --sheet: the contact sheet; empty: none
+    std::string hashesPath;              // --hashes: the hash lines; empty: none
+    int hashEvery = 1;                   // write every n-th frame's hash line
+    std::optional<uint16_t> untilKey;    // stop once songKey reaches this
+    std::optional<uint16_t> fromKey;     // start writing at this songKey; the frames before are made ahead, unwritten
+    std::optional<int64_t> frames;       // stop after this many frames written
+    bool quiet = false;                  // no progress output
+    bool force = false;                  // --png may replace the frames of an earlier run
 };
 
 // The options of the command line (UTF-8); prints the help or the version and exits 0 for --help
@@ -78,9 +78,10 @@ double progressSeconds();                     // wall time since progressStart, 
 
 // ---- Frame conversion ----
 // In frames.cpp.
-constexpr int kMaxScale = 6;    // largest nearest-neighbour factor of --scale: 3840 x 2880
-constexpr int kVideoScale = 2;  // the factor of a run with --video and no --scale: 1280 x 960, whose 4:2:0
-                                // colour keeps every pixel of the show within 2 %
+constexpr int kMaxScale = 6;  // largest nearest-neighbour factor of --scale: 3840 x 2880
+// The factor of a run with --video and no --scale: 1280 x 960, where each 2 x 2 block of the
+// 4:2:0 colour lies inside one pixel of the show, so the subsampling mixes no colours.
+constexpr int kVideoScale = 2;
 
 // RGB24 of the shown surface through its palette, each pixel repeated scale x scale times.
 void convertFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale,
@@ -113,9 +114,9 @@ bool wavFinish(WavWriter& wav, std::string& error);  // patches the header sizes
 
 // ---- Video ----
 // The show's name, group and year as every video names them.
-constexpr const char* kShowTitle = "Quell Ostrin";
-constexpr const char* kShowArtist = "Zarni";
-constexpr int kShowYear = 2026;  // the year of the show's release
+constexpr const char* kShowTitle = "Quell Ostrin";  // the title tag
+constexpr const char* kShowArtist = "Zarni";        // the artist tag: the group
+constexpr int kShowYear = 2026;                     // the date tag: the year of the show's release
 
 // The files of one video: all three are temporary files beside the output, made by the caller,
 // which renames videoPath over the output or removes it, and removes the other two, once
