@@ -218,21 +218,21 @@ check_chapters "$work/archive/a.mkv" "$work/archive.txt" 4
 # start within it: the entry in force at its start, then each that begins in it.
 video_case part
 $run "$capture" --quiet --module "$song" --from 1:0 --until 1:40 --video-quality archive --video "$work/part/p.mkv" \
-    --hashes "$work/part.txt" 2>"$work/err"
+    --hashes "$work/archive-part.txt" 2>"$work/err"
 got=$?
 check "archive of a part: exit 0 (got $got)" [ "$got" -eq 0 ]
-first="$(head -1 "$work/part.txt" | cut -d' ' -f1)"
-frames="$(wc -l <"$work/part.txt")"
+first="$(head -1 "$work/archive-part.txt" | cut -d' ' -f1)"
+frames="$(wc -l <"$work/archive-part.txt")"
 frame_md5s -i "$work/part/p.mkv" >"$work/part-video.md5"
 check "archive of a part: its $frames frames are the whole run's from frame $first" sh -c \
     "[ $frames -gt 1 ] && [ $((first + frames)) -le 760 ] && tail -n +$((first + 1)) '$work/archive-png.md5' | head -n $frames | cmp -s - '$work/part-video.md5'"
-check_chapters "$work/part/p.mkv" "$work/part.txt" 4
+check_chapters "$work/part/p.mkv" "$work/archive-part.txt" 4
 # A whole show's MP4 carries all 32 entries.
 video_case whole
-$run "$capture" --quiet --module "$song" --scale 1 --video "$work/whole/w.mp4" --hashes "$work/whole.txt" 2>"$work/err"
+$run "$capture" --quiet --module "$song" --scale 1 --video "$work/whole/w.mp4" --hashes "$work/whole-show.txt" 2>"$work/err"
 got=$?
 check "whole show's video: exit 0 (got $got)" [ "$got" -eq 0 ]
-check_chapters "$work/whole/w.mp4" "$work/whole.txt" 32
+check_chapters "$work/whole/w.mp4" "$work/whole-show.txt" 32
 
 # Songs that never meet the show's end rule stop after one pass; the one that comes back ends as
 # the show says, on its opening entry; one whose length libopenmpt gives as 0 s stops at the cap
