@@ -1,10 +1,11 @@
 #!/bin/sh
-# quell-capture: usage errors, the missing-song paths, module paths that are no files, deterministic hashes and the output files.
+# quell-capture: usage errors, the missing-song paths, module paths that are no files, deterministic hashes, the output files and the videos.
 set -u
 capture="$1"
 song="$2"
 sanitized="$3"    # yes: a sanitizer build, which needs its address space unlimited
 write_songs="$4"  # writes the test songs into a folder and lists them
+scene_names="$5"  # lists the timeline: entry index and scene name
 run="${QUELL_RUN:-}"  # what starts the build's programs: an emulator (arm64 under qemu), or nothing
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -23,6 +24,9 @@ expect_exit() {  # expect_exit CODE DESCRIPTION ARGS...
 
 expect_exit 0 "--help" --help
 grep -q -- "--until POS:ROW" "$work/out" || { echo "FAILED: help text"; failures=$((failures + 1)); }
+expect_exit 0 "--version" --version
+version="$(cat "$work/out")"
+check "--version names the release ($version)" sh -c "echo '$version' | grep -qx 'quell-capture [0-9][0-9.]*'"
 # Bad command lines: exit 2 and the message, whatever the option's place.
 while IFS='|' read -r message args; do
     # shellcheck disable=SC2086  # the arguments are split on purpose
@@ -35,7 +39,12 @@ unknown option '--bogus'|--frames 5 --bogus
 --quiet takes no value|--quiet=1
 --help takes no value|--help=yes
 --frames wants a value|--frames
---scale wants a number from 1 to 3, not '4'|--scale=4
+--scale wants a number from 1 to 6, not '7'|--scale=7
+--scale wants a number from 1 to 6, not '0'|--scale 0
+--video-quality wants default or archive, not 'best'|--video v.mkv --video-quality best
+--video-quality wants --video FILE|--video-quality archive
+--video-quality archive writes Matroska: name the video .mkv, not 'v.MP4'|--video v.MP4 --video-quality=archive
+--video 'v.mkv' names Matroska, but the default video is an MP4|--video v.mkv
 --until wants POS:ROW, not '12'|--until 12
 --from wants POS:ROW, not '6'|--from 6
 --from row wants a number from 0 to 255, not '256'|--from 6:256
@@ -103,6 +112,17 @@ check "ffmpeg quitting early: exit 1 (got $got)" [ "$got" -eq 1 ]
 check "ffmpeg quitting early: says how ffmpeg ended" \
     grep -q "^quell-capture: ffmpeg stopped taking frames: exit status 3" "$work/err"
 check "ffmpeg quitting early: nothing left behind" [ -z "$(leftovers early)" ]
+# The second ffmpeg, which adds the chapters, fails: exit 1, the video named, neither pass's file left.
+mkdir "$work/bin2"
+printf '#!/bin/sh\ncase "$*" in *ffmetadata*) exit 4 ;; esac\nexec "%s" "$@"\n' "$(command -v ffmpeg)" >"$work/bin2/ffmpeg"
+chmod +x "$work/bin2/ffmpeg"
+video_case second
+PATH="$work/bin2:$PATH" $run "$capture" --quiet --module "$song" --frames 30 --video "$work/second/v.mp4" 2>"$work/err"
+got=$?
+check "second pass failing: exit 1 (got $got)" [ "$got" -eq 1 ]
+check "second pass failing: says so" grep -q \
+    "^quell-capture: --video '$work/second/v.mp4': adding the chapters and metadata failed: exit status 4" "$work/err"
+check "second pass failing: nothing left behind" [ -z "$(leftovers second)" ]
 video_case folder
 mkdir "$work/folder/v.mp4"
 $run "$capture" --quiet --module "$song" --frames 10 --video "$work/folder/v.mp4" 2>"$work/err"
@@ -131,8 +151,32 @@ check "video name at the file-name limit: exit 0 (got $got)" [ "$got" -eq 0 ]
 check "video name at the file-name limit: the video and nothing else" \
     [ -s "$work/long/$long" -a -z "$(leftovers long "$long")" ]
 
-# The video is what the show showed and played: 90 frames of H.264 at 60 fps and the song in AAC,
-# its last frame near the PNG of the same frame (planes in the wrong order fall far below 35 dB).
+# What every video says of itself: the show's title, group and year, and this program's version
+# (Matroska spells the keys in capitals).
+check_tags() {  # check_tags VIDEO
+    tags="$(ffprobe -v error -show_entries format_tags -of flat "$1" | tr 'A-Z' 'a-z')"
+    for tag in 'title="quell ostrin"' 'artist="zarni"' 'date="2026"' "comment=\"captured by $version "; do
+        check "${1#"$work/"}: tag $tag" sh -c "echo '$tags' | grep -qF 'format.tags.$tag'"
+    done
+}
+# The video's chapters against the hash file of the same run: one per timeline entry that the run
+# shows, named by its scene, from the frame of the entry's first line (the show's return to its
+# opening entry on its last frame starts none), counted from the run's first frame. Chapter starts
+# are read to the nearest frame.
+"$scene_names" >"$work/scenes.txt"
+check_chapters() {  # check_chapters VIDEO HASHES COUNT
+    ffprobe -v error -show_chapters -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 "$1" |
+        awk -F, '{ printf "%d %s\n", $1 * 60 + 0.5, $2 }' >"$work/chapters.txt"
+    awk 'NR == FNR { name[$1] = $2; next } FNR == 1 { first = $1 } !($3 in seen) { seen[$3] = 1; print $1 - first, name[$3] }' \
+        "$work/scenes.txt" "$2" >"$work/entries.txt"
+    check "${1#"$work/"}: $3 chapters ($(wc -l <"$work/chapters.txt"))" [ "$(wc -l <"$work/chapters.txt")" -eq "$3" ]
+    check "${1#"$work/"}: the chapters start where the entries do, named by their scenes" \
+        cmp -s "$work/chapters.txt" "$work/entries.txt"
+}
+
+# The video is what the show showed and played: 90 frames of H.264 at 60 fps at the video's own
+# scale of 2 and the song in AAC, its last frame near the PNG of the same frame (planes in the
+# wrong order fall far below 35 dB).
 video_case shown
 $run "$capture" --quiet --module "$song" --frames 90 --video "$work/shown/v.mp4" --png "$work/shown-png" 2>"$work/err"
 got=$?
@@ -142,11 +186,53 @@ streams="$(ffprobe -v error -count_packets -show_entries stream=codec_name,r_fra
     "$work/shown/v.mp4" | tr '\n' ' ')"
 check "video of 90 frames: H.264 at 60 fps, 90 frames, and AAC ($streams)" \
     sh -c "echo '$streams' | grep -q '^h264,60/1,90 aac,0/0,[1-9]'"
+size="$(ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 "$work/shown/v.mp4")"
+check "video of 90 frames: 1280 x 960 without --scale ($size)" [ "$size" = "1280,960" ]
+check_tags "$work/shown/v.mp4"
 psnr="$(ffmpeg -v info -i "$work/shown/v.mp4" -i "$work/shown-png/frame000089.png" -lavfi \
     '[0:v]select=eq(n\,89),format=rgb24[a];[1:v]format=rgb24[b];[a][b]psnr' -f null - 2>&1 |
     sed -n 's/.*PSNR.* average:\([0-9.]*\).*/\1/p')"
 check "video of 90 frames: its frame 89 is the one shown (PSNR ${psnr:-none} dB)" \
     awk -v p="${psnr:-0}" 'BEGIN { exit !(p > 35) }'
+
+# The archive is lossless: every frame decodes to the bytes of the run's PNG of it (the MD5 of each
+# frame in RGB24, in order), with the song in FLAC, over the first four entries' chapters.
+video_case archive
+$run "$capture" --quiet --module "$song" --frames 760 --video-quality archive --video "$work/archive/a.mkv" \
+    --png "$work/archive-png" --hashes "$work/archive.txt" 2>"$work/err"
+got=$?
+check "archive of 760 frames: exit 0 (got $got)" [ "$got" -eq 0 ]
+check "archive of 760 frames: the video and nothing else" [ -s "$work/archive/a.mkv" -a -z "$(leftovers archive a.mkv)" ]
+streams="$(ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$work/archive/a.mkv" | tr '\n' ' ')"
+check "archive of 760 frames: H.264 at 1280 x 960 and FLAC ($streams)" [ "$streams" = "h264,1280,960 flac " ]
+frame_md5s() {  # frame_md5s INPUT...: one line per frame of the first video stream
+    ffmpeg -v error "$@" -map 0:v:0 -pix_fmt rgb24 -f framemd5 - | awk -F, '!/^#/ { print $NF }'
+}
+frame_md5s -i "$work/archive/a.mkv" >"$work/archive-video.md5"
+frame_md5s -i "$work/archive-png/frame%06d.png" >"$work/archive-png.md5"
+check "archive of 760 frames: 760 frames, each the bytes of its PNG" \
+    sh -c "[ \$(wc -l <'$work/archive-video.md5') -eq 760 ] && cmp -s '$work/archive-video.md5' '$work/archive-png.md5'"
+check_tags "$work/archive/a.mkv"
+check_chapters "$work/archive/a.mkv" "$work/archive.txt" 4
+# A part of the show (--from with --until) is the same frames as the whole run's, and its chapters
+# start within it: the entry in force at its start, then each that begins in it.
+video_case part
+$run "$capture" --quiet --module "$song" --from 1:0 --until 1:40 --video-quality archive --video "$work/part/p.mkv" \
+    --hashes "$work/archive-part.txt" 2>"$work/err"
+got=$?
+check "archive of a part: exit 0 (got $got)" [ "$got" -eq 0 ]
+first="$(head -1 "$work/archive-part.txt" | cut -d' ' -f1)"
+frames="$(wc -l <"$work/archive-part.txt")"
+frame_md5s -i "$work/part/p.mkv" >"$work/part-video.md5"
+check "archive of a part: its $frames frames are the whole run's from frame $first" sh -c \
+    "[ $frames -gt 1 ] && [ $((first + frames)) -le 760 ] && tail -n +$((first + 1)) '$work/archive-png.md5' | head -n $frames | cmp -s - '$work/part-video.md5'"
+check_chapters "$work/part/p.mkv" "$work/archive-part.txt" 4
+# A whole show's MP4 carries all 32 entries.
+video_case whole
+$run "$capture" --quiet --module "$song" --scale 1 --video "$work/whole/w.mp4" --hashes "$work/whole-show.txt" 2>"$work/err"
+got=$?
+check "whole show's video: exit 0 (got $got)" [ "$got" -eq 0 ]
+check_chapters "$work/whole/w.mp4" "$work/whole-show.txt" 32
 
 # Songs that never meet the show's end rule stop after one pass; the one that comes back ends as
 # the show says, on its opening entry; one whose length libopenmpt gives as 0 s stops at the cap

@@ -26,7 +26,9 @@ struct Run {
     Options options;
     OutputFile hashes;                     // --hashes; no temporary file when none is made
     WavWriter wav;                         // --wav
-    OutputFile video;                      // --video: the MP4 that ffmpeg writes
+    OutputFile video;                      // --video: the video that the second ffmpeg writes
+    OutputFile videoEncoded;               // the first ffmpeg's encode beside it; never takes a name
+    OutputFile videoMetadata;              // its metadata and chapters beside it; never takes a name
     OutputFile sheetFile;                  // --sheet
     std::vector<SheetCell> sheet;          // one cell per timeline entry
     std::vector<int64_t> entryFirstFrame;  // first frame of each entry; -1 while it has not shown
@@ -138,15 +140,20 @@ void onFlip(int64_t frame, const uint8_t* pixels, int32_t pitch, const HardwareC
         writeFrame(frame, pixels, pitch, palette);
     if (!videoFrame(pixels, pitch, palette, error))
         fail(error);
-    if (!run.options.sheetPath.empty()) {
-        const int entry = timelineIndex;
-        if (run.entryFirstFrame[entry] < 0) {
-            run.entryFirstFrame[entry] = frame;
+    // Each entry's first frame starts its chapter and its thumbnail; the show's return to its
+    // opening entry on its last frame starts neither.
+    const int entry = timelineIndex;
+    if (run.entryFirstFrame[entry] < 0) {
+        run.entryFirstFrame[entry] = frame;
+        videoChapter(frame - run.firstShown, kTimeline[entry].name);
+        if (!run.options.sheetPath.empty()) {
             char label[64];
             std::snprintf(label, sizeof label, "%d:%d  %s", kTimeline[entry].startKey >> 8,
                           kTimeline[entry].startKey & 0xFF, kTimeline[entry].name);
             run.sheet[entry].label = label;
         }
+    }
+    if (!run.options.sheetPath.empty()) {
         if (frame - run.entryFirstFrame[entry] <= run.sheetDelay)
             convertFrame(pixels, pitch, palette, 1, run.sheet[entry].rgb);
     }
@@ -245,12 +252,29 @@ bool openOutputs(std::string& error)
     if ((!o.hashesPath.empty() && !outputOpen(run.hashes, error)) || (!o.wavPath.empty() && !wavOpen(run.wav, error)))
         return false;
     if (!o.videoPath.empty()) {
-        // ffmpeg writes the temporary file that was made for it.
-        if (!outputOpen(run.video, error))
-            return false;
-        std::fclose(run.video.file);
-        run.video.file = nullptr;
-        if (!videoStart(run.video.temp, o.scale, o.fps, error))
+        // The two passes' files beside the video, named after it behind a word of their own (the
+        // temporary names cut a long name's end, never its start); ffmpeg writes the temporary
+        // files that were made for it.
+        std::string folder = o.videoPath;
+        while (!folder.empty() && !isPathSeparator(folder.back()))
+            folder.pop_back();
+        const std::string name = o.videoPath.substr(folder.size());
+        run.videoEncoded.path = folder + "encoded-" + name;
+        run.videoMetadata.path = folder + "chapters-" + name;
+        for (OutputFile* out : {&run.video, &run.videoEncoded, &run.videoMetadata}) {
+            if (!outputOpen(*out, error))
+                return false;
+            std::fclose(out->file);
+            out->file = nullptr;
+        }
+        VideoJob job;
+        job.encodedPath = run.videoEncoded.temp;
+        job.metadataPath = run.videoMetadata.temp;
+        job.videoPath = run.video.temp;
+        job.scale = o.scale;
+        job.fps = o.fps;
+        job.quality = o.videoQuality;
+        if (!videoStart(job, error))
             return false;
     }
     return o.sheetPath.empty() || outputOpen(run.sheetFile, error);
@@ -261,12 +285,16 @@ void discardOutputs()
     outputDiscard(run.hashes);
     outputDiscard(run.wav.out);
     outputDiscard(run.video);
+    outputDiscard(run.videoEncoded);
+    outputDiscard(run.videoMetadata);
     outputDiscard(run.sheetFile);
 }
 
 // Every output that was made takes its place; false with the first failure.
 bool commitOutputs(std::string& error)
 {
+    outputDiscard(run.videoEncoded);
+    outputDiscard(run.videoMetadata);
     for (OutputFile* out : {&run.hashes, &run.wav.out, &run.sheetFile, &run.video}) {
         if (!out->temp.empty() && !outputCommit(*out, error)) {
             discardOutputs();
@@ -276,12 +304,15 @@ bool commitOutputs(std::string& error)
     return true;
 }
 
-// With --force, the frames an earlier run left past this run's last go, so that the folder holds one run.
+// With --force, the frames an earlier run left outside this run's go (past its last, or before its
+// first after --from), so that the folder holds one run.
 void removeOlderFrames()
 {
-    for (const std::string& name : folderEntries(run.options.pngDir + "/"))
-        if (isFrameName(name) && std::atoll(name.c_str() + 5) >= run.framesDone)
+    for (const std::string& name : folderEntries(run.options.pngDir + "/")) {
+        const long long n = std::atoll(name.c_str() + 5);
+        if (isFrameName(name) && (n >= run.framesDone || n < run.firstShown))
             removeFile(run.options.pngDir + "/" + name);
+    }
 }
 
 // Checks and opens the outputs, runs the show, finishes the outputs; the process's exit code.

@@ -12,14 +12,22 @@
 #include "tools/common/output_file.h"  // OutputFile: every file the capture writes
 
 // ---- Options ----
+extern const char* const kProgramVersion;  // the project's release, as the packages carry it ("1.0.0")
+
+enum class VideoQuality : uint8_t {
+    standard,  // an MP4: x264 at CRF 16 in I420, AAC; small and quick
+    archive,   // a Matroska file: x264 lossless in RGB, FLAC; decodes to exactly the frames shown
+};
+
 struct Options {
     std::string module = "question.xm";  // the song
     bool moduleGiven = false;            // --module was given; else the song is looked for as the demo does
     int fps = 60;                        // virtual frame rate
-    int scale = 1;                       // nearest-neighbour factor of PNG and video frames
+    int scale = 0;                       // nearest-neighbour factor of PNG and video frames; 0 until set
+    VideoQuality videoQuality{};         // --video-quality: standard unless archive
     std::string pngDir;                  // --png: one PNG per frame here; empty: none
     std::string wavPath;                 // --wav: the rendered song; empty: none
-    std::string videoPath;               // --video: the MP4; empty: none
+    std::string videoPath;               // --video: the MP4 or the Matroska file; empty: none
     std::string sheetPath;               // --sheet: the contact sheet; empty: none
     std::string hashesPath;              // --hashes: the hash lines; empty: none
     int hashEvery = 1;                   // write every n-th frame's hash line
@@ -30,7 +38,8 @@ struct Options {
     bool force = false;                  // --png may replace the frames of an earlier run
 };
 
-// The options of the command line (UTF-8); prints the help and exits 0 for --help, reports a bad
+// The options of the command line (UTF-8); prints the help or the version and exits 0 for --help
+// or --version; gives the scale its default (kVideoScale with --video, else 1); reports a bad
 // command line (an empty value too) on standard error and exits 2.
 Options parseOptions(const std::vector<std::string>& args);
 
@@ -69,11 +78,17 @@ double progressSeconds();                     // wall time since progressStart, 
 
 // ---- Frame conversion ----
 // In frames.cpp.
-constexpr int kMaxScale = 3;  // largest nearest-neighbour factor of --scale
+constexpr int kMaxScale = 6;  // largest nearest-neighbour factor of --scale: 3840 x 2880
+// The factor of a run with --video and no --scale: 1280 x 960, where each 2 x 2 block of the
+// 4:2:0 colour lies inside one pixel of the show, so the subsampling mixes no colours.
+constexpr int kVideoScale = 2;
 
 // RGB24 of the shown surface through its palette, each pixel repeated scale x scale times.
 void convertFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale,
                   std::vector<uint8_t>& rgb);
+size_t rgbBytes(int scale);  // bytes of one RGB24 frame: width x height x 3
+// The same into out (rgbBytes(scale) bytes).
+void convertFrameRgb(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale, uint8_t* out);
 size_t i420Bytes(int scale);  // bytes of one I420 frame: width x height x 3 / 2
 // I420 of the same scaled picture into out (i420Bytes(scale) bytes): the Y plane, then U and V at
 // half width and height. BT.601 in limited range, Y = ((66 R + 129 G + 25 B + 128) >> 8) + 16;
@@ -98,14 +113,32 @@ void wavWrite(WavWriter& wav, const int16_t* samples, uint32_t frames);
 bool wavFinish(WavWriter& wav, std::string& error);  // patches the header sizes; the file is committed by the caller
 
 // ---- Video ----
-// An MP4 through one ffmpeg: the frames and the song go to it as they come, and it writes the
-// video's temporary file (`encoderPath`), which the caller renames or removes once videoFinish has run.
-bool videoStart(const std::string& encoderPath, int scale, int fps, std::string& error);
+// The show's name, group and year as every video names them.
+constexpr const char* kShowTitle = "Quell Ostrin";  // the title tag
+constexpr const char* kShowArtist = "Zarni";        // the artist tag: the group
+constexpr int kShowYear = 2026;                     // the date tag: the year of the show's release
+
+// The files of one video: all three are temporary files beside the output, made by the caller,
+// which renames videoPath over the output or removes it, and removes the other two, once
+// videoFinish has run.
+struct VideoJob {
+    std::string encodedPath;   // the first pass: ffmpeg's encode of the frames and the song
+    std::string metadataPath;  // the title, group, year, version and chapters, as ffmpeg reads them
+    std::string videoPath;     // the second pass: the encode copied with the metadata and chapters
+    int scale = 1;             // nearest-neighbour factor of the frames
+    int fps = 60;              // the frames' rate
+    VideoQuality quality = VideoQuality::standard;
+};
+// One ffmpeg takes the frames and the song as they come and encodes them into encodedPath.
+bool videoStart(const VideoJob& job, std::string& error);
+// A chapter named `name` from this frame on (the first frame of a timeline entry), until the next.
+void videoChapter(int64_t frame, const char* name);
 // False when ffmpeg took no more frames (error says how it ended); true when no video is made.
 bool videoFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, std::string& error);
 void videoAudio(const int16_t* samples, uint32_t frames);
-// keep: finish the MP4; else stop the encoder at once. No-op when no video was started (or it has
-// been finished already).
+// keep: finish the encode, then have a second ffmpeg copy it into videoPath with the metadata and
+// chapters; else stop the encoder at once. No-op when no video was started (or it has been
+// finished already).
 bool videoFinish(bool keep, std::string& error);
 
 // ---- Contact sheet ----

@@ -3,12 +3,18 @@
 
 #include "tools/capture/capture.h"
 
+size_t rgbBytes(int scale) { return static_cast<size_t>(kDisplayWidth) * kDisplayHeight * scale * scale * 3; }
+
 void convertFrame(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale,
                   std::vector<uint8_t>& rgb)
 {
+    rgb.resize(rgbBytes(scale));
+    convertFrameRgb(pixels, pitch, palette, scale, rgb.data());
+}
+
+void convertFrameRgb(const uint8_t* pixels, int32_t pitch, const HardwareColour* palette, int scale, uint8_t* out)
+{
     const int width = kDisplayWidth * scale;
-    rgb.resize(static_cast<size_t>(width) * kDisplayHeight * scale * 3);
-    uint8_t* out = rgb.data();
     for (int y = 0; y < kDisplayHeight; ++y) {
         const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
         uint8_t* first = out;

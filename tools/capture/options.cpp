@@ -2,10 +2,13 @@
 #include "tools/capture/capture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
 #include <string>
+
+const char* const kProgramVersion = QUELL_VERSION;
 
 namespace {
 
@@ -16,11 +19,15 @@ const char* const kUsage = "usage: quell-capture [options]\n"
                            "  --module FILE      the song (default: question.xm in the current directory, beside the\n"
                            "                     program, or in the installed data folder, as the demo finds it)\n"
                            "  --fps N            frames per second of the virtual clock (default 60)\n"
-                           "  --scale 1|2|3      nearest-neighbour scale of PNG and video frames (default 1)\n"
+                           "  --scale 1-6        nearest-neighbour scale of PNG and video frames (default 2 with\n"
+                           "                     --video, else 1)\n"
                            "  --png DIR          one PNG per frame, as shown through the palette in force\n"
                            "  --force            let --png replace the frames of an earlier run in DIR\n"
                            "  --wav FILE         the rendered song, 48 kHz stereo 16-bit\n"
-                           "  --video FILE       an MP4 (H.264 and AAC) through ffmpeg\n"
+                           "  --video FILE       an MP4 (H.264 and AAC) through ffmpeg, with a chapter per timeline\n"
+                           "                     entry and the show's title, group, year and this version\n"
+                           "  --video-quality default|archive\n"
+                           "                     archive: a lossless Matroska video (H.264 in RGB, FLAC) instead\n"
                            "  --sheet FILE       a contact sheet PNG, one labelled thumbnail per timeline entry\n"
                            "  --hashes FILE      per frame: frame, song key, timeline entry, palette state, hash\n"
                            "  --hash-every N     only every N-th frame's line in --hashes (default 1)\n"
@@ -29,6 +36,7 @@ const char* const kUsage = "usage: quell-capture [options]\n"
                            "  --until POS:ROW    stop once the song reaches this order position and row\n"
                            "  --frames N         stop after N frames written\n"
                            "  --quiet            no progress output\n"
+                           "  --version          the program's version\n"
                            "  --help             this text\n"
                            "\n"
                            "Every file takes its place only when the run succeeds; a stopped run leaves the\n"
@@ -36,8 +44,9 @@ const char* const kUsage = "usage: quell-capture [options]\n"
                            "Exit codes: 0 done, 1 runtime failure or stopped, 2 bad usage.\n";
 
 // The options that take a value.
-const std::string kValued[] = {"--module", "--fps",    "--scale",      "--png",   "--wav",  "--video",
-                               "--sheet",  "--hashes", "--hash-every", "--until", "--from", "--frames"};
+const std::string kValued[] = {"--module", "--fps",           "--scale", "--png",    "--wav",
+                               "--video",  "--video-quality", "--sheet", "--hashes", "--hash-every",
+                               "--until",  "--from",          "--frames"};
 
 [[noreturn]] void usageError(const std::string& message)
 {
@@ -56,6 +65,16 @@ long parseNumber(const std::string& option, const char* text, long low, long hig
     return v;
 }
 
+// The name ends in `tail`, whatever the case of its letters.
+bool endsWith(const std::string& name, const std::string& tail)
+{
+    if (name.size() < tail.size())
+        return false;
+    return std::equal(tail.begin(), tail.end(), name.end() - static_cast<ptrdiff_t>(tail.size()), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
 // POS:ROW, each from 0 to 255, as the song key POS << 8 | ROW.
 uint16_t parseKey(const std::string& option, const std::string& value)
 {
@@ -72,6 +91,7 @@ uint16_t parseKey(const std::string& option, const std::string& value)
 Options parseOptions(const std::vector<std::string>& args)
 {
     Options o;
+    bool qualityGiven = false;
     const size_t argc = args.size();
     for (size_t i = 1; i < argc; ++i) {
         const std::string& arg = args[i];
@@ -85,11 +105,15 @@ Options parseOptions(const std::vector<std::string>& args)
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         const bool joined = eq != std::string::npos;
-        if (name == "--help" || name == "--quiet" || name == "--force") {
+        if (name == "--help" || name == "--version" || name == "--quiet" || name == "--force") {
             if (joined)
                 usageError(name + " takes no value");
             if (name == "--help") {
                 std::fputs(kUsage, stdout);
+                std::exit(0);
+            }
+            if (name == "--version") {
+                std::printf("quell-capture %s\n", kProgramVersion);
                 std::exit(0);
             }
             (name == "--quiet" ? o.quiet : o.force) = true;
@@ -118,7 +142,12 @@ Options parseOptions(const std::vector<std::string>& args)
             o.wavPath = value;
         else if (name == "--video")
             o.videoPath = value;
-        else if (name == "--sheet")
+        else if (name == "--video-quality") {
+            if (value != "default" && value != "archive")
+                usageError("--video-quality wants default or archive, not '" + value + "'");
+            o.videoQuality = value == "archive" ? VideoQuality::archive : VideoQuality::standard;
+            qualityGiven = true;
+        } else if (name == "--sheet")
             o.sheetPath = value;
         else if (name == "--hashes")
             o.hashesPath = value;
@@ -134,5 +163,15 @@ Options parseOptions(const std::vector<std::string>& args)
             usageError("unknown option '" + name + "'");
         }
     }
+    if (o.scale == 0)
+        o.scale = o.videoPath.empty() ? 1 : kVideoScale;
+    if (qualityGiven && o.videoPath.empty())
+        usageError("--video-quality wants --video FILE");
+    // The container follows the quality; a name that says the other one is refused, not written.
+    if (o.videoQuality == VideoQuality::archive && endsWith(o.videoPath, ".mp4"))
+        usageError("--video-quality archive writes Matroska: name the video .mkv, not '" + o.videoPath + "'");
+    if (o.videoQuality == VideoQuality::standard && endsWith(o.videoPath, ".mkv"))
+        usageError("--video '" + o.videoPath + "' names Matroska, but the default video is an MP4: name it .mp4, " +
+                   "or give --video-quality archive");
     return o;
 }

@@ -1,5 +1,6 @@
-// quell-capture's video writer: the frames (I420) and the song (PCM) as one Matroska stream on the
-// standard input of one ffmpeg, which encodes H.264 and AAC into an MP4 beside the video.
+// quell-capture's video writer: the frames (I420 or RGB) and the song (PCM) as one Matroska stream
+// on the standard input of one ffmpeg, which encodes them beside the video; a second ffmpeg adds
+// the metadata and the chapters.
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -8,15 +9,31 @@
 #include <mutex>
 #include <thread>
 
+#include "timeline/keys.h"
 #include "tools/capture/capture.h"
 
 namespace {
 
 // ---- The encoder ----
+// The default: an MP4 of H.264 in I420 and AAC.
 const char* const kPreset = "ultrafast";  // x264's preset
 const char* const kQuality = "16";        // x264's constant rate factor (lower: better and larger)
 const char* const kAudioRate = "256k";    // AAC bit rate, bit/s
 const char* const kAudioCoder = "fast";   // ffmpeg's AAC coder: "fast" takes half the time of its default
+// The archive: a Matroska file of H.264 in RGB at quantiser 0, which is lossless, and FLAC. FFV1
+// keeps the same frames 1.4 times larger and twice as slow; x264's ultrafast 1.5 times larger.
+const char* const kArchivePreset = "superfast";  // x264's preset: the size against the time
+
+bool encoding = false;      // a video is being made: videoStart succeeded and videoFinish has not run
+VideoJob job;               // the video being made
+ProgramId encoderPid = -1;  // the encoding ffmpeg; -1 once waited for
+
+// ---- Chapters ----
+struct Chapter {
+    int64_t frame;     // its first frame
+    const char* name;  // the timeline entry's scene name
+};
+std::vector<Chapter> chapters;  // in the order of their frames; room for kTimelineLength from the start
 
 // ---- The Matroska stream ----
 // Every element is its ID, its size as an 8-byte number (0x01, then 7 bytes big-endian) and its
@@ -30,11 +47,7 @@ constexpr int kAudioTrack = 2;           // track number of the song
 constexpr size_t kBlockHeader = 4 + 8 + 1 + 8 + 8 + 1 + 8 + 4;
 constexpr uint32_t kAudioBlockFrames = 4096;  // most stereo frames in one block of the song
 
-bool encoding = false;           // a video is being made: videoStart succeeded and videoFinish has not run
 int framePipe = -1;              // write end of ffmpeg's standard input; -1 once closed
-ProgramId encoderPid = -1;       // the encoding ffmpeg; -1 once waited for
-int frameScale = 1;              // nearest-neighbour factor of the frames
-int framesPerSecond = 60;        // the frames' rate
 uint64_t songFrames = 0;         // stereo frames of the song handed over
 std::vector<uint8_t> songBlock;  // kBlockHeader bytes, then up to kAudioBlockFrames frames, little-endian
 
@@ -53,7 +66,7 @@ struct FrameSlot {
 
 FrameSlot frameSlots[kFrameSlots];     // frame n in slot n % kFrameSlots
 std::vector<uint8_t> songRing;         // the song blocks, byte n at n % kSongRingBytes
-std::vector<uint8_t> frameBlock;       // the sender's frame: kBlockHeader bytes, then the I420 frame
+std::vector<uint8_t> frameBlock;       // the sender's frame: kBlockHeader bytes, then the I420 or RGB frame
 std::mutex handOver;                   // guards the counts below
 std::condition_variable handedOrSent;  // a count below moved
 int64_t framesHanded = 0;              // frames put into their slots
@@ -115,9 +128,11 @@ void putDouble(std::vector<uint8_t>& out, uint32_t id, double value)
 }
 
 // The EBML header, the start of the segment and its Info and Tracks: everything before the first cluster.
-std::vector<uint8_t> streamHeader(int width, int height, int fps)
+std::vector<uint8_t> streamHeader(int width, int height, int fps, bool rgb)
 {
     std::vector<uint8_t> ebml, info, video, picture, audio, sound, tracks, out;
+    const std::vector<uint8_t> fourCC =
+        rgb ? std::vector<uint8_t>{'R', 'G', 'B', 24} : std::vector<uint8_t>{'I', '4', '2', '0'};
     putUnsigned(ebml, 0x4286, 1);       // EBMLVersion
     putUnsigned(ebml, 0x42F7, 1);       // EBMLReadVersion
     putUnsigned(ebml, 0x42F2, 4);       // EBMLMaxIDLength
@@ -141,7 +156,7 @@ std::vector<uint8_t> streamHeader(int width, int height, int fps)
     putUnsigned(video, 0x23E383, 1000000000ull / fps);          // DefaultDuration, ns
     putUnsigned(picture, 0xB0, static_cast<uint64_t>(width));   // PixelWidth
     putUnsigned(picture, 0xBA, static_cast<uint64_t>(height));  // PixelHeight
-    putElement(picture, 0x2EB524, {'I', '4', '2', '0'});        // ColourSpace: the pixel format's FourCC
+    putElement(picture, 0x2EB524, fourCC);                      // ColourSpace: the pixel format's FourCC
     putElement(video, 0xE0, picture);                           // Video
     putUnsigned(audio, 0xD7, kAudioTrack);                      // TrackNumber
     putUnsigned(audio, 0x73C5, kAudioTrack);                    // TrackUID
@@ -205,10 +220,13 @@ void sendLoop()
         send(songRing.data() + start, first);
         send(songRing.data(), size - first);
         if (frame && sendError == 0) {
-            convertFrameI420(slot.pixels.data(), kDisplayWidth, slot.palette, frameScale,
-                             frameBlock.data() + kBlockHeader);
+            uint8_t* picture = frameBlock.data() + kBlockHeader;
+            if (job.quality == VideoQuality::archive)
+                convertFrameRgb(slot.pixels.data(), kDisplayWidth, slot.palette, job.scale, picture);
+            else
+                convertFrameI420(slot.pixels.data(), kDisplayWidth, slot.palette, job.scale, picture);
             // Frame n at n x 10^6 / fps us, rounded down.
-            putBlockHeader(frameBlock.data(), kVideoTrack, static_cast<uint64_t>(n) * 1000000 / framesPerSecond,
+            putBlockHeader(frameBlock.data(), kVideoTrack, static_cast<uint64_t>(n) * 1000000 / job.fps,
                            frameBlock.size() - kBlockHeader);
             send(frameBlock.data(), frameBlock.size());
         }
@@ -265,17 +283,97 @@ std::string stoppedTaking(int failure, int status)
                : std::string("ffmpeg stopped taking frames: ") + std::strerror(failure) + ", " + describeStatus(status);
 }
 
+// ---- The metadata ----
+// Text with FFMETADATA's special characters behind a backslash.
+std::string metadataText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The metadata file of the second pass: the show's title, group, year and a comment naming this
+// program's version, then a chapter per timeline entry, each until the next one's start (the last
+// until the end of the frames), in frames.
+bool writeMetadata(int64_t frames, std::string& error)
+{
+    std::FILE* file = openFile(job.metadataPath, "wb");
+    if (file == nullptr) {
+        error = std::string("cannot write its chapters beside it: ") + std::strerror(errno);
+        return false;
+    }
+    const int width = kDisplayWidth * job.scale, height = kDisplayHeight * job.scale;
+    const std::string comment = std::string("captured by quell-capture ") + kProgramVersion + " at " +
+                                std::to_string(job.fps) + " fps, " + std::to_string(width) + " x " +
+                                std::to_string(height) + (job.quality == VideoQuality::archive ? ", lossless" : "");
+    std::string text = ";FFMETADATA1\ntitle=" + metadataText(kShowTitle) + "\nartist=" + metadataText(kShowArtist) +
+                       "\ndate=" + std::to_string(kShowYear) + "\ncomment=" + metadataText(comment) + "\n";
+    for (size_t i = 0; i < chapters.size(); ++i) {
+        const int64_t end = i + 1 < chapters.size() ? chapters[i + 1].frame : frames;
+        text += "[CHAPTER]\nTIMEBASE=1/" + std::to_string(job.fps) + "\nSTART=" + std::to_string(chapters[i].frame) +
+                "\nEND=" + std::to_string(end) + "\ntitle=" + metadataText(chapters[i].name) + "\n";
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int failure = errno;
+    if (std::fclose(file) != 0 || !written) {
+        error = std::string("cannot write its chapters beside it: ") + std::strerror(written ? errno : failure);
+        return false;
+    }
+    return true;
+}
+
+// The second pass: the encode's streams copied as they are, with the metadata and chapters, into
+// the video's temporary file; an MP4 gets its index at the front for playing as it loads.
+bool addMetadata(std::string& error)
+{
+    const std::string ffmpeg = findProgram("ffmpeg");
+    if (ffmpeg.empty()) {
+        error = "ffmpeg" + programMissing("ffmpeg");
+        return false;
+    }
+    std::vector<std::string> args{ffmpeg, "-nostdin", "-v", "error", "-y"};
+    args.insert(args.end(), {"-i", job.encodedPath});                       // the encode
+    args.insert(args.end(), {"-f", "ffmetadata", "-i", job.metadataPath});  // its tags and chapters
+    args.insert(args.end(), {"-map", "0", "-map_metadata", "1", "-map_chapters", "1", "-c", "copy"});
+    if (job.quality == VideoQuality::archive)
+        args.insert(args.end(), {"-f", "matroska", job.videoPath});
+    else
+        args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", job.videoPath});
+    ProgramId id = -1;
+    if (interruptSignal() == 0 && !spawnProgram(args, &id, nullptr, error))
+        return false;
+    if (interruptSignal() != 0) {
+        // A stop that came before the wait: the copy is not waited for to its end.
+        if (id >= 0) {
+            stopProgram(id);
+            waitProgram(id);
+        }
+        error = "interrupted";
+        return false;
+    }
+    const int status = waitProgram(id);
+    if (status == 0)
+        return true;
+    error = interruptSignal() != 0 ? "interrupted" : ffmpegFailure("adding the chapters and metadata failed", status);
+    return false;
+}
+
 }  // namespace
 
-bool videoStart(const std::string& encoderPath, int scale, int fps, std::string& error)
+bool videoStart(const VideoJob& video, std::string& error)
 {
     const std::string ffmpeg = findProgram("ffmpeg");
     if (ffmpeg.empty()) {
         error = "--video needs ffmpeg" + programMissing("ffmpeg");
         return false;
     }
-    frameScale = scale;
-    framesPerSecond = fps;
+    job = video;
+    chapters.clear();
+    chapters.reserve(kTimelineLength);
     songFrames = 0;
     framesHanded = framesSent = 0;
     songHanded = songSent = 0;
@@ -285,21 +383,26 @@ bool videoStart(const std::string& encoderPath, int scale, int fps, std::string&
         slot.pixels.assign(static_cast<size_t>(kDisplayWidth) * kDisplayHeight, 0);
     songRing.assign(kSongRingBytes, 0);
     songBlock.assign(kBlockHeader + kAudioBlockFrames * 4, 0);
-    frameBlock.assign(kBlockHeader + i420Bytes(scale), 0);
-    // The input's timestamps are exact to 1 us; -r makes the output's frame rate exact. The frames
-    // are BT.601 in limited range, and the video says so.
-    if (!spawnProgram({ffmpeg,        "-v",        "error",        "-y",
-                       "-f",          "matroska",  "-i",           "-",
-                       "-c:v",        "libx264",   "-preset",      kPreset,
-                       "-crf",        kQuality,    "-r",           std::to_string(fps),
-                       "-colorspace", "smpte170m", "-color_range", "tv",
-                       "-c:a",        "aac",       "-aac_coder",   kAudioCoder,
-                       "-b:a",        kAudioRate,  "-shortest",    "-movflags",
-                       "+faststart",  "-f",        "mp4",          encoderPath},
-                      &encoderPid, &framePipe, error))
+    const bool archive = job.quality == VideoQuality::archive;
+    frameBlock.assign(kBlockHeader + (archive ? rgbBytes(job.scale) : i420Bytes(job.scale)), 0);
+    // The input's timestamps are exact to 1 us; -r makes the output's frame rate exact. The
+    // default's frames are BT.601 in limited range, and the video says so.
+    const std::string rate = std::to_string(job.fps);
+    std::vector<std::string> args{ffmpeg, "-v", "error", "-y", "-f", "matroska", "-i", "-"};
+    if (archive) {
+        args.insert(args.end(), {"-c:v", "libx264rgb", "-preset", kArchivePreset, "-qp", "0", "-r", rate});
+        args.insert(args.end(), {"-c:a", "flac", "-shortest", "-f", "matroska", job.encodedPath});
+    } else {
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", kPreset, "-crf", kQuality, "-r", rate});
+        args.insert(args.end(), {"-colorspace", "smpte170m", "-color_range", "tv"});
+        args.insert(args.end(), {"-c:a", "aac", "-aac_coder", kAudioCoder, "-b:a", kAudioRate});
+        args.insert(args.end(), {"-shortest", "-f", "mp4", job.encodedPath});
+    }
+    if (!spawnProgram(args, &encoderPid, &framePipe, error))
         return false;
     encoding = true;
-    const std::vector<uint8_t> header = streamHeader(kDisplayWidth * scale, kDisplayHeight * scale, fps);
+    const std::vector<uint8_t> header =
+        streamHeader(kDisplayWidth * job.scale, kDisplayHeight * job.scale, job.fps, archive);
     send(header.data(), header.size());
     sender = std::thread(sendLoop);
     return true;
@@ -363,19 +466,28 @@ void videoAudio(const int16_t* samples, uint32_t frames)
     }
 }
 
+void videoChapter(int64_t frame, const char* name)
+{
+    if (encoding)
+        chapters.push_back({frame, name});
+}
+
 bool videoFinish(bool keep, std::string& error)
 {
     if (!encoding)
         return true;
     encoding = false;
+    const int64_t frames = framesHanded;
     const int encoded = stopEncoder(!keep);
-    if (keep && sendError != 0 && interruptSignal() == 0) {
+    if (!keep)
+        return true;
+    if (sendError != 0 && interruptSignal() == 0) {
         error = stoppedTaking(sendError, encoded);  // in the last frames, after the last look at it
         return false;
     }
-    if (keep && encoded != 0) {
+    if (encoded != 0) {
         error = interruptSignal() != 0 ? "interrupted" : ffmpegFailure("encoding the video failed", encoded);
         return false;
     }
-    return true;
+    return writeMetadata(frames, error) && addMetadata(error);
 }
