@@ -21,7 +21,7 @@ extern int32_t screenPitch;     // bytes per row of the locked surface (640 on e
 // ---- Routine slots ----
 using Routine = void (*)();
 void emptyRoutine();               // does nothing
-extern Routine drawRoutine;        // composes the picture in the WorkBuffer; set by the scene functions
+extern Routine drawRoutine;        // composes the picture in the WorkBuffer; set from the timeline entry in force
 extern Routine overlayRoutine;     // draws onto the locked screen surface after the copy
 extern Routine playStatusRoutine;  // refreshes playStatus: the shell's readPlayStatus once the show starts
 
