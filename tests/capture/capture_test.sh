@@ -163,7 +163,7 @@ check_tags() {  # check_tags VIDEO
 # shows, named by its scene, from the frame of the entry's first line (the show's return to its
 # opening entry on its last frame starts none), counted from the run's first frame. Chapter starts
 # are read to the nearest frame.
-"$scene_names" >"$work/scenes.txt"
+$run "$scene_names" >"$work/scenes.txt"
 check_chapters() {  # check_chapters VIDEO HASHES COUNT
     ffprobe -v error -show_chapters -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 "$1" |
         awk -F, '{ printf "%d %s\n", $1 * 60 + 0.5, $2 }' >"$work/chapters.txt"
