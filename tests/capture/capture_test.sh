@@ -1,6 +1,7 @@
 #!/bin/sh
 # quell-capture: usage errors, the missing-song paths, module paths that are no files, deterministic hashes, the output files and the videos.
 set -u
+. "$(dirname "$0")/../support/full_disk.sh"
 capture="$1"
 song="$2"
 sanitized="$3"    # yes: a sanitizer build, which needs its address space unlimited
@@ -311,18 +312,6 @@ done <<'EOF'
 2|--wav wants a value, not ''|--module song.xm --wav=
 2|the song did not play, so the show would never end|--module mistyped.xm --wav a.wav --hashes a.txt
 EOF
-# COMMAND with the folder DIR full at 64 KiB (a file system of its own, in a user and mount
-# namespace where the system allows one; else a file-size limit of 64 KiB); the names it leaves
-# in DIR go to the file LEFT.
-full_disk() {  # full_disk DIR LEFT COMMAND...
-    if unshare -rm true 2>/dev/null; then
-        # shellcheck disable=SC2016  # expanded by the inner shell
-        unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" || exit 99; dir="$1" left="$2"; shift 2
-            "$@"; code=$?; ls -A "$dir" >"$left"; exit $code' sh "$@"
-    else
-        (dir="$1" left="$2"; shift 2; ulimit -f 128; "$@"; code=$?; ls -A "$dir" >"$left"; exit $code)
-    fi
-}
 for out in "--wav small/a.wav" "--png small"; do
     rm -f "$work/left"
     # shellcheck disable=SC2086

@@ -2,6 +2,7 @@
 # Checks qhuff from outside: round trips through files and standard input, info, failures and usage.
 # usage: qhuff_cli.sh QHUFF WORKDIR
 set -u
+. "$(dirname "$0")/../support/full_disk.sh"
 tool="$1" # the qhuff binary
 work="$2"
 rm -rf "$work"
@@ -90,18 +91,6 @@ mknod null c 1 3 2>/dev/null && dev=null
 dead_pid() { sh -c 'echo $$'; }  # a process that has ended
 : > ".abra.out.qhuff-$(dead_pid).tmp"  # left by a run that was killed
 : > ".abra.out.qhuff-1.tmp"            # process 1 still runs: not ours to remove
-# COMMAND with the folder DIR full at 64 KiB (a file system of its own, in a user and mount
-# namespace where the system allows one; else a file-size limit of 64 KiB); the names it leaves
-# in DIR go to the file LEFT.
-full_disk() {  # full_disk DIR LEFT COMMAND...
-    if unshare -rm true 2>/dev/null; then
-        # shellcheck disable=SC2016  # expanded by the inner shell
-        unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs "$1" || exit 99; dir="$1" left="$2"; shift 2
-            "$@"; code=$?; ls -A "$dir" >"$left"; exit $code' sh "$@"
-    else
-        (dir="$1" left="$2"; shift 2; ulimit -f 128; "$@"; code=$?; ls -A "$dir" >"$left"; exit $code)
-    fi
-}
 mkdir small
 LC_ALL=C awk 'BEGIN { for (r = 0; r < 800; r++) for (i = 0; i < 256; i++) printf "%c", i }' > big  # 204,800 bytes
 while IFS='|' read -r code err args; do
