@@ -22,16 +22,22 @@ x11_wm_pid=""       # the window manager, while it runs
 
 # ---- processes ----
 
-# A process of ours that has not ended (a zombie has ended).
+# A process of ours, a child of this shell, that has not ended (a zombie has ended). The number of
+# one that has ended may already be another's: process numbers come round again within a minute
+# on a busy machine, and a test that stopped a number no longer its own could stop another test's
+# X server.
 x11_alive() {
-    _x11_state="$(ps -o stat= -p "$1" 2>/dev/null)"
-    [ -n "$_x11_state" ] && [ "${_x11_state#Z}" = "$_x11_state" ]
+    [ -n "$1" ] || return 1
+    # shellcheck disable=SC2046  # the state and the parent, split on purpose
+    set -- $(ps -o stat=,ppid= -p "$1" 2>/dev/null)
+    [ "$#" -eq 2 ] && [ "${1#Z}" = "$1" ] && [ "$2" = "$$" ]
 }
 
 # Ends one of our processes and its children: asked first, forced after a few seconds (a modal box
-# ignores the request).
+# ignores the request). A number that is no longer ours is left alone.
 x11_stop() {
     [ -n "$1" ] || return 0
+    x11_alive "$1" || { wait "$1" 2>/dev/null; return 0; }
     for _x11_child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
         kill "$_x11_child" 2>/dev/null
     done
@@ -41,7 +47,7 @@ x11_stop() {
         sleep 0.25
         _x11_n=$((_x11_n + 1))
     done
-    kill -9 "$1" 2>/dev/null
+    x11_alive "$1" && kill -9 "$1" 2>/dev/null
     wait "$1" 2>/dev/null
 }
 
@@ -83,17 +89,56 @@ x11_need() {
     done
 }
 
-# The X server picks a free display itself and writes its number to fd 3; its root is black (-br),
-# so only frames of the show make the screen non-black. Then openbox, once it manages the screen.
+# The X server on a display number of its own; its root is black (-br), so only frames of the show
+# make the screen non-black. Then openbox, once it manages the screen.
+# The number is tried, not asked for with -displayfd: while an X server looks for a free number it
+# takes the socket files of the numbers it passes over, and tests that start servers side by side
+# lost their displays that way. Asked for one number, the server takes its lock file first and
+# ends at once when another holds it; the display is ours when the lock names our server's process.
 x11_start_display() {
-    Xvfb -displayfd 3 -screen 0 "${x11_screen}x24" -br -nolisten tcp 3>"$x11_work/display" >"$x11_work/xvfb.log" 2>&1 &
-    x11_xvfb_pid=$!
-    x11_await "display number from Xvfb" test -s "$x11_work/display"
-    DISPLAY=":$(head -n 1 "$x11_work/display")"
-    export DISPLAY
-    openbox --sm-disable >"$x11_work/openbox.log" 2>&1 &
-    x11_wm_pid=$!
-    x11_await "window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+    _x11_display=$(($$ % 400 + 100))
+    _x11_tries=0
+    while :; do
+        Xvfb ":$_x11_display" -screen 0 "${x11_screen}x24" -br -noreset -nolisten tcp >"$x11_work/xvfb.log" 2>&1 &
+        x11_xvfb_pid=$!
+        DISPLAY=":$_x11_display"
+        export DISPLAY
+        _x11_n=0
+        while x11_alive "$x11_xvfb_pid" && ! x11_display_ours && [ "$_x11_n" -lt $((x11_limit * 4)) ]; do
+            sleep 0.25
+            _x11_n=$((_x11_n + 1))
+        done
+        x11_display_ours && break
+        x11_stop "$x11_xvfb_pid"
+        _x11_tries=$((_x11_tries + 1))
+        [ "$_x11_tries" -lt 100 ] || x11_fail "no free X display after 100 numbers tried"
+        _x11_display=$((_x11_display >= 499 ? 100 : _x11_display + 1))
+    done
+    # On a loaded machine openbox has been seen to fail to open a display that answers; one that
+    # ends before it manages the screen is started again, five times at most.
+    _x11_tries=0
+    while :; do
+        openbox --sm-disable >"$x11_work/openbox.log" 2>&1 &
+        x11_wm_pid=$!
+        _x11_n=0
+        while x11_alive "$x11_wm_pid" && ! x11_wm_manages && [ "$_x11_n" -lt $((x11_limit * 4)) ]; do
+            sleep 0.25
+            _x11_n=$((_x11_n + 1))
+        done
+        x11_wm_manages && break
+        x11_alive "$x11_wm_pid" && x11_fail "no window manager after $x11_limit s"
+        wait "$x11_wm_pid" 2>/dev/null
+        _x11_tries=$((_x11_tries + 1))
+        [ "$_x11_tries" -lt 5 ] || x11_fail "the window manager ended five times before it managed the screen"
+        echo "$x11_who: openbox ended before it managed the screen; starting it again" >&2
+    done
+}
+
+x11_wm_manages() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+
+# The display in $DISPLAY is our X server's, and it answers.
+x11_display_ours() {
+    [ "$(tr -d ' \n' <"/tmp/.X${DISPLAY#:}-lock" 2>/dev/null)" = "$x11_xvfb_pid" ] && xprop -root >/dev/null 2>&1
 }
 
 x11_stop_display() {
